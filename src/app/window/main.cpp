@@ -1,0 +1,2 @@
+// Placeholder until the window is built.
+int main() { return 0; }

@@ -1,0 +1,4 @@
+// Placeholder until this step is built.
+#include "app/FerroloDlg.h"
+
+bool CFerroloDlg::RewriteGeoTagLinks() { return true; }

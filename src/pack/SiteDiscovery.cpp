@@ -1,0 +1,4 @@
+// Placeholder until this step is built.
+#include "app/FerroloDlg.h"
+
+int CFerroloDlg::FindVantoraSites() { return 0; }

@@ -1,0 +1,18 @@
+// The store of the two remembered folders: registry keys under
+// HKEY_LOCAL_MACHINE\Software\Brenlow\Vantora on Windows, an INI file in the user's
+// configuration folder ($XDG_CONFIG_HOME) elsewhere.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+inline const QString kSourceSettingsKey = QStringLiteral("Src Vantora Data");
+inline const QString kPackageSettingsKey = QStringLiteral("Pkg Vantora Data");
+inline const QString kSettingsValueName = QStringLiteral("file_name");
+
+// The data of every value of `key`, in enumeration order; empty when the key is missing or
+// cannot be read.
+void ReadRegistryValues(const QString& key, QStringList& values);
+
+// Sets value `name` of `key` (created when missing). False when nothing could be written.
+bool WriteRegistryValue(const QString& key, const QString& name, const QString& data);

@@ -1,0 +1,19 @@
+// The few operating-system services the steps need beyond files.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The user's local application data folder (Windows: Local AppData; elsewhere
+// $XDG_DATA_HOME, default ~/.local/share); empty when it cannot be determined.
+QString LocalAppDataFolder();
+
+// Bytes available to the user on the file system of `disk` (see PackageDiskOf). False when
+// the query fails.
+bool QueryAvailableBytes(const QString& disk, quint64& availableBytes);
+
+// Bytes in use on the file system whose root is `root`. False when the query fails.
+bool QueryUsedBytes(const QString& root, quint64& usedBytes);
+
+// A new random GUID as 36 lower-case characters without braces; empty on failure.
+QString CreateGuidText();

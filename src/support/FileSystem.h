@@ -1,0 +1,47 @@
+// The file-system helpers through which the packing steps look at and change the disk. None
+// shows a message, writes to the pack log or throws: failure is reported only through the
+// result. Paths are absolute, use the native separator and have no trailing separator.
+// Symbolic links are never followed: a link is measured, deleted and copied as the link itself.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <filesystem>
+
+// Conversions between Qt's path text and std::filesystem's path.
+std::filesystem::path ToFsPath(const QString& path);
+QString FromFsPath(const std::filesystem::path& path);
+
+// Total size in bytes of the files below `path` (only its own files when `recurse` is
+// false). With `quickDrive` and a file-system root, the space in use on that file system
+// instead, counts 0. The result is false when the folder cannot be searched or when the entry
+// measured last could not be measured. Counts may be null.
+bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* size,
+                   int* subFolderCount = nullptr, int* fileCount = nullptr);
+
+// Deletes the folder's files and sub-folders and the folder itself, going on past entries
+// that cannot be deleted. True only when the folder itself was removed.
+bool DeleteFolderTree(const QString& folder);
+
+// Copies a file, or a folder with everything in it, to the full destination path, replacing
+// existing files. False at the first failure.
+bool CopyFileTo(const QString& source, const QString& destination);
+
+// Gives the entry at `current` the path `renamed`. False on failure.
+bool RenamePath(const QString& current, const QString& renamed);
+
+// Deletes a file, or a folder with everything in it, permanently. False when anything stays.
+bool DeletePath(const QString& path);
+
+// Fills `subFolders` with the full paths of the immediate sub-folders of `folder`, in the
+// order of the directory search; returns their number.
+int ListSubFolders(const QString& folder, QStringList& subFolders);
+
+// True when `folder` directly holds an entry (file or folder) named exactly `name`.
+bool FolderHasEntry(const QString& folder, const QString& name);
+
+// True when something exists at `path`. A last component with the wildcards '*' or '?' is a
+// pattern: true when at least one entry matches. A path ending in a separator finds nothing.
+bool PathExists(const QString& path);

@@ -1,0 +1,55 @@
+// The XML document wrapper: load a file, find elements by query, read and replace their
+// text, save the document back. Saving keeps the file as close to the loaded one as pugixml
+// allows: its encoding, byte-order mark, declaration, comments and whitespace stay as they were.
+//
+// Queries are "//name" (every element of that name anywhere in the document) and "name" (the
+// context node's children of that name). A prefixed name such as "Qarn:Uid" matches the tag
+// as written in the file; no namespace mapping is involved.
+#pragma once
+
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <vector>
+
+using CXmlNodeList = std::vector<pugi::xml_node>;
+
+class CXmlDocumentWrapper {
+public:
+    CXmlDocumentWrapper();
+    virtual ~CXmlDocumentWrapper();
+
+    // True when the wrapper holds a document (always, with pugixml).
+    bool IsValid() const;
+    // True when the file was read and parsed; false for a missing, unreadable or ill-formed file.
+    bool LoadFile(const QString& path);
+    // True when the whole document was written to `path`.
+    bool SaveFile(const QString& path) const;
+    // The document element; an empty node when nothing is loaded.
+    pugi::xml_node RootNode() const;
+
+private:
+    pugi::xml_document m_document;
+    pugi::xml_encoding m_encoding = pugi::encoding_auto;
+    bool m_hasByteOrderMark = false;
+};
+
+class CXmlNodeWrapper {
+public:
+    explicit CXmlNodeWrapper(pugi::xml_node node = pugi::xml_node());
+    virtual ~CXmlNodeWrapper() = default;
+
+    bool IsValid() const;
+    // The first match in document order; an empty node when there is none or on a query error.
+    pugi::xml_node SelectNode(const QString& query) const;
+    // Every match in document order; empty when there is none or on a query error.
+    CXmlNodeList SelectNodes(const QString& query) const;
+    // The text of the node and its descendants, joined; "" for an invalid wrapper.
+    QString GetText() const;
+    // Replaces the node's content by one text node; nothing happens for an invalid wrapper.
+    void SetText(const QString& text);
+
+private:
+    pugi::xml_node m_node;
+};

@@ -1,0 +1,55 @@
+// A dialog host for tests: field texts set by the test, every message recorded, questions
+// answered from a script, the progress bar's calls recorded.
+#pragma once
+
+#include "platform/DialogHost.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct RecordedMessage {
+    QString text;
+    QString caption;
+    MessageIcon icon;
+    MessageButtons buttons;
+};
+
+class ScriptedHost : public IDialogHost {
+public:
+    QString SourceFieldText() const override { return sourceField; }
+    QString PackageFieldText() const override { return packageField; }
+    void SetFieldTexts(const QString& source, const QString& package) override;
+
+    // Answers Yes/No questions from `answers` in order; Yes when the script runs out.
+    MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
+
+    void ShowProgress(bool visible) override;
+    void SetProgressRange(int lower, int upper) override;
+    int ProgressPosition() const override { return position; }
+    void SetProgressPosition(int newPosition) override;
+
+    // Returns the next entry of `browseResults` (empty when the script runs out).
+    QString BrowseForFolder(const QString& title, const QString& initialFolder,
+                            bool newStyle) override;
+
+    // The texts of all messages shown, in order.
+    QStringList MessageTexts() const;
+
+    QString sourceField;
+    QString packageField;
+    QList<MessageAnswer> answers;
+    QList<RecordedMessage> messages;
+
+    bool progressVisible = false;
+    QList<bool> visibilityChanges;
+    int rangeLower = 0;
+    int rangeUpper = 0;
+    int position = 0;
+    QList<int> positions;  // every position set, in order
+
+    QStringList browseResults;
+    QStringList browseTitles;
+    QStringList browseInitialFolders;
+};
