@@ -1,2 +1,28 @@
-// Placeholder until the command-line program is built.
-int main() { return 64; }
+// ferrolo: the two prepare commands of Vantora Ferrolo without a window.
+#include "cli/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define STDIN_FILENO 0
+#define STDERR_FILENO 2
+#else
+#include <unistd.h>
+#endif
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+
+    QTextStream input(stdin);
+    QTextStream output(stdout);
+    QTextStream errors(stderr);
+    const TerminalState terminal{isatty(STDIN_FILENO) != 0, isatty(STDERR_FILENO) != 0};
+    return RunFerrolo(arguments, terminal, input, output, errors);
+}

@@ -1,0 +1,53 @@
+// The dialog host of the command-line program: message boxes become lines on standard error,
+// questions are asked on the terminal (or answered by --yes), the progress bar is drawn on
+// standard error when that is a terminal.
+#pragma once
+
+#include "platform/DialogHost.h"
+
+#include <QString>
+#include <QTextStream>
+
+struct ConsoleOptions {
+    bool answerYes = false;          // --yes: every question is answered Yes
+    bool interactive = false;        // questions may be asked on the terminal
+    bool drawProgress = false;       // standard error is a terminal
+};
+
+class ConsoleHost : public IDialogHost {
+public:
+    ConsoleHost(const QString& sourceFolder, const QString& packageLocation,
+                const ConsoleOptions& options, QTextStream& input, QTextStream& errors);
+
+    QString SourceFieldText() const override { return m_source; }
+    QString PackageFieldText() const override { return m_package; }
+    void SetFieldTexts(const QString& source, const QString& package) override;
+
+    MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
+
+    void ShowProgress(bool visible) override;
+    void SetProgressRange(int lower, int upper) override;
+    int ProgressPosition() const override { return m_position; }
+    void SetProgressPosition(int position) override;
+
+    // There is no folder picker on the console: always cancelled.
+    QString BrowseForFolder(const QString& title, const QString& initialFolder,
+                            bool newStyle) override;
+
+private:
+    void DrawProgress();
+    void EndProgressLine();
+
+    QString m_source;
+    QString m_package;
+    ConsoleOptions m_options;
+    QTextStream& m_input;
+    QTextStream& m_errors;
+    bool m_progressVisible = false;
+    bool m_progressLineOpen = false;
+    int m_lower = 0;
+    int m_upper = 0;
+    int m_position = 0;
+    int m_drawnPercent = -1;
+};
