@@ -96,6 +96,9 @@ public:
     bool m_bGlobal = false;
     CProgressCtrl m_progress;
     RunOutcome m_runOutcome = RunOutcome::NotRun;
+    // Set by UpdateScanWorldLocations: whether its input checks passed. The Global command
+    // clears it before the call and ends there when it is still false afterwards.
+    bool m_bScanWorldInputsChecked = false;
 
 protected:
     IDialogHost& m_host;
