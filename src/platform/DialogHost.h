@@ -27,6 +27,9 @@ public:
     virtual void SetProgressRange(int lower, int upper) = 0;
     virtual int ProgressPosition() const = 0;
     virtual void SetProgressPosition(int position) = 0;
+    // Called often during long work (per file copied or archived) so that a window can
+    // repaint; it must not let the user start anything. Hosts without a window do nothing.
+    virtual void KeepPainting() {}
 
     // The folder picker; returns the chosen folder, or empty when cancelled.
     virtual QString BrowseForFolder(const QString& title, const QString& initialFolder,
