@@ -1,5 +1,225 @@
-// Placeholder until this step is built.
-#include "app/FerroloDlg.h"
+// Linked files: every local file that a site's markup links to is copied once into the run's
+// shared data folder and the link is rewritten relative to it, so the package keeps working on
+// another computer. Web addresses are left as they are.
+#include "markup/LinkedFiles.h"
 
-bool CFerroloDlg::RewriteMarkupLinks(const QString&, const QString&) { return false; }
-bool CFerroloDlg::CopyLinkedFile(const QString&, QString&) { return false; }
+#include "support/FileSystem.h"
+#include "support/Messages.h"
+#include "support/XmlDocument.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString kDotDot = QStringLiteral("..");
+
+// The text that the viewer follows from a site folder to a file of the shared data folder.
+// It keeps backslashes on every platform: the viewer reads it, not this system.
+QString SharedDataLink(const QString& sharedDataName, const QString& storedName)
+{
+    return QStringLiteral("..\\") + sharedDataName + QLatin1Char('\\') + storedName;
+}
+
+// "stem (n).extension"; a name without a point has an empty stem and is all extension.
+QString NumberedName(const QString& fileName, int number)
+{
+    const int point = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = point < 0 ? QString() : fileName.left(point);
+    const QString extension = point < 0 ? fileName : fileName.mid(point + 1);
+    return stem + QStringLiteral(" (") + QString::number(number) + QStringLiteral(").")
+           + extension;
+}
+
+bool IsDecimalDigit(QChar ch)
+{
+    return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+}
+
+} // namespace
+
+bool IsNumberToken(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    bool pointSeen = false;
+    for (int i = 0; i < text.length(); ++i) {
+        const QChar ch = text.at(i);
+        if (IsDecimalDigit(ch))
+            continue;
+        if (ch == QLatin1Char('.') && !pointSeen) {
+            pointSeen = true;
+            continue;
+        }
+        if (ch == QLatin1Char('-') && i == 0)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool IsWebAddress(const QString& linkText)
+{
+    if (PathExists(linkText))
+        return false;
+
+    static const char* const kWebMarks[] = {"http:", "www.", ".com", ".org", ".net"};
+    for (const char* mark : kWebMarks) {
+        if (linkText.contains(QLatin1String(mark), Qt::CaseSensitive))
+            return true;
+    }
+
+    // A dotted address of four numbers, of any size.
+    const QStringList tokens = linkText.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    for (const QString& token : tokens) {
+        if (!IsNumberToken(token))
+            return false;
+    }
+    return tokens.size() == 4;
+}
+
+bool ResolveRelativePath(const QString& baseFolder, const QString& relativeText, QString& result,
+                         PathStyle style)
+{
+    QString base = baseFolder.trimmed();
+    QString relative = relativeText.trimmed();
+    // Every ".." costs one level of the base and the text's first three characters, wherever
+    // it stands; the text shrinks each time, so this ends.
+    while (relative.contains(kDotDot)) {
+        const int separator = LastSeparatorIndex(base, style);
+        if (separator < 0)
+            return false;
+        base.truncate(separator);
+        relative.remove(0, 3);
+    }
+    result = base + PathSeparator(style) + relative;
+    return true;
+}
+
+int FindPairBySource(const QString& path, const std::vector<tagStringPair>& pairs)
+{
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].strSourcePath == path)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pairs)
+{
+    for (const tagStringPair& pair : pairs) {
+        if (pair.strStoredName == name)
+            return true;
+    }
+    return false;
+}
+
+bool CopyFileReplacing(const QString& source, const QString& destination)
+{
+    std::error_code ec;
+    const bool copied = std::filesystem::copy_file(
+        ToFsPath(source), ToFsPath(destination),
+        std::filesystem::copy_options::overwrite_existing, ec);
+    return copied && !ec;
+}
+
+bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString& baseFolder)
+{
+    CXmlNodeWrapper link(element);
+    const QString linkText = link.GetText();
+    if (linkText.isEmpty())
+        return false;
+
+    QString path = LinkTextToPath(linkText);
+    if (path.contains(kDotDot)) {
+        if (baseFolder.isEmpty())
+            return false;
+        // Too many levels: the text is used as it stands, and is then normally not found.
+        QString resolved;
+        if (ResolveRelativePath(baseFolder, path, resolved))
+            path = resolved;
+    }
+    if (IsWebAddress(path))
+        return false;
+
+    QString storedName;
+    if (!run.CopyLinkedFile(path, storedName))
+        return false;
+    link.SetText(SharedDataLink(run.m_strSharedDataName, storedName));
+    return true;
+}
+
+bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
+{
+    if (!PathExists(linkPath)) {
+        AddErrorLine(LoadResourceString(IDS_ERR_FIND_LINKED_FILE) + linkPath);
+        return false;
+    }
+
+    storedName.clear();
+    const int known = FindPairBySource(linkPath, m_arrFilePairs);
+    if (known >= 0) {
+        storedName = m_arrFilePairs[static_cast<std::size_t>(known)].strStoredName;
+        return true;
+    }
+
+    const QString fileName = LastPathComponent(linkPath);
+    storedName = fileName;
+    // Global packages keep every file's own name; a later file of that name replaces the
+    // earlier one.
+    if (!m_bGlobal && IsStoredNameTaken(fileName, m_arrFilePairs)) {
+        int number = 1;
+        do {
+            storedName = NumberedName(fileName, number++);
+        } while (IsStoredNameTaken(storedName, m_arrFilePairs));
+    }
+
+    const QString destination = JoinPath(m_strSharedDataFolder, storedName);
+    if (linkPath != destination && !CopyFileReplacing(linkPath, destination)) {
+        AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
+                     + destination);
+        return false;
+    }
+    m_arrFilePairs.push_back({linkPath, storedName});
+    return true;
+}
+
+bool CFerroloDlg::RewriteMarkupLinks(const QString& markupPath, const QString& newSiteGuid)
+{
+    CXmlDocumentWrapper document;
+    if (!document.IsValid() || !document.LoadFile(markupPath)) {
+        AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + markupPath);
+        return false;
+    }
+
+    // Links that climb with ".." were written from the site's folder in the source; the
+    // package keeps the source's folder names.
+    QString baseFolder;
+    const int fileSeparator = LastSeparatorIndex(markupPath);
+    if (fileSeparator >= 0) {
+        const QString siteFolder = markupPath.left(fileSeparator);
+        if (LastSeparatorIndex(siteFolder) >= 0)
+            baseFolder = JoinPath(m_strSourceFolder, LastPathComponent(siteFolder));
+    }
+
+    const CXmlNodeWrapper root(document.RootNode());
+    // A markup that has mv:Url elements keeps its mv:Link elements as they are.
+    CXmlNodeList links = root.SelectNodes(QStringLiteral("//mv:Url"));
+    if (links.empty())
+        links = root.SelectNodes(QStringLiteral("//mv:Link"));
+    for (const pugi::xml_node& link : links)
+        RewriteLinkElement(*this, link, baseFolder);
+    for (const pugi::xml_node& link : root.SelectNodes(QStringLiteral("//mv:HREF")))
+        RewriteLinkElement(*this, link, baseFolder);
+
+    if (!newSiteGuid.isEmpty()) {
+        for (const pugi::xml_node& guid : root.SelectNodes(QStringLiteral("//mv:GUID")))
+            CXmlNodeWrapper(guid).SetText(newSiteGuid);
+    }
+
+    if (!document.SaveFile(markupPath)) {
+        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + markupPath);
+        return false;
+    }
+    return true;
+}

@@ -1,5 +1,119 @@
-// Placeholder until this step is built.
+// Site markup preparation: every packaged site gets an identity of its own (a new GUID in its
+// metadata), the markup that the viewer keeps for the site on this computer, its linked files
+// in the shared data folder and a viewer page that loads the markup.
 #include "app/FerroloDlg.h"
 
-bool CFerroloDlg::AnalyzeVantoras() { return true; }
-bool CFerroloDlg::PrepareSiteMarkup(const QString&, QString&) { return false; }
+#include "markup/LinkedFiles.h"
+#include "platform/PathRules.h"
+#include "platform/SystemServices.h"
+#include "support/FileSystem.h"
+#include "support/Messages.h"
+#include "support/XmlDocument.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// How far the progress bar moves for each packaged site, whatever happens to the site.
+constexpr int kProgressPerSite = 50;
+
+// Fills `guid` with a new GUID, lower case and without braces. On false `guid` is unchanged.
+bool MakeGuidString(QString& guid)
+{
+    const QString text = CreateGuidText();
+    if (text.isEmpty())
+        return false;
+    guid = text.toLower();
+    return true;
+}
+
+// True when a file or folder is at `path`. The store path holds a GUID text taken from the
+// site's data, so it is looked up as it stands, never as a search pattern.
+bool EntryExists(const QString& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(ToFsPath(path), ec) && !ec;
+}
+
+} // namespace
+
+bool CFerroloDlg::AnalyzeVantoras()
+{
+    for (const QString& siteFolder : m_arrSiteFolders) {
+        m_progress.SetPos(m_progress.GetPos() + kProgressPerSite);
+
+        QString newSiteGuid;
+        if (!PrepareSiteMarkup(siteFolder, newSiteGuid))
+            continue;
+
+        const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
+        if (!PathExists(markupPath))
+            continue;
+        if (!RewriteMarkupLinks(markupPath, newSiteGuid))
+            continue;
+
+        const QString pagePath = JoinPath(siteFolder, QStringLiteral("MorvathXUI.xslt"));
+        if (PathExists(pagePath))
+            SetLoadMarksFlag(pagePath, true);
+    }
+    return true;
+}
+
+bool CFerroloDlg::PrepareSiteMarkup(const QString& siteFolder, QString& newSiteGuid)
+{
+    const QString metaPath = JoinPath(siteFolder, QStringLiteral("CubeMapMeta.xml"));
+    // The text says "Error:", yet a site without metadata only costs a warning.
+    if (!PathExists(metaPath)) {
+        AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + metaPath);
+        return false;
+    }
+
+    CXmlDocumentWrapper document;
+    if (!document.IsValid() || !document.LoadFile(metaPath)) {
+        AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + metaPath);
+        return false;
+    }
+    const CXmlNodeList uids = CXmlNodeWrapper(document.RootNode())
+                                  .SelectNodes(QStringLiteral("//Qarn:Uid"));
+    if (uids.empty()) {
+        AddWarningLine(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
+        return false;
+    }
+
+    // Without a new GUID the elements keep their texts; the document is saved all the same.
+    newSiteGuid.clear();
+    MakeGuidString(newSiteGuid);
+
+    // The store is looked up by the last element's former text.
+    QString oldSiteGuid;
+    for (const pugi::xml_node& node : uids) {
+        CXmlNodeWrapper uid(node);
+        oldSiteGuid = uid.GetText();
+        if (!newSiteGuid.isEmpty())
+            uid.SetText(newSiteGuid);
+    }
+    if (!document.SaveFile(metaPath)) {
+        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + metaPath);
+        return false;
+    }
+
+    const QString appDataFolder = LocalAppDataFolder();
+    if (appDataFolder.isEmpty()) {
+        AddWarningLine(LoadResourceString(IDS_WARN_ACCESS));
+        return false;
+    }
+    const QString storePath = JoinPath(JoinPath(appDataFolder, QStringLiteral("Vantora")),
+                                       oldSiteGuid + QStringLiteral(".xml"));
+    // No markup stored on this computer: the markup.xml that came with the site stays.
+    if (!EntryExists(storePath))
+        return true;
+
+    const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
+    if (!CopyFileReplacing(storePath, markupPath)) {
+        AddWarningLine(LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ")
+                       + markupPath);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+// Free helpers of the linked-files walk: telling web addresses from files, resolving link
+// texts that climb with "..", looking up the run's record of copied files, and the one rule
+// that rewrites a link element, shared by the markup and the geotag walks. None of them shows
+// a message; only RewriteLinkElement writes to the pack log (through CopyLinkedFile).
+#pragma once
+
+#include "app/FerroloDlg.h"
+#include "platform/PathRules.h"
+
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <vector>
+
+// True when `linkText` is to be left alone as a web address: nothing exists at that path, and
+// it contains "http:", "www.", ".com", ".org" or ".net" (letter case significant), or it is
+// four numbers joined by points. An existing local path is never a web address.
+bool IsWebAddress(const QString& linkText);
+
+// True when `text` is not empty and each character is a decimal digit, a "." (at most one) or
+// a "-" in first place.
+bool IsNumberToken(const QString& text);
+
+// Resolves `relativeText` against `baseFolder`: each ".." anywhere in the text takes one
+// folder off the base and the first three characters off the text; the result is the base, a
+// separator and what is left of the text, both trimmed first. False (result untouched) when
+// the base runs out of separators.
+bool ResolveRelativePath(const QString& baseFolder, const QString& relativeText, QString& result,
+                         PathStyle style = NativePathStyle());
+
+// Index of the first record whose source path equals `path` (letter case significant), or -1.
+int FindPairBySource(const QString& path, const std::vector<tagStringPair>& pairs);
+
+// True when some record's stored name equals `name` (letter case significant).
+bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pairs);
+
+// Copies one file to the full destination path, replacing a file there, through the kernel's
+// copy path. False on any failure; never throws.
+bool CopyFileReplacing(const QString& source, const QString& destination);
+
+// One link element of markup.xml or GeoTags.xml: its text, read as a path of this system, is
+// resolved against `baseFolder` when it climbs with ".." (left alone when `baseFolder` is
+// empty), kept when it is a web address, and otherwise copied into the shared data folder
+// with CopyLinkedFile and rewritten to "..\<shared data name>\<stored name>". An element
+// with an empty text names no file and is left alone without a line. True when the text was
+// rewritten; on false the element is unchanged.
+bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString& baseFolder);
