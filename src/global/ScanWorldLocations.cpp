@@ -1,6 +1,240 @@
-// Placeholder until this step is built.
-#include "app/FerroloDlg.h"
+// The scan-world step of the Global command. It makes sure the source folder holds an
+// SWLocation.xml with location entries before anything is packed: a file that has them is
+// left exactly as it is, otherwise the file is written anew from the sites' CubeMapMeta.xml.
+#include "global/ScanWorldLocations.h"
 
-bool CFerroloDlg::UpdateScanWorldLocations() { return false; }
-bool CFerroloDlg::WriteScanWorldLocations() { return false; }
-bool CFerroloDlg::WriteScanWorldEntry(CTextFileWriter&, const CXmlNodeWrapper&, const QString&) { return false; }
+#include "app/FerroloDlg.h"
+#include "global/XmlText.h"
+#include "platform/PathRules.h"
+#include "support/FileSystem.h"
+#include "support/Messages.h"
+#include "support/TextFile.h"
+#include "support/XmlDocument.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+const QString kLocationFile = QStringLiteral("SWLocation.xml");
+const QString kSiteDocument = QStringLiteral("CubeMapMeta.xml");
+
+bool IsCSpace(ushort c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(const QString& text, int i)
+{
+    return i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9';
+}
+
+} // namespace
+
+double ReadLeadingDouble(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && IsCSpace(text.at(i).unicode()))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    const int mantissaStart = i;
+    int digits = 0;
+    int firstSignificant = -1;  // index of the first non-zero digit
+    int point = -1;
+    while (IsDigit(text, i)) {
+        if (firstSignificant < 0 && text.at(i) != QLatin1Char('0'))
+            firstSignificant = i;
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text.at(i) == QLatin1Char('.')) {
+        point = i++;
+        while (IsDigit(text, i)) {
+            if (firstSignificant < 0 && text.at(i) != QLatin1Char('0'))
+                firstSignificant = i;
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0.0;
+    const int mantissaEnd = i;
+    long long exponent = 0;
+    if (i < text.size() && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        int j = i + 1;
+        bool negativeExponent = false;
+        if (j < text.size() && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-'))) {
+            negativeExponent = text.at(j) == QLatin1Char('-');
+            ++j;
+        }
+        if (IsDigit(text, j)) {
+            while (IsDigit(text, j)) {
+                if (exponent < 100000)
+                    exponent = exponent * 10 + (text.at(j).unicode() - '0');
+                ++j;
+            }
+            if (negativeExponent)
+                exponent = -exponent;
+            i = j;
+        }
+    }
+
+    // The prefix is plain ASCII by now; from_chars reads it without any locale.
+    const std::string number = text.mid(mantissaStart, i - mantissaStart).toStdString();
+    double value = 0.0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: decide by the power of ten of the first
+        // significant digit, as strtod gives HUGE_VAL or 0 then.
+        const int pointAt = point >= 0 ? point : mantissaEnd;
+        const long long magnitude =
+            exponent + (firstSignificant < pointAt ? pointAt - firstSignificant
+                                                   : pointAt - firstSignificant + 1);
+        value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (result.ec != std::errc()) {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+double RoundToThousandths(double value)
+{
+    return std::round(value * 1000.0) / 1000.0;
+}
+
+QByteArray FormatThreeDecimals(double value)
+{
+    // Wide enough for every finite double in fixed notation with three decimals.
+    char buffer[std::numeric_limits<double>::max_exponent10 + 32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::fixed, 3);
+    if (result.ec != std::errc())
+        return QByteArrayLiteral("0.000");
+    return QByteArray(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+bool IsLocationEntry(const QByteArray& line)
+{
+    return line.contains("<ScanWorld name") && line.contains("dir=");
+}
+
+QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
+                         const QByteArray& translation)
+{
+    return "  <ScanWorld name=\"" + XmlAttributeValue(scanName) + "\" dir=\""
+           + XmlAttributeValue(folderName) + "\" translation=\"" + translation
+           + "\" tran_unit=\"m\" rotation_axis=\"(0.0000, 0.0000, -1.0000)\" "
+             "rotation_angle =\"0.000\" rotation_angle_unit=\"deg\"/>";
+}
+
+bool CFerroloDlg::UpdateScanWorldLocations()
+{
+    // When the first pass of the input checks fails, the Global command ends here, before
+    // anything is written into the source folder.
+    m_bScanWorldInputsChecked = CheckInputs();
+    if (!m_bScanWorldInputsChecked)
+        return false;
+
+    if (!FolderHasEntry(m_strSourceFolder, kLocationFile))
+        return WriteScanWorldLocations();
+    QList<QByteArray> lines;
+    if (!ReadTextLines(JoinPath(m_strSourceFolder, kLocationFile), lines))
+        return WriteScanWorldLocations();
+    bool hasLocationEntry = false;
+    for (const QByteArray& line : lines)
+        hasLocationEntry = hasLocationEntry || IsLocationEntry(line);
+    return hasLocationEntry ? true : WriteScanWorldLocations();
+}
+
+bool CFerroloDlg::WriteScanWorldLocations()
+{
+    QStringList subFolders;
+    ListSubFolders(m_strSourceFolder, subFolders);
+
+    const QString outputPath = JoinPath(m_strSourceFolder, kLocationFile);
+    CTextFileWriter output;
+    if (!output.Open(outputPath))
+        return false;
+    if (!output.WriteLine("<?xml version=\"1.0\"?>") || !output.WriteLine("<Registration>")) {
+        output.Close();
+        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        return false;
+    }
+
+    for (const QString& subFolder : subFolders) {
+        if (!FolderHasEntry(subFolder, kSiteDocument)
+            || !FolderHasEntry(subFolder, QStringLiteral("Vantora.xml")))
+            continue;
+        const QString documentPath = JoinPath(subFolder, kSiteDocument);
+        if (!PathExists(documentPath)) {
+            // Worded as an error, counted as a warning.
+            AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + documentPath);
+            output.Close();
+            return false;
+        }
+        CXmlDocumentWrapper document;
+        if (!document.IsValid() || !document.LoadFile(documentPath)) {
+            AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + documentPath);
+            output.Close();
+            return false;
+        }
+        if (!WriteScanWorldEntry(output, CXmlNodeWrapper(document.RootNode()), subFolder)) {
+            output.Close();
+            return false;
+        }
+    }
+
+    const bool written = output.WriteLine("</Registration>");
+    if (!output.Close() || !written) {
+        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        return false;
+    }
+    return true;
+}
+
+bool CFerroloDlg::WriteScanWorldEntry(CTextFileWriter& output, const CXmlNodeWrapper& root,
+                                      const QString& siteFolder)
+{
+    const QString documentPath = JoinPath(siteFolder, kSiteDocument);
+    const CXmlNodeList systems = root.SelectNodes(QStringLiteral("//Qarn:CoordinateSystem"));
+    if (systems.empty()) {
+        AddWarningLine(LoadResourceString(IDS_WARN_NO_COORDINATE_SYSTEM) + documentPath);
+        return false;
+    }
+
+    // The translation needs all three centre coordinates; a coordinate system without one of
+    // them is reported like a missing coordinate system.
+    const CXmlNodeWrapper system(systems.front());
+    QByteArray translation;
+    for (const char* axis : {"X", "Y", "Z"}) {
+        const CXmlNodeList points =
+            system.SelectNodes(QStringLiteral("//Qarn:centerPoint") + QLatin1String(axis));
+        if (points.empty()) {
+            AddWarningLine(LoadResourceString(IDS_WARN_NO_COORDINATE_SYSTEM) + documentPath);
+            return false;
+        }
+        const double value = ReadLeadingDouble(CXmlNodeWrapper(points.front()).GetText());
+        if (!translation.isEmpty())
+            translation += ", ";
+        translation += FormatThreeDecimals(RoundToThousandths(value));
+    }
+
+    QString scanName;
+    const CXmlNodeWrapper scanMeta(root.SelectNode(QStringLiteral("//Qarn:ScanMeta")));
+    if (scanMeta.IsValid())
+        scanName = CXmlNodeWrapper(scanMeta.SelectNode(QStringLiteral("//Qarn:scanName"))).GetText();
+
+    if (!output.WriteLine(ScanWorldLine(scanName, LastPathComponent(siteFolder), translation))) {
+        AddErrorLine(LoadResourceString(IDS_ERR_SAVE)
+                     + JoinPath(m_strSourceFolder, kLocationFile));
+        return false;
+    }
+    return true;
+}

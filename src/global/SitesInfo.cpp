@@ -1,4 +1,252 @@
-// Placeholder until this step is built.
-#include "app/FerroloDlg.h"
+// SitesInfo.xml: the index of a Global package's site map. It is built from the package's
+// site map pages (their image lines and the area lines of the sites) and from each site's
+// CubeMapMeta.xml, and written as 8-bit text with CR LF line ends.
+#include "global/SitesInfo.h"
 
-bool CFerroloDlg::WriteSitesInfo() { return false; }
+#include "app/FerroloDlg.h"
+#include "global/XmlText.h"
+#include "platform/PathRules.h"
+#include "support/FileSystem.h"
+#include "support/Messages.h"
+#include "support/TextFile.h"
+#include "support/XmlDocument.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+#include <utf8.h>
+
+#include <climits>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const QByteArray kImageMarker = QByteArrayLiteral("<img src=");
+const QByteArray kAreaMarker = QByteArrayLiteral("<area title=");
+
+// The value of `attribute` (given with its '='): it starts one character behind the marker
+// (past the opening quote) and ends before the first `closing` pair at or after the marker;
+// without such a pair, or when the pair is the opening quote itself, at the end of the line.
+QByteArray QuotedValueOf(const QByteArray& line, const QByteArray& attribute,
+                         const QByteArray& closing)
+{
+    const int marker = line.indexOf(attribute);
+    if (marker < 0)
+        return QByteArray();
+    const int start = marker + attribute.size() + 1;
+    if (start > line.size())
+        return QByteArray();
+    const int end = line.indexOf(closing, marker);
+    if (end < start)
+        return line.mid(start);
+    return line.mid(start, end - start);
+}
+
+bool IsCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+} // namespace
+
+void ListFilesByExtension(const QString& folder, const QString& extension, QStringList& files)
+{
+    if (folder.isEmpty() || extension.isEmpty())
+        return;
+    // Hidden and system entries (broken links among them) are listed as a directory search
+    // lists them; only the name decides.
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && name.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0)
+            files.append(JoinPath(folder, name));
+    }
+}
+
+QString Utf8ToWide(const QByteArray& utf8)
+{
+    try {
+        const std::string bytes(utf8.constData(), static_cast<size_t>(utf8.size()));
+        const std::string valid = utf8::replace_invalid(bytes);
+        std::u16string wide;
+        wide.reserve(valid.size());
+        utf8::utf8to16(valid.begin(), valid.end(), std::back_inserter(wide));
+        return QString::fromUtf16(wide.data(), static_cast<int>(wide.size()));
+    } catch (const std::exception&) {
+        // Not reached after replace_invalid; Qt's decoder replaces bad bytes alike.
+        return QString::fromUtf8(utf8);
+    }
+}
+
+bool IsImageLine(const QByteArray& line)
+{
+    return line.startsWith(kImageMarker);
+}
+
+bool IsAreaLine(const QByteArray& line)
+{
+    return line.startsWith(kAreaMarker);
+}
+
+QByteArray ImageSourceOf(const QByteArray& line)
+{
+    const int start = kImageMarker.size() + 1;
+    if (start > line.size())
+        return QByteArray();
+    const int png = line.indexOf(".png");
+    if (png < 0)
+        return line.mid(start);
+    const int end = png + 4;
+    return end > start ? line.mid(start, end - start) : QByteArray();
+}
+
+QByteArray CoordsValueOf(const QByteArray& line)
+{
+    return QuotedValueOf(line, QByteArrayLiteral("coords="), QByteArrayLiteral("\" "));
+}
+
+QByteArray LinkValueOf(const QByteArray& line)
+{
+    return QuotedValueOf(line, QByteArrayLiteral("href="), QByteArrayLiteral("\">"));
+}
+
+int ReadLeadingInt(const QByteArray& text)
+{
+    int i = 0;
+    while (i < text.size() && IsCSpace(text.at(i)))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == '+' || text.at(i) == '-')) {
+        negative = text.at(i) == '-';
+        ++i;
+    }
+    // Past the int range the magnitude stays just beyond it, so the clamp below decides.
+    constexpr long long kBeyond = static_cast<long long>(INT_MAX) + 2;
+    long long magnitude = 0;
+    for (; i < text.size() && text.at(i) >= '0' && text.at(i) <= '9'; ++i) {
+        if (magnitude < kBeyond)
+            magnitude = magnitude * 10 + (text.at(i) - '0');
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+SiteMarker ParseCoords(const QByteArray& coords)
+{
+    SiteMarker marker;
+    marker.x = ReadLeadingInt(coords);
+    const int first = coords.indexOf(',');
+    if (first < 0)
+        return marker;
+    marker.y = ReadLeadingInt(coords.mid(first + 1));
+    const int second = coords.indexOf(',', first + 1);
+    if (second < 0)
+        return marker;
+    QByteArray rest = coords.mid(second + 1);
+    const int quote = rest.indexOf('"');
+    if (quote >= 0)
+        rest.truncate(quote);
+    marker.size = ReadLeadingInt(rest);
+    return marker;
+}
+
+QString SiteFolderOfLink(const QByteArray& link)
+{
+    QString folder = Utf8ToWide(link);
+    if (folder.size() >= 12)
+        folder.chop(12);
+    return folder;
+}
+
+QString SiteDocumentPath(const QString& packageFolder, const QString& siteFolder)
+{
+    // Pages are written on Windows, so either separator may stand between the parts.
+    QString relative = LinkTextToPath(siteFolder);
+    relative.replace(QLatin1Char('/'), PathSeparator());
+    const QString document = QStringLiteral("CubeMapMeta.xml");
+    if (relative.isEmpty())
+        return JoinPath(packageFolder, document);
+    return JoinPath(JoinPath(packageFolder, relative), document);
+}
+
+bool CFerroloDlg::WriteSitesInfo()
+{
+    const QString outputPath = JoinPath(m_strPackageFolder, QStringLiteral("SitesInfo.xml"));
+    CTextFileWriter output;
+    if (!output.Open(outputPath))
+        return false;
+
+    // A write that fails (a full disk) ends the index with a pack-log line instead of a
+    // file that silently misses lines.
+    bool written = true;
+    auto writeLine = [&](const QByteArray& bytes) {
+        if (written && !output.WriteLine(bytes))
+            written = false;
+        return written;
+    };
+    auto failedToSave = [&]() {
+        output.Close();
+        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        return false;
+    };
+
+    if (!writeLine("<?xml version=\"1.0\"?>") || !writeLine("<maps>"))
+        return failedToSave();
+
+    QStringList pages;
+    ListFilesByExtension(m_strPackageFolder, QStringLiteral("htm"), pages);
+    for (const QString& page : pages) {
+        QList<QByteArray> lines;
+        if (!ReadTextLines(page, lines))
+            continue;
+        bool mapOpen = false;
+        for (const QByteArray& line : lines) {
+            if (IsImageLine(line)) {
+                if (!mapOpen) {
+                    if (!writeLine("\t<map name=\"default\">"))
+                        return failedToSave();
+                    mapOpen = true;
+                }
+                if (!writeLine("\t\t<img src=\"" + XmlAttributeValue(Utf8ToWide(ImageSourceOf(line)))
+                               + "\" />"))
+                    return failedToSave();
+            } else if (IsAreaLine(line)) {
+                const QString siteDocument = SiteDocumentPath(
+                    m_strPackageFolder, SiteFolderOfLink(LinkValueOf(line)));
+                if (!PathExists(siteDocument))
+                    continue;
+                CXmlDocumentWrapper document;
+                if (!document.IsValid() || !document.LoadFile(siteDocument)) {
+                    AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + siteDocument);
+                    output.Close();
+                    return false;
+                }
+                const CXmlNodeWrapper root(document.RootNode());
+                const QString id = CXmlNodeWrapper(root.SelectNode(QStringLiteral("Qarn:Uid"))).GetText();
+                const SiteMarker marker = ParseCoords(CoordsValueOf(line));
+                if (!writeLine("\t\t<scan id=\"" + XmlAttributeValue(id) + "\" x=\""
+                               + QByteArray::number(marker.x) + "\" y=\""
+                               + QByteArray::number(marker.y) + "\" size=\""
+                               + QByteArray::number(marker.size) + "\" />"))
+                    return failedToSave();
+            }
+        }
+        if (mapOpen && !writeLine("\t</map>"))
+            return failedToSave();
+    }
+
+    writeLine("</maps>");
+    const bool closed = output.Close();
+    if (!written || !closed) {
+        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        return false;
+    }
+    return true;
+}

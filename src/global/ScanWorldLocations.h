@@ -1,0 +1,27 @@
+// SWLocation.xml: the scan-world registration file that the Global command writes into the
+// source folder. Pure helpers for its values and lines.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reads a decimal number as the C library reads one in the "C" locale, whatever the user's
+// locale: leading white space skipped, then the longest prefix of an optional sign, digits,
+// an optional point with digits and an optional exponent. 0 when there is no such prefix;
+// a decimal comma ends the number. Beyond the double range: an infinity, or 0 below it.
+double ReadLeadingDouble(const QString& text);
+
+// The value brought to three decimals: value * 1000 rounded to the nearest whole number
+// (halfway away from zero), divided by 1000. A value rounded to zero from below stays -0.
+double RoundToThousandths(double value);
+
+// "%.3f" in the "C" locale: a point as the decimal mark, a negative zero as "-0.000".
+QByteArray FormatThreeDecimals(double value);
+
+// True when a line of an existing SWLocation.xml is a location entry: it holds both
+// "<ScanWorld name" and "dir=", in either order, letter case significant.
+bool IsLocationEntry(const QByteArray& line);
+
+// The site line of one scan world; name and folder name are escaped for the attribute.
+QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
+                         const QByteArray& translation);

@@ -1,0 +1,59 @@
+// The site map index of a Global package: the helpers that list the site map pages and take
+// their image and area lines apart. Pure functions on one line of a page, so that each rule
+// can be checked on its own.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Appends the full path of every entry directly in `folder` whose extension (the text after
+// the last dot of its name) equals `extension`, letter case ignored, in the order of the
+// directory search. Folders whose names match are listed too. Nothing happens for an empty
+// folder path or extension, or for a folder that cannot be searched.
+void ListFilesByExtension(const QString& folder, const QString& extension, QStringList& files);
+
+// Decodes UTF-8 text; each byte sequence that is not valid UTF-8 becomes U+FFFD.
+QString Utf8ToWide(const QByteArray& utf8);
+
+// True when the line begins with "<img src=" at its very first character.
+bool IsImageLine(const QByteArray& line);
+// True when the line begins with "<area title=" at its very first character.
+bool IsAreaLine(const QByteArray& line);
+
+// The source of an image line: from the character after the opening quote up to and
+// including the line's first ".png"; to the end of the line when it has none. Empty when
+// the line ends before the source would start.
+QByteArray ImageSourceOf(const QByteArray& line);
+
+// The coords value of an area line: from the character after the quote that follows
+// "coords=" up to the first double quote followed by a blank at or after "coords=". When
+// there is no such pair, or the pair is the opening quote itself, to the end of the line.
+// Empty when the line has no "coords=" or ends before the value would start.
+QByteArray CoordsValueOf(const QByteArray& line);
+
+// The link value of an area line, as the coords value but after "href=" and up to the first
+// double quote followed by ">".
+QByteArray LinkValueOf(const QByteArray& line);
+
+// Reads a decimal integer: leading white space skipped, an optional sign, digits up to the
+// first character that is not one. 0 when there are no digits; clamped to the int range.
+int ReadLeadingInt(const QByteArray& text);
+
+// The marker of an area line: x and y are the first two comma-separated fields of the coords
+// value, size the text after the second comma; a missing field reads as 0.
+struct SiteMarker {
+    int x = 0;
+    int y = 0;
+    int size = 0;
+};
+SiteMarker ParseCoords(const QByteArray& coords);
+
+// The site folder named by a link value: the value decoded from UTF-8 without its last 12
+// characters (the length of "/Vantora.xml"); a shorter value is taken whole.
+QString SiteFolderOfLink(const QByteArray& link);
+
+// The path of the site document of `siteFolder` (relative to the package folder, with '/'
+// or '\' between its parts): package folder, site folder and "CubeMapMeta.xml", joined with
+// the native separator.
+QString SiteDocumentPath(const QString& packageFolder, const QString& siteFolder);
