@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Times the two ferrolo commands against cp and zip on one synthetic source folder.
+#
+#   bench/run_bench.sh [tiny|medium|large]      (default medium)
+#
+# Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1).
+#
+# Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
+# reused while preset, seed and generator stay the same), then times in one run, REPS times each:
+#   ordinary     ferrolo --yes SRC PKG
+#   global       ferrolo --global --yes SRC LOC
+#   cp           cp -r SRC DST
+#   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
+#   zip          zip -r -q ARCH SRC
+# and prints the medians, ratios, archive sizes and ferrolo's peak RSS. The table is also written
+# to bench/results/<preset>-<date>.txt. Outputs are removed between repetitions, outside the
+# timing. Caches are not dropped: every timed run is a warm-cache run.
+#
+# A command that fails is reported in the table (its exit statuses), never fatal: the other rows
+# still run.
+
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+preset=${1:-medium}
+case "$preset" in
+  tiny|medium|large) ;;
+  -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "usage: bench/run_bench.sh [tiny|medium|large]" >&2; exit 64 ;;
+esac
+BUILD_DIR=${BUILD_DIR:-build}
+REPS=${REPS:-3}
+SEED=${SEED:-1}
+case "$REPS" in ''|*[!0-9]*|0) echo "REPS must be a positive number" >&2; exit 64 ;; esac
+
+note() { echo "run_bench: $*" >&2; }
+
+for tool in zip unzip /usr/bin/time python3; do
+  command -v "$tool" >/dev/null || { note "$tool is missing (scripts/install-deps.sh installs it)"; exit 2; }
+done
+
+# --- build: the same configuration as scripts/build.sh, but only the ferrolo target -----------
+ferrolo="$root/$BUILD_DIR/src/ferrolo"
+[[ "$BUILD_DIR" = /* ]] && ferrolo="$BUILD_DIR/src/ferrolo"
+build_note=""
+if scripts/install-deps.sh &&
+   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+   cmake --build "$BUILD_DIR" --target ferrolo -j"$(nproc)" >"${TMPDIR:-/tmp}/run_bench-build.$$.log" 2>&1; then
+  rm -f "${TMPDIR:-/tmp}/run_bench-build.$$.log"
+else
+  build_note="build FAILED (log: ${TMPDIR:-/tmp}/run_bench-build.$$.log)"
+  if [ -x "$ferrolo" ]; then build_note+="; timing the binary that was there"; fi
+  note "$build_note"
+fi
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null)
+revision=$(git rev-parse --short HEAD 2>/dev/null)
+[ -n "$(git status --porcelain -- src 2>/dev/null)" ] && revision+=" (src has uncommitted changes)"
+
+# --- data set ----------------------------------------------------------------------------------
+data="$root/bench/data/$preset"
+stamp="$root/bench/data/$preset.params"
+params="preset=$preset seed=$SEED generator=$(sha1sum bench/make_dataset.py | cut -c1-12)"
+if [ ! -d "$data" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$params" ]; then
+  rm -rf "$data" "$stamp"
+  mkdir -p "$root/bench/data"
+  note "generating the $preset data set into bench/data/$preset"
+  python3 bench/make_dataset.py --preset "$preset" --seed "$SEED" "$data" || { note "data set generation failed"; exit 2; }
+  echo "$params" >"$stamp"
+fi
+src_files=$(find "$data" -type f | wc -l)
+src_bytes=$(du -sb "$data" | cut -f1)
+
+# --- scratch space: on the data's file system, so cp and ferrolo copy within one disk -----------
+work=$(mktemp -d "$root/bench/data/run-$preset.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/xdg-data" "$work/xdg-config" "$work/logs"
+# ferrolo reads the markup store and writes its remembered folders here, not in the user's home.
+export XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" QT_QPA_PLATFORM=offscreen
+
+name=$(basename "$data")
+pkg="$work/pkg"          # ordinary package folder
+loc="$work/loc"          # Global package location; the archive is $loc/Archive/$name.zpk
+dst="$work/copy"         # cp target
+arch_n="$work/copy.zip"  # zip -n of the copy
+arch="$work/src.zip"     # plain zip of the source
+
+clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
+
+rows=(ordinary global cp cp+zip-n+rm zip)
+declare -A times statuses rss_max
+declare -A size
+
+# run_timed ROW COMMAND...: runs once under /usr/bin/time -v; appends seconds, status and peak RSS.
+run_timed() {
+  local row=$1; shift
+  local timefile="$work/time.txt" log="$work/logs/$row.$rep.log" start end status
+  clean
+  sync
+  start=$EPOCHREALTIME
+  /usr/bin/time -v -o "$timefile" "$@" </dev/null >"$log" 2>&1
+  status=$?
+  end=$EPOCHREALTIME
+  times[$row]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') "
+  statuses[$row]+="$status "
+  local kb
+  kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$timefile")
+  # Only runs that packed count: a refusal says nothing about the memory a run needs.
+  if [ "$status" -eq 0 ] && [ -n "$kb" ] && [ "$kb" -gt "${rss_max[$row]:-0}" ]; then rss_max[$row]=$kb; fi
+  [ "$status" -eq 0 ] || note "$row (repetition $rep) exited with $status; see the log below"
+  [ "$status" -eq 0 ] || tail -n 5 "$log" | sed 's/^/    /' >&2
+}
+
+# The Global command writes SWLocation.xml into the source folder when it has none yet. One
+# untimed Global run does that first, so that every timed run sees the same source folder.
+if [ ! -f "$data/SWLocation.xml" ] && [ -x "$ferrolo" ]; then
+  note "untimed Global run to write SWLocation.xml into the source folder"
+  "$ferrolo" --global --yes "$data" "$loc" </dev/null >"$work/logs/warmup.log" 2>&1 ||
+    note "warm-up Global run exited with $?"
+  clean
+fi
+# Read the source once so that the first timed row does not pay for a cold cache.
+find "$data" -type f -exec cat {} + >/dev/null
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for rep in $(seq 1 "$REPS"); do
+  note "repetition $rep of $REPS"
+  run_timed ordinary "$ferrolo" --yes "$data" "$pkg"
+  if [ -d "$pkg" ]; then
+    size[pkg_files]=$(find "$pkg" -type f | wc -l)
+    size[pkg_bytes]=$(du -sb "$pkg" | cut -f1)
+  fi
+  run_timed global "$ferrolo" --global --yes "$data" "$loc"
+  if [ -f "$loc/Archive/$name.zpk" ]; then
+    size[zpk]=$(stat -c %s "$loc/Archive/$name.zpk")
+    size[zpk_entries]=$(unzip -Z1 "$loc/Archive/$name.zpk" 2>/dev/null | grep -vc '/$')
+  fi
+  run_timed cp cp -r "$data" "$dst"
+  run_timed cp+zip-n+rm bash -c 'cd "$1" && cp -r "$2" copy && zip -r -q -n .jpg:.png:.dat copy.zip copy && rm -r copy' \
+    _ "$work" "$data"
+  [ -f "$arch_n" ] && size[zip_n]=$(stat -c %s "$arch_n")
+  run_timed zip bash -c 'cd "$(dirname "$2")" && zip -r -q "$1" "$(basename "$2")"' _ "$arch" "$data"
+  [ -f "$arch" ] && size[zip]=$(stat -c %s "$arch")
+done
+clean
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# --- report ------------------------------------------------------------------------------------
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print ""; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+all_ok() { local s; for s in ${statuses[$1]}; do [ "$s" -eq 0 ] || return 1; done; }
+declare -A med
+for row in "${rows[@]}"; do med[$row]=$(echo "${times[$row]}" | median); done
+
+# ratio NAME A B...: A divided by the sum of B..., or n/a when any of them failed.
+ratio() {
+  local label=$1 a=$2; shift 2
+  local sum=0 b
+  for b in "$@"; do
+    all_ok "$b" || { printf '  %-34s n/a (%s failed)\n' "$label" "$b"; return; }
+    sum=$(awk -v s="$sum" -v x="${med[$b]}" 'BEGIN { print s + x }')
+  done
+  all_ok "$a" || { printf '  %-34s n/a (%s failed)\n' "$label" "$a"; return; }
+  awk -v l="$label" -v a="${med[$a]}" -v s="$sum" 'BEGIN { if (s > 0) printf "  %-34s %.2f\n", l, a / s; else printf "  %-34s n/a\n", l }'
+}
+mib() { [ -n "${1:-}" ] && awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }' || echo "-"; }
+
+report() {
+  echo "Vantora Ferrolo benchmark, preset $preset, $(date '+%Y-%m-%d %H:%M')"
+  echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)," \
+       "$(awk '/MemTotal/ { printf "%.1f GiB RAM", $2 / 1048576 }' /proc/meminfo)," \
+       "file system $(df -PT "$data" | awk 'NR == 2 { print $2 }')"
+  echo "load average (1, 5, 15 min): before $load_before, after $load_after"
+  echo "ferrolo: $ferrolo, build type ${build_type:-unknown}, revision ${revision:-unknown}"
+  [ -n "$build_note" ] && echo "note: $build_note"
+  echo "data set: bench/data/$preset, seed $SEED: $src_files files, $(mib "$src_bytes")"
+  echo "repetitions: $REPS, median wall-clock seconds; warm cache (nothing dropped between runs)"
+  echo
+  printf '  %-14s %9s   %-24s %s\n' row median "all runs (s)" "exit statuses"
+  for row in "${rows[@]}"; do
+    printf '  %-14s %9s   %-24s %s\n' "$row" "${med[$row]:--}" "${times[$row]% }" "${statuses[$row]% }"
+  done
+  echo
+  echo "  ordinary     = ferrolo --yes SRC PKG"
+  echo "  global       = ferrolo --global --yes SRC LOC"
+  echo "  cp           = cp -r SRC DST"
+  echo "  cp+zip-n+rm  = cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST"
+  echo "  zip          = zip -r -q ARCH SRC"
+  echo
+  echo "ratios of medians:"
+  ratio "ordinary / cp" ordinary cp
+  ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm
+  ratio "global / zip" global zip
+  echo
+  echo "archives:"
+  echo "  ferrolo .zpk (Global):              $(mib "${size[zpk]:-}") (${size[zpk]:--} bytes, ${size[zpk_entries]:--} files)"
+  echo "  zip -r -q of the source:            $(mib "${size[zip]:-}") (${size[zip]:--} bytes)"
+  echo "  zip -r -q -n ... of the copy:       $(mib "${size[zip_n]:-}") (${size[zip_n]:--} bytes)"
+  if [ -n "${size[zpk]:-}" ] && [ -n "${size[zip]:-}" ]; then
+    awk -v a="${size[zpk]}" -v b="${size[zip]}" 'BEGIN { printf "  .zpk / zip -r -q of the source:     %.3f (the Global copy leaves files out, so below 1 is expected)\n", a / b }'
+  fi
+  echo "  ordinary package folder:            ${size[pkg_files]:--} files, $(mib "${size[pkg_bytes]:-}")"
+  echo
+  echo "peak RSS (/usr/bin/time -v, largest of the runs that exited 0):"
+  for row in ordinary global; do
+    printf '  %-14s %s\n' "$row" "$( [ -n "${rss_max[$row]:-}" ] && awk -v k="${rss_max[$row]}" 'BEGIN { printf "%.1f MiB (%d kB)", k / 1024, k }' || echo -)"
+  done
+}
+
+mkdir -p bench/results
+result="bench/results/$preset-$(date '+%Y-%m-%d-%H%M%S').txt"
+report | tee "$result"
+echo
+echo "written to $result"
