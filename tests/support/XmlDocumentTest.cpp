@@ -1,0 +1,327 @@
+// The XML document wrapper: files come back as they were loaded (line ends, encoding, byte-order
+// mark, declaration, comments), queries match prefixed names literally, and text is read and
+// replaced across nested elements.
+#include "support/XmlDocument.h"
+
+#include "common/TempTree.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Text(const pugi::xml_node& node)
+{
+    return CXmlNodeWrapper(node).GetText();
+}
+
+// UTF-16 little-endian bytes of `text`, with a byte-order mark in front.
+QByteArray Utf16LeWithBom(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+const QByteArray kCubeMapMeta =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<!-- written by the publisher -->\r\n"
+    "<Qarn:CubeMapMeta xmlns:Qarn=\"urn:qarn\" version=\"2\">\r\n"
+    "\t<Qarn:Uid>0f8c2d1e-aaaa-bbbb-cccc-000000000001</Qarn:Uid>\r\n"
+    "\t<Qarn:ScanMeta>\r\n"
+    "\t\t<Qarn:scanName>Unit &amp; Pump</Qarn:scanName>\r\n"
+    "\t\t<?viewer keep?>\r\n"
+    "\t\t<Qarn:Note><![CDATA[a < b]]></Qarn:Note>\r\n"
+    "\t</Qarn:ScanMeta>\r\n"
+    "</Qarn:CubeMapMeta>\r\n";
+
+const QByteArray kMarkup =
+    "<?xml version=\"1.0\"?>\n"
+    "<mv:Markup xmlns:mv=\"urn:mv\">\n"
+    "  <mv:GUID>old-guid</mv:GUID>\n"
+    "  <mv:Item><mv:Url>..\\..\\Docs\\a.pdf</mv:Url><Url>plain</Url></mv:Item>\n"
+    "  <mv:Item><mv:Url>http://example.com/b</mv:Url><mv:Link>c.txt</mv:Link></mv:Item>\n"
+    "</mv:Markup>\n";
+
+const QByteArray kGeoTags =
+    "<GeoTags>\n"
+    "  <GeoTag><Link>a.htm</Link><Link>b.htm</Link><Inner><GeoTag>deep</GeoTag></Inner></GeoTag>\n"
+    "  <GeoTag><Link>c.htm</Link></GeoTag>\n"
+    "</GeoTags>\n";
+
+class XmlFileTest : public ::testing::Test {
+protected:
+    // Loads `content` from a file, optionally replaces the text of the first match of
+    // `query`, saves it back and returns the bytes on disk.
+    QByteArray RoundTrip(const QByteArray& content, const char* query = nullptr,
+                         const QString& newText = QString())
+    {
+        const QString path = tree.WriteFile(QStringLiteral("doc.xml"), content);
+        CXmlDocumentWrapper document;
+        EXPECT_TRUE(document.LoadFile(path));
+        if (query) {
+            CXmlNodeWrapper node(CXmlNodeWrapper(document.RootNode()).SelectNode(QString::fromUtf8(query)));
+            EXPECT_TRUE(node.IsValid()) << query;
+            node.SetText(newText);
+        }
+        EXPECT_TRUE(document.SaveFile(path));
+        return tree.ReadFile(QStringLiteral("doc.xml"));
+    }
+
+    TempTree tree;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Loading and saving
+
+TEST_F(XmlFileTest, UnchangedDocumentIsSavedByteForByte)
+{
+    EXPECT_EQ(RoundTrip(kCubeMapMeta), kCubeMapMeta);
+    EXPECT_EQ(RoundTrip(kMarkup), kMarkup);
+}
+
+TEST_F(XmlFileTest, ChangedTextKeepsCrLfAndEverythingElse)
+{
+    QByteArray expected = kCubeMapMeta;
+    expected.replace("0f8c2d1e-aaaa-bbbb-cccc-000000000001", "new-guid");
+    EXPECT_EQ(RoundTrip(kCubeMapMeta, "//Qarn:Uid", QStringLiteral("new-guid")), expected);
+}
+
+TEST_F(XmlFileTest, NewTextIsEscaped)
+{
+    QByteArray expected = kMarkup;
+    expected.replace("<mv:GUID>old-guid</mv:GUID>", "<mv:GUID>a &amp; &lt;b&gt;</mv:GUID>");
+    EXPECT_EQ(RoundTrip(kMarkup, "//mv:GUID", QStringLiteral("a & <b>")), expected);
+}
+
+TEST_F(XmlFileTest, DocumentWithoutDeclarationGetsNone)
+{
+    EXPECT_EQ(RoundTrip(kGeoTags), kGeoTags);
+}
+
+TEST_F(XmlFileTest, Utf8ByteOrderMarkIsKept)
+{
+    const QByteArray content = "\xEF\xBB\xBF" + kMarkup;
+    QByteArray expected = content;
+    expected.replace("old-guid", "Fähre");
+    EXPECT_EQ(RoundTrip(content, "//mv:GUID", QStringLiteral("Fähre")), expected);
+}
+
+TEST_F(XmlFileTest, Latin1DocumentStaysLatin1)
+{
+    const QByteArray content = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+                               "<Site><Name>Caf\xE9</Name><Link>old</Link></Site>\r\n";
+    const QString path = tree.WriteFile(QStringLiteral("doc.xml"), content);
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadFile(path));
+    CXmlNodeWrapper root(document.RootNode());
+    EXPECT_EQ(Text(root.SelectNode(QStringLiteral("Name"))), QStringLiteral("Café"));
+
+    // 'ü' has a one-byte form; the CJK character has none and becomes a reference.
+    CXmlNodeWrapper(root.SelectNode(QStringLiteral("Link"))).SetText(QStringLiteral("über\u65E5"));
+    ASSERT_TRUE(document.SaveFile(path));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("doc.xml")),
+              QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+                         "<Site><Name>Caf\xE9</Name><Link>\xFC" "ber&#26085;</Link></Site>\r\n"));
+
+    CXmlDocumentWrapper reread;
+    ASSERT_TRUE(reread.LoadFile(path));
+    EXPECT_EQ(Text(CXmlNodeWrapper(reread.RootNode()).SelectNode(QStringLiteral("Link"))),
+              QStringLiteral("über\u65E5"));
+}
+
+TEST_F(XmlFileTest, Utf16DocumentStaysUtf16WithItsByteOrderMark)
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+                                        "<GeoTags><GeoTag><Link>a.htm</Link></GeoTag></GeoTags>\r\n");
+    const QByteArray content = Utf16LeWithBom(text);
+    EXPECT_EQ(RoundTrip(content), content);
+
+    QString changed = text;
+    changed.replace(QStringLiteral("a.htm"), QStringLiteral("..\\SharedData\\ä.htm"));
+    EXPECT_EQ(RoundTrip(content, "//Link", QStringLiteral("..\\SharedData\\ä.htm")),
+              Utf16LeWithBom(changed));
+}
+
+TEST_F(XmlFileTest, IllFormedFileFailsAndWrapperLoadsTheNextFile)
+{
+    CXmlDocumentWrapper document;
+    EXPECT_FALSE(document.LoadFile(tree.WriteFile(QStringLiteral("bad.xml"), "<a><b></a>")));
+    EXPECT_TRUE(document.IsValid());
+    EXPECT_FALSE(document.RootNode());
+
+    EXPECT_TRUE(document.LoadFile(tree.WriteFile(QStringLiteral("good.xml"), kGeoTags)));
+    EXPECT_EQ(QString::fromUtf8(document.RootNode().name()), QStringLiteral("GeoTags"));
+}
+
+struct IllFormedCase {
+    const char* label;
+    const char* content;
+};
+
+class IllFormedXmlTest : public ::testing::TestWithParam<IllFormedCase> {
+};
+
+TEST_P(IllFormedXmlTest, LoadFails)
+{
+    TempTree tree;
+    CXmlDocumentWrapper document;
+    EXPECT_FALSE(document.LoadFile(tree.WriteFile(QStringLiteral("bad.xml"), GetParam().content)));
+    EXPECT_FALSE(document.RootNode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, IllFormedXmlTest,
+    ::testing::Values(IllFormedCase{"Empty", ""},
+                      IllFormedCase{"OnlyWhitespace", " \r\n"},
+                      IllFormedCase{"OnlyDeclaration", "<?xml version=\"1.0\"?>\r\n"},
+                      IllFormedCase{"MismatchedTags", "<a><b></a>"},
+                      IllFormedCase{"Unclosed", "<a><b></b>"},
+                      IllFormedCase{"TwoRootElements", "<a/>\n<b/>\n"},
+                      IllFormedCase{"TextBeforeRoot", "text<a/>"},
+                      IllFormedCase{"TextAfterRoot", "<a/>\ntext\n"},
+                      IllFormedCase{"CdataAtTopLevel", "<![CDATA[x]]><a/>"},
+                      IllFormedCase{"DeclarationAfterComment", "<!-- c --><?xml version=\"1.0\"?><a/>"}),
+    [](const ::testing::TestParamInfo<IllFormedCase>& info) { return std::string(info.param.label); });
+
+TEST_F(XmlFileTest, MissingOrEmptyFileFails)
+{
+    CXmlDocumentWrapper document;
+    EXPECT_FALSE(document.LoadFile(tree.Path(QStringLiteral("missing.xml"))));
+    EXPECT_FALSE(document.LoadFile(tree.WriteFile(QStringLiteral("empty.xml"), "")));
+    EXPECT_FALSE(document.RootNode());
+}
+
+TEST_F(XmlFileTest, LoadingReplacesThePreviousDocument)
+{
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadFile(tree.WriteFile(QStringLiteral("a.xml"), kMarkup)));
+    ASSERT_TRUE(document.LoadFile(tree.WriteFile(QStringLiteral("b.xml"), kGeoTags)));
+    EXPECT_TRUE(CXmlNodeWrapper(document.RootNode()).SelectNodes(QStringLiteral("//mv:GUID")).empty());
+}
+
+TEST_F(XmlFileTest, SaveIntoMissingFolderFailsWithoutCreatingIt)
+{
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadFile(tree.WriteFile(QStringLiteral("a.xml"), kMarkup)));
+    EXPECT_FALSE(document.SaveFile(tree.Path(QStringLiteral("no/such/a.xml"))));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("no")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+class XmlQueryTest : public ::testing::Test {
+protected:
+    void Load(const QByteArray& content)
+    {
+        ASSERT_TRUE(document.LoadFile(tree.WriteFile(QStringLiteral("doc.xml"), content)));
+        root = CXmlNodeWrapper(document.RootNode());
+    }
+
+    TempTree tree;
+    CXmlDocumentWrapper document;
+    CXmlNodeWrapper root;
+};
+
+TEST_F(XmlQueryTest, PrefixedNameMatchesOnlyTheSamePrefix)
+{
+    Load(kMarkup);
+    const CXmlNodeList urls = root.SelectNodes(QStringLiteral("//mv:Url"));
+    ASSERT_EQ(urls.size(), 2u);
+    EXPECT_EQ(Text(urls[0]), QStringLiteral("..\\..\\Docs\\a.pdf"));
+    EXPECT_EQ(Text(urls[1]), QStringLiteral("http://example.com/b"));
+    EXPECT_EQ(root.SelectNodes(QStringLiteral("//Url")).size(), 1u);
+    EXPECT_EQ(root.SelectNodes(QStringLiteral("//mv:Link")).size(), 1u);
+    EXPECT_EQ(Text(root.SelectNode(QStringLiteral("//mv:GUID"))), QStringLiteral("old-guid"));
+}
+
+TEST_F(XmlQueryTest, DoubleSlashSearchesTheWholeDocumentFromAnyNode)
+{
+    Load(kMarkup);
+    const CXmlNodeWrapper item(root.SelectNode(QStringLiteral("mv:Item")));
+    ASSERT_TRUE(item.IsValid());
+    EXPECT_EQ(item.SelectNodes(QStringLiteral("//mv:Url")).size(), 2u);
+    EXPECT_EQ(item.SelectNodes(QStringLiteral("mv:Url")).size(), 1u);
+}
+
+TEST_F(XmlQueryTest, BareNameFindsOnlyDirectChildren)
+{
+    Load(kGeoTags);
+    const CXmlNodeList tags = root.SelectNodes(QStringLiteral("GeoTag"));
+    ASSERT_EQ(tags.size(), 2u);
+    const CXmlNodeList links = CXmlNodeWrapper(tags[0]).SelectNodes(QStringLiteral("Link"));
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(Text(links[0]), QStringLiteral("a.htm"));
+    EXPECT_EQ(Text(links[1]), QStringLiteral("b.htm"));
+    EXPECT_EQ(root.SelectNodes(QStringLiteral("//GeoTag")).size(), 3u);
+}
+
+TEST_F(XmlQueryTest, NoMatchOrBadQueryGivesEmptyResults)
+{
+    Load(kMarkup);
+    EXPECT_TRUE(root.SelectNodes(QStringLiteral("//mv:HREF")).empty());
+    EXPECT_FALSE(root.SelectNode(QStringLiteral("//mv:HREF")));
+    EXPECT_TRUE(root.SelectNodes(QStringLiteral("//[")).empty());
+    EXPECT_FALSE(root.SelectNode(QStringLiteral("mv:")));
+    EXPECT_TRUE(root.SelectNodes(QString()).empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+TEST_F(XmlQueryTest, GetTextJoinsTextOfAllDescendantsIncludingCdata)
+{
+    Load(kCubeMapMeta);
+    EXPECT_EQ(Text(root.SelectNode(QStringLiteral("//Qarn:ScanMeta"))),
+              QStringLiteral("\r\n\t\tUnit & Pump\r\n\t\t\r\n\t\ta < b\r\n\t"));
+    EXPECT_EQ(Text(root.SelectNode(QStringLiteral("//Qarn:Note"))), QStringLiteral("a < b"));
+}
+
+TEST_F(XmlQueryTest, SetTextReplacesNestedElementsByOneTextNode)
+{
+    Load(kGeoTags);
+    CXmlNodeWrapper tag(root.SelectNode(QStringLiteral("GeoTag")));
+    tag.SetText(QStringLiteral("flat"));
+
+    EXPECT_EQ(tag.GetText(), QStringLiteral("flat"));
+    EXPECT_TRUE(tag.SelectNodes(QStringLiteral("Link")).empty());
+    EXPECT_EQ(root.SelectNodes(QStringLiteral("//GeoTag")).size(), 2u);
+    const pugi::xml_node element = root.SelectNode(QStringLiteral("GeoTag"));
+    ASSERT_TRUE(element.first_child());
+    EXPECT_EQ(element.first_child().type(), pugi::node_pcdata);
+    EXPECT_FALSE(element.first_child().next_sibling());
+}
+
+TEST_F(XmlQueryTest, SetTextOnEmptyElementAddsText)
+{
+    Load("<a><b/></a>");
+    CXmlNodeWrapper b(root.SelectNode(QStringLiteral("b")));
+    b.SetText(QStringLiteral("x"));
+    EXPECT_EQ(root.GetText(), QStringLiteral("x"));
+}
+
+TEST(XmlNodeWrapper, InvalidWrapperReadsEmptyAndIgnoresChanges)
+{
+    CXmlNodeWrapper empty;
+    EXPECT_FALSE(empty.IsValid());
+    EXPECT_EQ(empty.GetText(), QString());
+    empty.SetText(QStringLiteral("ignored"));
+    EXPECT_EQ(empty.GetText(), QString());
+    EXPECT_TRUE(empty.SelectNodes(QStringLiteral("//a")).empty());
+    EXPECT_FALSE(empty.SelectNode(QStringLiteral("a")));
+}
+
+TEST(XmlDocumentWrapper, FreshWrapperIsValidButHasNoRoot)
+{
+    CXmlDocumentWrapper document;
+    EXPECT_TRUE(document.IsValid());
+    EXPECT_FALSE(document.RootNode());
+    EXPECT_FALSE(CXmlNodeWrapper(document.RootNode()).IsValid());
+}
