@@ -1,2 +1,9 @@
-// Placeholder until the window is built.
-int main() { return 0; }
+// vantora-ferrolo: the desktop program of Vantora Ferrolo.
+#include "app/window/FerroloApp.h"
+
+int main(int argc, char* argv[])
+{
+    CFerroloApp::PrepareAttributes();
+    CFerroloApp application(argc, argv);
+    return application.Run();
+}

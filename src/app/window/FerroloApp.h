@@ -1,0 +1,38 @@
+// The application object of the desktop program and its command line.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for:
+//   vantora-ferrolo [--screenshot FILE] [SOURCE PACKAGE_LOCATION]
+// The two folders fill fields that the remembered folders leave empty; --screenshot saves
+// a picture of the window as it starts and ends the program.
+struct WindowOptions {
+    QString sourceFolder;    // absolute, clean, native separators; empty when not given
+    QString packageFolder;
+    QString screenshotFile;
+    QString error;           // not empty when the command line was wrong
+};
+
+// Reads the arguments (without the program name). Relative folders are taken from the
+// current folder.
+WindowOptions ParseWindowArguments(const QStringList& arguments);
+
+// The usage text printed for a wrong command line.
+QString WindowUsage();
+
+class CFerroloApp : public QApplication {
+    Q_OBJECT
+
+public:
+    // Call before the constructor: Qt reads these attributes while it starts.
+    static void PrepareAttributes();
+
+    CFerroloApp(int& argc, char** argv);
+
+    // Runs the main window modally until it is closed; returns the exit status (64 for a
+    // wrong command line, 1 when a screenshot could not be saved).
+    int Run();
+};
