@@ -1,0 +1,84 @@
+#include "support/TextFile.h"
+
+bool ReadTextLines(const QString& path, QList<QByteArray>& lines)
+{
+    lines.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+
+    int start = 0;
+    while (start < bytes.size()) {
+        int end = bytes.indexOf('\n', start);
+        const bool lastWithoutBreak = end < 0;
+        if (lastWithoutBreak)
+            end = bytes.size();
+        int length = end - start;
+        if (!lastWithoutBreak && length > 0 && bytes.at(end - 1) == '\r')
+            --length;
+        lines.append(bytes.mid(start, length));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool FitsInOneByte(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    return true;
+}
+
+CTextFileWriter::~CTextFileWriter()
+{
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+bool CTextFileWriter::Open(const QString& path)
+{
+    if (m_file.isOpen())
+        m_file.close();
+    m_failed = false;
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CTextFileWriter::WriteLine(const QByteArray& bytes)
+{
+    if (!m_file.isOpen() || m_failed) {
+        m_failed = true;
+        return false;
+    }
+    const QByteArray line = bytes + "\r\n";
+    if (m_file.write(line) != line.size())
+        m_failed = true;
+    return !m_failed;
+}
+
+bool CTextFileWriter::WriteLatin1Line(const QString& text)
+{
+    return WriteLine(text.toLatin1());
+}
+
+bool CTextFileWriter::Close()
+{
+    if (!m_file.isOpen())
+        return false;
+    // Buffered bytes reach the disk only here; a full disk shows up now, not at the write.
+    if (!m_file.flush())
+        m_failed = true;
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        m_failed = true;
+    return !m_failed;
+}
