@@ -1,4 +1,55 @@
-// Placeholder until this step is built.
+// Filling the package folder: the copy of the source data, the shared data folder that the
+// markup steps gather linked files into, and the list of packaged sites they walk.
 #include "app/FerroloDlg.h"
 
-bool CFerroloDlg::CreatePackageFolderData() { return false; }
+#include "platform/PathRules.h"
+#include "support/FileSystem.h"
+#include "support/Messages.h"
+
+#include <filesystem>
+
+bool CFerroloDlg::CreatePackageFolderData()
+{
+    UpdateData(true);
+    if (LastSeparatorIndex(m_strSourceFolder) < 0)
+        return false;
+
+    if (!CopySiteData(m_strSourceFolder, m_strPackageFolder, true)) {
+        ShowError(LoadResourceString(IDS_COPY_DATA_FAILED));
+        return false;
+    }
+
+    // Chosen after the copy, so that an entry of that name from the source takes part: in
+    // an ordinary package it is passed over for the first free number, in a Global package
+    // it is the shared data folder.
+    m_strSharedDataName = QStringLiteral("SharedData");
+    m_strSharedDataFolder = JoinPath(m_strPackageFolder, m_strSharedDataName);
+    if (!m_bGlobal) {
+        for (int n = 1; PathExists(m_strSharedDataFolder); ++n) {
+            m_strSharedDataName = QStringLiteral("SharedData_%1").arg(n);
+            m_strSharedDataFolder = JoinPath(m_strPackageFolder, m_strSharedDataName);
+        }
+    }
+    if (!PathExists(m_strSharedDataFolder)) {
+        std::error_code error;
+        if (!std::filesystem::create_directory(ToFsPath(m_strSharedDataFolder), error) || error) {
+            ShowError(LoadResourceString(IDS_CREATE_SHARED_DATA_FAILED));
+            return false;
+        }
+    }
+
+    QStringList subFolders;
+    if (ListSubFolders(m_strPackageFolder, subFolders) == 0)
+        return false;
+    m_arrSiteFolders.clear();
+    for (const QString& folder : subFolders) {
+        if (m_bGlobal) {
+            if (FolderHasEntry(folder, QStringLiteral("Vantora.xml")))
+                m_arrSiteFolders.append(folder);
+        } else if (FolderHasEntry(folder, QStringLiteral("CubeMapMeta.xml"))
+                   && FolderHasEntry(folder, QStringLiteral("Vantora.xml"))) {
+            m_arrSiteFolders.append(folder);
+        }
+    }
+    return !m_arrSiteFolders.isEmpty();
+}

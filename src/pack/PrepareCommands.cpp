@@ -1,6 +1,103 @@
-// Placeholder until this step is built.
+// The two prepare commands and the run driver. RunPacking is the one place that lists the
+// steps of a run in their order and moves the progress bar between them; every step is a
+// member of the run context defined in its own subsystem.
 #include "app/FerroloDlg.h"
 
-void CFerroloDlg::OnPrepare() {}
-void CFerroloDlg::OnPrepareGlobal() {}
-bool CFerroloDlg::RunPacking() { return false; }
+#include "support/FileSystem.h"
+#include "support/Messages.h"
+
+void CFerroloDlg::OnPrepare()
+{
+    UpdateData(true);
+    if (!CheckInputs()) {
+        m_runOutcome = RunOutcome::Refused;
+        return;
+    }
+    m_progress.ShowWindow(true);
+    if (RunPacking())
+        SaveSettings();
+    else
+        DeletePath(m_strPackageFolder);
+    m_progress.ShowWindow(false);
+}
+
+void CFerroloDlg::OnPrepareGlobal()
+{
+    // Take what the user typed before anything looks at the folders, so that the site map
+    // test and the scan-world step's input checks see the same folders as the run.
+    UpdateData(true);
+    if (!FolderHasEntry(m_strSourceFolder, QStringLiteral("SiteMap.htm"))) {
+        ShowError(LoadResourceString(IDS_SITEMAP_HTM_MISSING));
+        m_runOutcome = RunOutcome::Refused;
+        return;
+    }
+    if (!FolderHasEntry(m_strSourceFolder, QStringLiteral("SiteMap.png"))) {
+        ShowError(LoadResourceString(IDS_SITEMAP_PNG_MISSING));
+        m_runOutcome = RunOutcome::Refused;
+        return;
+    }
+
+    m_bGlobal = true;
+    // The scan-world step logs its problems before the run starts; the log starts here so
+    // that they reach PackLog.txt.
+    m_nErrorCount = 0;
+    m_nWarningCount = 0;
+    m_arrLog.clear();
+    m_bScanWorldInputsChecked = false;
+    UpdateScanWorldLocations();
+    if (m_bScanWorldInputsChecked)
+        OnPrepare();
+    else
+        m_runOutcome = RunOutcome::Refused;
+    m_bGlobal = false;
+}
+
+bool CFerroloDlg::RunPacking()
+{
+    // In Global mode the log was started by the command, before the scan-world step.
+    if (!m_bGlobal) {
+        m_nErrorCount = 0;
+        m_nWarningCount = 0;
+        m_arrLog.clear();
+    }
+    m_arrFilePairs.clear();
+    m_arrFilePairs.shrink_to_fit();
+    m_arrSiteFolders.clear();
+
+    const int n = FindVantoraSites();
+    m_nSiteCount = n;
+    if (n == 0) {
+        ShowError(LoadResourceString(IDS_NO_VANTORA_DATA));
+        m_runOutcome = RunOutcome::Stopped;
+        return false;
+    }
+    m_progress.SetRange32(0, 200 * n);
+    m_progress.SetPos(25 * n);
+
+    if (!CheckDiskSpace()) {
+        m_runOutcome = RunOutcome::Stopped;
+        return false;
+    }
+    m_progress.SetPos(50 * n);
+
+    if (!CreatePackageFolderData()) {
+        m_runOutcome = RunOutcome::Stopped;
+        return false;
+    }
+    m_progress.SetPos(150 * n);
+
+    AnalyzeVantoras();
+    if (m_bGlobal) {
+        // A failed Global step leaves its lines in the log and the others still run.
+        WriteSitesInfo();
+        RewriteGeoTagLinks();
+        CreatePackageArchive();
+    }
+    m_progress.SetPos(200 * n);
+
+    m_runOutcome = RunOutcome::Completed;
+    WritePackLog();
+    if (m_bGlobal)
+        DeleteFolderTree(m_strPackageFolder);
+    return true;
+}

@@ -1,4 +1,26 @@
-// Placeholder until this step is built.
+// Refusing a run whose data set would not fit on the package folder's file system.
 #include "app/FerroloDlg.h"
 
-bool CFerroloDlg::CheckDiskSpace() { return false; }
+#include "platform/PathRules.h"
+#include "platform/SystemServices.h"
+#include "support/FileSystem.h"
+#include "support/Messages.h"
+
+bool CFerroloDlg::CheckDiskSpace()
+{
+    UpdateData(true);
+    quint64 dataSetSize = 0;
+    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize))
+        return false;
+    const QString disk = PackageDiskOf(m_strPackageFolder);
+    if (disk.isEmpty())
+        return false;
+    quint64 availableBytes = 0;
+    if (!QueryAvailableBytes(disk, availableBytes))
+        return false;
+    // No margin: the data set must be strictly smaller than what is free.
+    if (static_cast<qint64>(dataSetSize) < static_cast<qint64>(availableBytes))
+        return true;
+    ShowError(LoadResourceString(IDS_NOT_ENOUGH_SPACE));
+    return false;
+}

@@ -1,0 +1,28 @@
+// Creating the package folder, and what a failed creation means for the user. The outcomes
+// are the cases the input checks tell apart; each leads to its own message (or none).
+#pragma once
+
+#include <QString>
+
+#include <system_error>
+
+enum class FolderCreation {
+    Created,        // the folder was made, with every missing parent
+    AlreadyExists,  // something of that name is there already (a folder, or a file in its place)
+    PathNotFound,   // a part of the path cannot be reached: a parent is missing or is no folder
+    InvalidPath,    // not a full path, a character the file system refuses, or too long
+    Failed,         // any other reason: no permission, a read-only file system, ...
+};
+
+// The outcome that the error of a failed creation stands for (Created for no error). Pure:
+// looks at the error only.
+FolderCreation FolderCreationOutcomeOf(const std::error_code& error);
+
+// True when `path` can name a folder at all: not empty, no NUL character, absolute (on
+// Windows with a drive or share: "\Out" is not).
+bool IsFullFolderPath(const QString& path);
+
+// Creates `path` with all missing parents. Anything already at `path` (even a file or a
+// dangling link) gives AlreadyExists and is left unchanged; a path that is no full path gives
+// InvalidPath without touching the disk.
+FolderCreation CreateFolderWithParents(const QString& path);

@@ -1,0 +1,170 @@
+// The pack log: counting lines, the exact bytes of PackLog.txt in its two encodings, where it
+// is written, and the closing message of each kind of run.
+#include "PackFixture.h"
+
+#include "platform/PathRules.h"
+
+#include <QFileInfo>
+
+namespace {
+
+class PackLogTest : public PackTest {
+protected:
+    void SetUp() override { dlg.m_strPackageFolder = tree.MakeFolder(QStringLiteral("out")); }
+
+    QString LogPath() const { return tree.Path(QStringLiteral("out/PackLog.txt")); }
+};
+
+TEST_F(PackLogTest, LinesAreCountedByTheCallerNotByTheirWording)
+{
+    dlg.AddWarningLine(QStringLiteral("Error: failed to open a"));
+    dlg.AddErrorLine(QStringLiteral("Warning: failed to set the LoadMarks flag in b"));
+    dlg.AddErrorLine(QStringLiteral("Error: failed to save c"));
+
+    EXPECT_EQ(dlg.m_nWarningCount, 1);
+    EXPECT_EQ(dlg.m_nErrorCount, 2);
+    EXPECT_EQ(dlg.m_arrLog, (QStringList{QStringLiteral("Error: failed to open a"),
+                                         QStringLiteral("Warning: failed to set the LoadMarks flag in b"),
+                                         QStringLiteral("Error: failed to save c")}));
+}
+
+TEST_F(PackLogTest, CleanRunWritesNoLogAndNamesThePackageFolder)
+{
+    dlg.WritePackLog();
+
+    EXPECT_FALSE(QFileInfo::exists(LogPath()));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages[0].text, QStringLiteral("The package is generated successfully at \"")
+                                         + tree.Path(QStringLiteral("out")) + QStringLiteral("\""));
+    EXPECT_EQ(host.messages[0].caption, QStringLiteral("Vantora Ferrolo"));
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Information);
+}
+
+TEST_F(PackLogTest, WarningsOnlyGiveTheLogAndAnInformationMessage)
+{
+    const QString out = tree.Path(QStringLiteral("out"));
+    dlg.AddWarningLine(QStringLiteral("Warning: failed to open ") + out + QStringLiteral("/Unit1/CubeMapMeta.xml"));
+    dlg.AddWarningLine(QStringLiteral("Warning: failed to access to x"));
+
+    dlg.WritePackLog();
+
+    EXPECT_EQ(Bytes(tree.ReadFile(QStringLiteral("out/PackLog.txt"))),
+              Bytes("Warning: failed to open " + out.toLatin1() + "/Unit1/CubeMapMeta.xml\r\n"
+                    "Warning: failed to access to x\r\n"
+                    "\r\n"
+                    "========== Vantora Ferrolo - 0 error(s), 2 warning(s) ==========\r\n"));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages[0].text, QStringLiteral("The package is generated successfully at \"")
+                                         + out + QStringLiteral("\"\nPack log was saved at: ")
+                                         + LogPath());
+    EXPECT_EQ(host.messages[0].caption, QStringLiteral("Vantora Ferrolo"));
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Information);
+}
+
+TEST_F(PackLogTest, ErrorsGiveTheErrorMessageWithTheLogPath)
+{
+    dlg.AddWarningLine(QStringLiteral("Warning: failed to open a"));
+    dlg.AddErrorLine(QStringLiteral("Error: failed to save b"));
+
+    dlg.WritePackLog();
+
+    EXPECT_EQ(Bytes(tree.ReadFile(QStringLiteral("out/PackLog.txt"))),
+              Bytes("Warning: failed to open a\r\n"
+                    "Error: failed to save b\r\n"
+                    "\r\n"
+                    "========== Vantora Ferrolo - 1 error(s), 1 warning(s) ==========\r\n"));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages[0].text,
+              QStringLiteral("There are some errors during packing!\nPack log was saved at: ")
+                  + LogPath());
+    EXPECT_EQ(host.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Warning);
+}
+
+TEST_F(PackLogTest, CharactersUpToU00FFAreWrittenAsOneByte)
+{
+    dlg.AddErrorLine(QStringLiteral("Error: failed to open /data/Gel\u00E4nde/caf\u00E9.pdf"));
+
+    dlg.WritePackLog();
+
+    EXPECT_EQ(Bytes(tree.ReadFile(QStringLiteral("out/PackLog.txt"))),
+              Bytes("Error: failed to open /data/Gel\xE4nde/caf\xE9.pdf\r\n"
+                    "\r\n"
+                    "========== Vantora Ferrolo - 1 error(s), 0 warning(s) ==========\r\n"));
+}
+
+TEST_F(PackLogTest, OneCharacterBeyondU00FFMakesTheWholeLogUtf8WithByteOrderMark)
+{
+    dlg.AddWarningLine(QStringLiteral("Warning: failed to open /data/caf\u00E9.pdf"));
+    dlg.AddErrorLine(QStringLiteral("Error: failed to copy /data/\u6E2F\u53E3.pdf"));
+
+    dlg.WritePackLog();
+
+    EXPECT_EQ(Bytes(tree.ReadFile(QStringLiteral("out/PackLog.txt"))),
+              Bytes("\xEF\xBB\xBF"
+                    "Warning: failed to open /data/caf\xC3\xA9.pdf\r\n"
+                    "Error: failed to copy /data/\xE6\xB8\xAF\xE5\x8F\xA3.pdf\r\n"
+                    "\r\n"
+                    "========== Vantora Ferrolo - 1 error(s), 1 warning(s) ==========\r\n"));
+}
+
+TEST_F(PackLogTest, AnEarlierLogIsReplaced)
+{
+    tree.WriteFile(QStringLiteral("out/PackLog.txt"), QByteArray(5000, 'x'));
+    dlg.AddWarningLine(QStringLiteral("Warning: failed to open a"));
+
+    dlg.WritePackLog();
+
+    EXPECT_EQ(Bytes(tree.ReadFile(QStringLiteral("out/PackLog.txt"))),
+              Bytes("Warning: failed to open a\r\n\r\n"
+                    "========== Vantora Ferrolo - 0 error(s), 1 warning(s) ==========\r\n"));
+}
+
+TEST_F(PackLogTest, LogThatCannotBeWrittenIsTheOnlyMessage)
+{
+    dlg.m_strPackageFolder = tree.Path(QStringLiteral("missing"));
+    dlg.AddErrorLine(QStringLiteral("Error: failed to save b"));
+
+    dlg.WritePackLog();
+
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages[0].text, QStringLiteral("Failed to generate log file!"));
+    EXPECT_EQ(host.messages[0].caption, QStringLiteral("QOR"));
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("missing")));
+}
+
+// In a Global run the package folder is <location>/Package once the archive is made; the log
+// and the clean message name the location.
+TEST_F(PackLogTest, GlobalRunLogsIntoThePackageLocation)
+{
+    dlg.m_bGlobal = true;
+    dlg.m_strPackageFolder = tree.MakeFolder(QStringLiteral("out/Package"));
+    dlg.AddWarningLine(QStringLiteral("Warning: failed to open a"));
+
+    dlg.WritePackLog();
+
+    EXPECT_TRUE(QFileInfo::exists(LogPath()));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package/PackLog.txt")));
+    ASSERT_EQ(host.messages.size(), 1);
+    // The warnings message quotes the package folder as it stands.
+    EXPECT_EQ(host.messages[0].text, QStringLiteral("The package is generated successfully at \"")
+                                         + tree.Path(QStringLiteral("out/Package"))
+                                         + QStringLiteral("\"\nPack log was saved at: ")
+                                         + LogPath());
+}
+
+TEST_F(PackLogTest, CleanGlobalRunNamesTheLocationAndLeavesAnOldLogAlone)
+{
+    tree.WriteFile(QStringLiteral("out/PackLog.txt"), "from an earlier run");
+    dlg.m_bGlobal = true;
+    dlg.m_strPackageFolder = tree.MakeFolder(QStringLiteral("out/Package"));
+
+    dlg.WritePackLog();
+
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/PackLog.txt")), QByteArray("from an earlier run"));
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("The package is generated successfully at \"")
+                                   + tree.Path(QStringLiteral("out")) + QStringLiteral("\"")});
+}
+
+} // namespace

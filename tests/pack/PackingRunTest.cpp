@@ -1,0 +1,312 @@
+// The two commands and the run driver: the order of the steps as the progress bar shows it,
+// what a stopped run leaves behind, how each command ends, and the Global command's own
+// checks before the run.
+#include "PackFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace {
+
+class PackingRunTest : public PackTest {
+protected:
+    // Source "src" with two sites and one file beside them (three entries); package "out".
+    void ArrangeTwoSites()
+    {
+        WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1"), QStringLiteral("Unit2")});
+        tree.WriteFile(QStringLiteral("src/readme.txt"), "about the data");
+        SetFields(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("out")));
+    }
+};
+
+TEST_F(PackingRunTest, ProgressFollowsTheStepsOfARun)
+{
+    ArrangeTwoSites();
+    host.position = 7;  // where an earlier run left the bar
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed);
+    EXPECT_EQ(dlg.m_nSiteCount, 2);
+    EXPECT_EQ(host.rangeLower, 0);
+    EXPECT_EQ(host.rangeUpper, 400);
+    // 25n after discovery, 50n after the space check, one step of 200/3 per copied entry,
+    // 150n after the package data; the per-site steps follow, and 200n before the pack log.
+    ASSERT_GE(host.positions.size(), 6);
+    EXPECT_EQ(host.positions.mid(0, 6), (QList<int>{50, 100, 166, 232, 298, 300}));
+    EXPECT_EQ(host.positions.last(), 400);
+    EXPECT_EQ(host.visibilityChanges, (QList<bool>{true, false}));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/Vantora.xml")));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/readme.txt")));
+    EXPECT_TRUE(QFileInfo(tree.Path(QStringLiteral("out/SharedData"))).isDir());
+}
+
+TEST_F(PackingRunTest, SourceWithoutSitesIsRefusedAndThePackageFolderRemoved)
+{
+    tree.WriteFile(QStringLiteral("src/Docs/manual.txt"), "no site here");
+    SetFields(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("out")));
+    host.position = 7;
+    host.rangeUpper = 123;
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_NO_VANTORA_DATA)});
+    EXPECT_EQ(host.messages[0].caption, kCaptionError);
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Stopped);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
+    // The bar keeps what the previous run left.
+    EXPECT_TRUE(host.positions.isEmpty());
+    EXPECT_EQ(host.rangeUpper, 123);
+    EXPECT_EQ(host.visibilityChanges, (QList<bool>{true, false}));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("src/Docs/manual.txt")));
+}
+
+TEST_F(PackingRunTest, FailedCopyIsReportedAndThePackageFolderRemoved)
+{
+    ArrangeTwoSites();
+    // An empty folder where the copy of readme.txt has to go: the package counts as empty,
+    // and the copy of that file fails.
+    tree.MakeFolder(QStringLiteral("out/readme.txt"));
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_COPY_DATA_FAILED)});
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Stopped);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("src/readme.txt")));
+}
+
+TEST_F(PackingRunTest, NotEnoughSpaceIsReportedAndThePackageFolderRemoved)
+{
+    ArrangeTwoSites();
+    // A sparse file whose size is far beyond the free space but takes none of it.
+    const qint64 hugeSize = qint64(8) << 40;
+    QFile huge(tree.Path(QStringLiteral("src/Unit1/huge.bin")));
+    if (!huge.open(QIODevice::WriteOnly) || !huge.resize(hugeSize))
+        GTEST_SKIP() << "no sparse file of that size here";
+    huge.close();
+    if (QStorageInfo(tree.Path()).bytesAvailable() >= hugeSize)
+        GTEST_SKIP() << "more free space than the sparse file";
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_NOT_ENOUGH_SPACE)});
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Stopped);
+    EXPECT_EQ(host.positions, QList<int>{50});
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
+}
+
+TEST_F(PackingRunTest, RefusedInputsLeaveTheBarHiddenAndDeleteNothing)
+{
+    ArrangeTwoSites();
+    tree.WriteFile(QStringLiteral("out/old.bin"), "earlier package");
+    host.answers = {MessageAnswer::No};
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Refused);
+    EXPECT_TRUE(host.visibilityChanges.isEmpty());
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/old.bin")), QByteArray("earlier package"));
+}
+
+TEST_F(PackingRunTest, DiskSpaceIsCheckedAgainstTheFreeSpace)
+{
+    ArrangeTwoSites();
+    tree.MakeFolder(QStringLiteral("out"));
+    EXPECT_TRUE(dlg.CheckDiskSpace());
+
+    // A source that cannot be measured ends the run without a word.
+    SetFields(tree.Path(QStringLiteral("missing")), tree.Path(QStringLiteral("out")));
+    EXPECT_FALSE(dlg.CheckDiskSpace());
+    // So does a package folder that names no disk.
+    SetFields(tree.Path(QStringLiteral("src")), QString());
+    EXPECT_FALSE(dlg.CheckDiskSpace());
+    EXPECT_TRUE(host.messages.isEmpty());
+}
+
+TEST_F(PackingRunTest, SitesAreCountedOnlyWithBothMarkerFilesOneLevelDown)
+{
+    WriteSource(QStringLiteral("src"),
+                {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Deep/C")});
+    // The source folder itself looks like a site: it is never counted.
+    tree.WriteFile(QStringLiteral("src/Vantora.xml"), "<Vantora/>");
+    tree.WriteFile(QStringLiteral("src/CubeMapMeta.xml"), "<m/>");
+    // Entries may be folders.
+    tree.MakeFolder(QStringLiteral("src/D/CubeMapMeta.xml"));
+    tree.WriteFile(QStringLiteral("src/D/Vantora.xml"), "<Vantora/>");
+    // One marker missing, or in other letter case.
+    tree.WriteFile(QStringLiteral("src/E/Vantora.xml"), "<Vantora/>");
+    tree.WriteFile(QStringLiteral("src/F/vantora.xml"), "<Vantora/>");
+    tree.WriteFile(QStringLiteral("src/F/CubeMapMeta.xml"), "<m/>");
+    SetFields(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("out")));
+
+    EXPECT_EQ(dlg.FindVantoraSites(), 3);  // A, B and D
+
+    SetFields(tree.Path(QStringLiteral("missing")), tree.Path(QStringLiteral("out")));
+    EXPECT_EQ(dlg.FindVantoraSites(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Global command.
+
+TEST_F(PackingRunTest, GlobalCommandNeedsTheSiteMapPage)
+{
+    ArrangeTwoSites();
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+
+    dlg.OnPrepareGlobal();
+
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_SITEMAP_HTM_MISSING)});
+    EXPECT_EQ(host.messages[0].caption, kCaptionError);
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Refused);
+    EXPECT_FALSE(dlg.m_bGlobal);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("src/SWLocation.xml")));
+}
+
+TEST_F(PackingRunTest, GlobalCommandComparesTheSiteMapImageNameWithCase)
+{
+    ArrangeTwoSites();
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/sitemap.png"), "png");
+
+    dlg.OnPrepareGlobal();
+
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_SITEMAP_PNG_MISSING)});
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Refused);
+    EXPECT_FALSE(dlg.m_bGlobal);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
+}
+
+TEST_F(PackingRunTest, GlobalCommandLooksAtTheFoldersAsTyped)
+{
+    ArrangeTwoSites();
+    // The run context still holds an older source without a site map; the field is newer.
+    dlg.m_strSourceFolder = tree.MakeFolder(QStringLiteral("older"));
+    dlg.m_strPackageFolder = tree.Path(QStringLiteral("older-out"));
+    SetFields(QString(), tree.Path(QStringLiteral("out")));
+
+    dlg.OnPrepareGlobal();
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_SITEMAP_HTM_MISSING)});
+    EXPECT_EQ(dlg.m_strSourceFolder, QString());
+
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+    SetFields(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("out")));
+    host.messages.clear();
+    dlg.OnPrepareGlobal();
+    EXPECT_FALSE(Texts().contains(Text(IDS_SITEMAP_HTM_MISSING)));
+    EXPECT_FALSE(Texts().contains(Text(IDS_SITEMAP_PNG_MISSING)));
+    EXPECT_FALSE(dlg.m_bGlobal);
+}
+
+TEST_F(PackingRunTest, GlobalCommandEndsWhenTheFirstInputChecksFail)
+{
+    ArrangeTwoSites();
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+    tree.WriteFile(QStringLiteral("out/old.bin"), "earlier package");
+    host.answers = {MessageAnswer::No};
+
+    dlg.OnPrepareGlobal();
+
+    // Declining to empty the package location ends the command: no second question, no run.
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_NOT_EMPTY)});
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Refused);
+    EXPECT_FALSE(dlg.m_bGlobal);
+    EXPECT_TRUE(host.visibilityChanges.isEmpty());
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/old.bin")), QByteArray("earlier package"));
+}
+
+TEST_F(PackingRunTest, GlobalRunKeepsEarlierLogLinesAndRemovesItsPackageFolder)
+{
+    ArrangeTwoSites();
+    // What the scan-world step logged before the run.
+    dlg.AddWarningLine(QStringLiteral("Warning: Can not find coordinate system element in x"));
+    dlg.m_bGlobal = true;
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed);
+    EXPECT_TRUE(dlg.m_arrLog.contains(
+        QStringLiteral("Warning: Can not find coordinate system element in x")));
+    EXPECT_GE(dlg.m_nWarningCount, 1);
+    EXPECT_TRUE(QFileInfo(tree.Path(QStringLiteral("out"))).isDir());
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package/src")));
+}
+
+TEST_F(PackingRunTest, OrdinaryRunStartsWithAnEmptyLog)
+{
+    ArrangeTwoSites();
+    dlg.AddErrorLine(QStringLiteral("Error: from an earlier run"));
+    dlg.m_arrSiteFolders = QStringList{QStringLiteral("/earlier/site")};
+    dlg.m_arrFilePairs.push_back({QStringLiteral("a"), QStringLiteral("b")});
+
+    dlg.OnPrepare();
+
+    EXPECT_FALSE(dlg.m_arrLog.contains(QStringLiteral("Error: from an earlier run")));
+    EXPECT_EQ(dlg.m_nErrorCount, 0);
+    EXPECT_FALSE(dlg.m_arrSiteFolders.contains(QStringLiteral("/earlier/site")));
+    EXPECT_EQ(dlg.m_arrSiteFolders.size(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data exchange.
+
+struct ExchangeCase {
+    const char* name;
+    QString source;
+    QString location;
+    bool global;
+    QString package;
+};
+
+class DataExchangeTest : public PackTest, public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(DataExchangeTest, FieldsBecomeTheFoldersOfTheRun)
+{
+    const ExchangeCase& c = GetParam();
+    SetFields(c.source, c.location);
+    dlg.m_bGlobal = c.global;
+
+    dlg.UpdateData(true);
+    EXPECT_EQ(dlg.m_strSourceFolder, c.source);
+    EXPECT_EQ(dlg.m_strPackageFolder, c.package);
+    // Exchanging again gives the same folders: the field text is taken afresh each time.
+    dlg.UpdateData(true);
+    EXPECT_EQ(dlg.m_strPackageFolder, c.package);
+}
+
+const QString Sep = QDir::separator();
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DataExchangeTest,
+    ::testing::Values(
+        ExchangeCase{"ordinary_takes_the_location", Sep + "data" + Sep + "Plant", Sep + "out",
+                     false, Sep + "out"},
+        ExchangeCase{"global_appends_package_and_source_name", Sep + "data" + Sep + "Plant",
+                     Sep + "out", true, Sep + "out" + Sep + "Package" + Sep + "Plant"},
+        ExchangeCase{"global_source_without_separator", QStringLiteral("Plant"), Sep + "out",
+                     true, Sep + "out" + Sep + "Package"},
+        ExchangeCase{"global_source_with_trailing_separator",
+                     Sep + "data" + Sep + "Plant" + Sep, Sep + "out", true,
+                     Sep + "out" + Sep + "Package" + Sep},
+        ExchangeCase{"global_empty_location", Sep + "data" + Sep + "Plant", QString(), true,
+                     Sep + "Package" + Sep + "Plant"}),
+    [](const ::testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PackTest, ExchangeTowardsTheControlsShowsTheFolders)
+{
+    dlg.m_strSourceFolder = QStringLiteral("/data/Plant");
+    dlg.m_strPackageFolder = QStringLiteral("/out");
+    dlg.UpdateData(false);
+    EXPECT_EQ(host.sourceField, QStringLiteral("/data/Plant"));
+    EXPECT_EQ(host.packageField, QStringLiteral("/out"));
+    EXPECT_EQ(dlg.m_strPackageFolder, QStringLiteral("/out"));
+}
+
+} // namespace

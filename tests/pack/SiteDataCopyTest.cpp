@@ -1,0 +1,168 @@
+// Copying the source data: whole in an ordinary package, filtered in a Global one, with the
+// progress bar moving one step per entry of the source folder.
+#include "PackFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class SiteDataCopyTest : public PackTest {
+protected:
+    void SetUp() override
+    {
+        source = tree.MakeFolder(QStringLiteral("src"));
+        destination = tree.MakeFolder(QStringLiteral("out"));
+    }
+
+    bool Copy(bool showProgress = false)
+    {
+        return dlg.CopySiteData(source, destination, showProgress);
+    }
+
+    QString source;
+    QString destination;
+};
+
+// ---------------------------------------------------------------------------------------------
+// What a Global package leaves out. Each row puts one file at a path below the source folder
+// and tells whether the copy holds it.
+
+struct GlobalRuleCase {
+    const char* name;
+    const char* path;
+    bool copied;
+};
+
+class GlobalCopyRuleTest : public SiteDataCopyTest,
+                           public ::testing::WithParamInterface<GlobalRuleCase> {};
+
+TEST_P(GlobalCopyRuleTest, FileIsCopiedOrLeftOut)
+{
+    const QString path = QString::fromUtf8(GetParam().path);
+    tree.WriteFile(QStringLiteral("src/") + path, "content");
+    dlg.m_bGlobal = true;
+
+    EXPECT_TRUE(Copy());
+    EXPECT_EQ(tree.Exists(QStringLiteral("out/") + path), GetParam().copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, GlobalCopyRuleTest,
+    ::testing::Values(
+        GlobalRuleCase{"viewer_page", "Unit1/MorvathXUI.xslt", false},
+        GlobalRuleCase{"style_sheet_any_case", "Unit1/Viewer.CSS", false},
+        GlobalRuleCase{"script", "Unit1/viewer.js", false},
+        GlobalRuleCase{"full_size_png_below_rgb_folder", "Unit1/rgb_0/front_1024.png", false},
+        GlobalRuleCase{"full_size_png_elsewhere", "Unit1/Cubes/front_1024.png", true},
+        GlobalRuleCase{"full_size_jpg_named_rgb", "Unit1/Cubes/rgb_0_1024.jpg", false},
+        GlobalRuleCase{"full_size_jpg_upper_case", "Unit1/Cubes/RGB_1_1024.JPG", false},
+        GlobalRuleCase{"small_jpg_named_rgb", "Unit1/Cubes/rgb_0_512.jpg", true},
+        GlobalRuleCase{"png_named_img", "Unit1/Cubes/img_0.png", false},
+        GlobalRuleCase{"jpg_named_img", "Unit1/Cubes/img_0.jpg", true},
+        GlobalRuleCase{"tile_256", "Unit1/Cubes/scan_256.dat", false},
+        GlobalRuleCase{"tile_128_numbered", "Unit1/Cubes/scan_128.1.dat", false},
+        GlobalRuleCase{"tile_512", "Unit1/Cubes/scan_512.dat", true},
+        GlobalRuleCase{"tile_2560", "Unit1/Cubes/scan_2560.dat", true},
+        GlobalRuleCase{"panorama_jpg", "Unit1/Cubes/pano_front.jpg", true},
+        GlobalRuleCase{"site_files", "Unit1/Vantora.xml", true},
+        GlobalRuleCase{"markup", "Unit1/markup.xml", true},
+        GlobalRuleCase{"file_at_top", "SiteMap.png", true},
+        GlobalRuleCase{"folder_images", "Unit1/images/thumb.txt", false},
+        GlobalRuleCase{"folder_ending_in_Images", "Unit1/site_Images/notes.txt", false},
+        GlobalRuleCase{"folder_starting_with_images", "Unit1/images_old/notes.txt", true},
+        GlobalRuleCase{"folder_named_like_a_script", "Unit1/x.js/notes.txt", true},
+        GlobalRuleCase{"file_named_images", "Unit1/images", true},
+        GlobalRuleCase{"deep_folders_keep_their_structure", "a/b/c/d/notes.txt", true}),
+    [](const ::testing::TestParamInfo<GlobalRuleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SiteDataCopyTest, GlobalPathRulesLookAtTheSourceFolderToo)
+{
+    source = tree.MakeFolder(QStringLiteral("rgb_scans/src"));
+    tree.WriteFile(QStringLiteral("rgb_scans/src/Unit1/front_1024.png"), "png");
+    tree.WriteFile(QStringLiteral("rgb_scans/src/Unit1/pano.png"), "png");
+    dlg.m_bGlobal = true;
+
+    EXPECT_TRUE(Copy());
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Unit1/front_1024.png")));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/pano.png")));
+}
+
+TEST_F(SiteDataCopyTest, OrdinaryCopyTakesEverythingWithProgressPerEntry)
+{
+    tree.WriteSite(QStringLiteral("src/Unit1"), QStringLiteral("g1"));
+    tree.WriteFile(QStringLiteral("src/Unit1/images/thumb.png"), "png");
+    tree.WriteFile(QStringLiteral("src/Unit1/MorvathXUI.xslt"), "xslt");
+    tree.WriteSite(QStringLiteral("src/Unit2"), QStringLiteral("g2"));
+    tree.WriteFile(QStringLiteral("src/readme.txt"), "text");
+    dlg.m_nSiteCount = 2;
+    host.position = 100;
+
+    EXPECT_TRUE(Copy(true));
+
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Unit1/images/thumb.png")), QByteArray("png"));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/MorvathXUI.xslt")));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit2/CubeMapMeta.xml")));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/readme.txt")), QByteArray("text"));
+    // 2 sites × 100 ÷ 3 entries = 66 per entry, starting where the bar stood.
+    EXPECT_EQ(host.positions, (QList<int>{166, 232, 298}));
+}
+
+TEST_F(SiteDataCopyTest, GlobalProgressCountsLeftOutEntriesAndOnlyTopLevelOnes)
+{
+    tree.WriteFile(QStringLiteral("src/Unit1/Vantora.xml"), "v");
+    tree.WriteFile(QStringLiteral("src/Unit1/Cubes/a.jpg"), "a");
+    tree.WriteFile(QStringLiteral("src/images/thumb.png"), "png");
+    tree.WriteFile(QStringLiteral("src/style.css"), "css");
+    dlg.m_bGlobal = true;
+    dlg.m_nSiteCount = 1;
+    host.position = 50;
+
+    EXPECT_TRUE(Copy(true));
+
+    EXPECT_EQ(host.positions, (QList<int>{83, 116, 149}));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/Cubes/a.jpg")));
+}
+
+TEST_F(SiteDataCopyTest, EmptyOrMissingSourceCopiesNothingAndSucceeds)
+{
+    dlg.m_nSiteCount = 2;
+    EXPECT_TRUE(Copy(true));
+    EXPECT_TRUE(host.positions.isEmpty());
+
+    source = tree.Path(QStringLiteral("missing"));
+    dlg.m_bGlobal = true;
+    EXPECT_TRUE(Copy(true));
+    EXPECT_TRUE(host.positions.isEmpty());
+}
+
+TEST_F(SiteDataCopyTest, FailedCopyDeepInsideFailsTheWholeCopy)
+{
+    tree.WriteFile(QStringLiteral("src/a/b/c/file.txt"), "deep");
+    tree.MakeFolder(QStringLiteral("out/a/b/c/file.txt"));  // a folder where the file must go
+    dlg.m_bGlobal = true;
+    EXPECT_FALSE(Copy());
+
+    dlg.m_bGlobal = false;
+    tree.WriteFile(QStringLiteral("src/top.txt"), "top");
+    tree.MakeFolder(QStringLiteral("out/top.txt/x"));
+    EXPECT_FALSE(Copy());
+}
+
+TEST_F(SiteDataCopyTest, GlobalCopyDoesNotWalkIntoLinkedFolders)
+{
+    tree.WriteFile(QStringLiteral("src/Unit1/Vantora.xml"), "v");
+    // A link back up the tree would make the walk endless if it were followed.
+    if (!QFile::link(source, tree.Path(QStringLiteral("src/Unit1/loop"))))
+        GTEST_SKIP() << "no symbolic links here";
+    dlg.m_bGlobal = true;
+
+    Copy();
+
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/Vantora.xml")));
+    // At most the link itself arrives, never a folder copied through it.
+    const QFileInfo loop(tree.Path(QStringLiteral("out/Unit1/loop")));
+    EXPECT_TRUE(loop.isSymLink() || !loop.exists());
+}
+
+} // namespace
