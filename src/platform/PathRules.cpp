@@ -50,6 +50,10 @@ bool IsSameOrInside(const QString& inner, const QString& outer, PathStyle style)
 {
     const Qt::CaseSensitivity cs =
         style == PathStyle::Windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // An empty text names no folder: nothing lies inside it (on POSIX it would otherwise
+    // hold every absolute path).
+    if (inner.isEmpty() || outer.isEmpty())
+        return false;
     QString base = outer;
     while (base.length() > 1 && base.endsWith(PathSeparator(style)))
         base.chop(1);
