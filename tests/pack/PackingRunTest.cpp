@@ -222,6 +222,21 @@ TEST_F(PackingRunTest, GlobalCommandEndsWhenTheFirstInputChecksFail)
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/old.bin")), QByteArray("earlier package"));
 }
 
+TEST_F(PackingRunTest, GlobalCommandCarriesScanWorldWarningsIntoThePackLog)
+{
+    ArrangeTwoSites();  // their metadata has no coordinate system: the scan-world step warns
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+
+    dlg.OnPrepareGlobal();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed);
+    EXPECT_FALSE(dlg.m_bGlobal);
+    EXPECT_TRUE(tree.ReadFile(QStringLiteral("out/PackLog.txt"))
+                    .contains("Warning: Can not find coordinate system element in "));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
+}
+
 TEST_F(PackingRunTest, GlobalRunKeepsEarlierLogLinesAndRemovesItsPackageFolder)
 {
     ArrangeTwoSites();
