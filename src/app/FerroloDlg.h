@@ -33,7 +33,7 @@ public:
     explicit CFerroloDlg(IDialogHost& host);
     virtual ~CFerroloDlg() = default;
 
-    // Data exchange (app/DataExchange.cpp). Towards the fields (`saveAndValidate` true) the
+    // Data exchange (app/FerroloDlg.cpp). Towards the fields (`saveAndValidate` true) the
     // host's field texts become the folders; towards the controls the folders are shown. In
     // Global mode the package folder then becomes <location>/Package<tail of source>.
     bool UpdateData(bool saveAndValidate = true);
