@@ -253,7 +253,7 @@ void CFerroloWindow::ShowProgress(bool visible)
 {
     m_progressBar->setVisible(visible);
     if (m_bRunning)
-        KeepPainting();
+        PumpPaintEvents();
 }
 
 void CFerroloWindow::SetProgressRange(int lower, int upper)
@@ -277,10 +277,17 @@ void CFerroloWindow::SetProgressPosition(int position)
                                                         m_progressBar->maximum()));
     const bool changed = clamped != m_progressBar->value();
     m_progressBar->setValue(clamped);
-    // Steps call this during long copies as well: let the window repaint, but not on every
-    // call when nothing moved.
-    if (changed || !m_paintClock.isValid() || m_paintClock.elapsed() >= kPaintIntervalMs)
+    if (changed)
+        PumpPaintEvents();
+    else
         KeepPainting();
+}
+
+void CFerroloWindow::KeepPainting()
+{
+    // Called per file during long copies: cheap unless enough time has passed.
+    if (!m_paintClock.isValid() || m_paintClock.elapsed() >= kPaintIntervalMs)
+        PumpPaintEvents();
 }
 
 QString CFerroloWindow::BrowseForFolder(const QString& title, const QString& initialFolder,
@@ -360,7 +367,7 @@ void CFerroloWindow::SetControlsEnabled(bool enabled)
         m_aboutAction->setEnabled(enabled);
 }
 
-void CFerroloWindow::KeepPainting()
+void CFerroloWindow::PumpPaintEvents()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_paintClock.restart();

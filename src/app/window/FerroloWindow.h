@@ -64,6 +64,8 @@ public:
     void SetProgressRange(int lower, int upper) override;
     int ProgressPosition() const override;
     void SetProgressPosition(int position) override;
+    // Lets the window repaint (at most every few milliseconds) without taking user input.
+    void KeepPainting() override;
     QString BrowseForFolder(const QString& title, const QString& initialFolder,
                             bool newStyle) override;
 
@@ -90,8 +92,8 @@ private:
     // Runs one command of the run context with the controls disabled.
     void RunCommand(void (CFerroloDlg::*command)());
     void SetControlsEnabled(bool enabled);
-    // Lets the window repaint without taking user input.
-    void KeepPainting();
+    // Hands pending paint and timer events to the window; user input stays queued.
+    void PumpPaintEvents();
 
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_packageEdit = nullptr;

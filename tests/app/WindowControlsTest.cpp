@@ -1,0 +1,384 @@
+// The main window as the user meets it: controls, texts, arrangement, tab order, closing,
+// message boxes, the folder pickers and the About box.
+#include "WindowFixture.h"
+
+#include "app/window/AboutDlg.h"
+#include "support/Messages.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+template <typename T>
+T* Find(QWidget& window, const char* name)
+{
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+using WindowControls = WindowTest;
+
+TEST_F(WindowControls, ShowTheDialogsTextsAndCaption)
+{
+    auto window = MakeWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantora Ferrolo"));
+    EXPECT_EQ(Find<QLabel>(*window, "sourceLabel")->text(), QStringLiteral("Source Location:"));
+    EXPECT_EQ(Find<QLabel>(*window, "packageLabel")->text(), QStringLiteral("Package Location:"));
+    EXPECT_EQ(Find<QPushButton>(*window, "browseSourceButton")->text(), QStringLiteral("Browse..."));
+    EXPECT_EQ(Find<QPushButton>(*window, "browsePackageButton")->text(), QStringLiteral("Browse..."));
+    EXPECT_EQ(Find<QPushButton>(*window, "prepareGlobalButton")->text(),
+              QStringLiteral("Prepare for Vantora Global"));
+    EXPECT_EQ(Find<QPushButton>(*window, "prepareButton")->text(),
+              QStringLiteral("Prepare for Vantora"));
+    EXPECT_EQ(Find<QPushButton>(*window, "closeButton")->text(), QStringLiteral("Close"));
+    ASSERT_NE(Find<QLineEdit>(*window, "sourceEdit"), nullptr);
+    ASSERT_NE(Find<QLineEdit>(*window, "packageEdit"), nullptr);
+    EXPECT_FALSE(window->windowIcon().isNull());
+
+    // Close is the default button; a fixed dialog frame without minimize or maximize.
+    EXPECT_TRUE(Find<QPushButton>(*window, "closeButton")->isDefault());
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(WindowControls, HideTheProgressBarAtStart)
+{
+    auto window = MakeWindow();
+    window->show();
+    QProgressBar* bar = Find<QProgressBar>(*window, "progressBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(window->ProgressPosition(), 0);
+}
+
+TEST_F(WindowControls, KeepTheArrangementOfTheDialogWithNothingClipped)
+{
+    auto window = MakeWindow();
+    window->ShowProgress(true);
+    window->show();
+    QCoreApplication::processEvents();
+
+    auto geometry = [&](const char* name) { return Find<QWidget>(*window, name)->geometry(); };
+    const QRect sourceLabel = geometry("sourceLabel");
+    const QRect sourceEdit = geometry("sourceEdit");
+    const QRect browseSource = geometry("browseSourceButton");
+    const QRect packageEdit = geometry("packageEdit");
+    const QRect browsePackage = geometry("browsePackageButton");
+    const QRect bar = geometry("progressBar");
+    const QRect global = geometry("prepareGlobalButton");
+    const QRect prepare = geometry("prepareButton");
+    const QRect close = geometry("closeButton");
+
+    // Label, edit and Browse on one row; the package row below; the bar below both.
+    EXPECT_LT(sourceLabel.right(), sourceEdit.left());
+    EXPECT_LT(sourceEdit.right(), browseSource.left());
+    EXPECT_TRUE(sourceEdit.center().y() > browseSource.top()
+                && sourceEdit.center().y() < browseSource.bottom());
+    EXPECT_GT(packageEdit.top(), sourceEdit.bottom());
+    EXPECT_LT(packageEdit.right(), browsePackage.left());
+    EXPECT_GT(bar.top(), qMax(packageEdit.bottom(), browsePackage.bottom()));
+    // Global, Prepare, Close in a row below the bar, at the bottom right.
+    EXPECT_GT(global.top(), bar.bottom());
+    EXPECT_LT(global.right(), prepare.left());
+    EXPECT_LT(prepare.right(), close.left());
+    EXPECT_EQ(global.top(), close.top());
+    EXPECT_GT(close.right(), window->width() - 30);
+    EXPECT_GT(close.bottom(), window->height() - 30);
+
+    // At least the original size in its dialog units, and every text fits its control.
+    EXPECT_GE(window->width(), 300);
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QLabel*>(control)) {
+            EXPECT_GE(control->width(), control->sizeHint().width())
+                << control->objectName().toStdString();
+            EXPECT_GE(control->height(), control->minimumSizeHint().height())
+                << control->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(WindowControls, FollowTheTabOrderOfTheDialogTemplate)
+{
+    auto window = MakeWindow();
+    QStringList order;
+    QWidget* start = Find<QWidget>(*window, "closeButton");
+    QWidget* widget = start;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            order.append(widget->objectName());
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != start && order.size() < 20);
+
+    EXPECT_EQ(order, (QStringList{"closeButton", "browseSourceButton", "browsePackageButton",
+                                  "prepareButton", "sourceEdit", "packageEdit",
+                                  "prepareGlobalButton"}));
+    EXPECT_EQ(window->focusWidget(), start);
+}
+
+TEST_F(WindowControls, CloseWithTheCloseButton)
+{
+    auto window = MakeWindow();
+    window->show();
+    Find<QPushButton>(*window, "closeButton")->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+}
+
+TEST_F(WindowControls, CloseWithEscape)
+{
+    auto window = MakeWindow();
+    window->show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+// The message boxes: caption, icon, text and buttons as the run context asks.
+struct MessageBoxRow {
+    const char* name;
+    MessageIcon icon;
+    MessageButtons buttons;
+    QMessageBox::Icon expectedIcon;
+    QMessageBox::StandardButtons expectedButtons;
+    QMessageBox::StandardButton expectedDefault;
+};
+
+class WindowMessageBoxes : public WindowTest, public ::testing::WithParamInterface<MessageBoxRow> {};
+
+TEST_P(WindowMessageBoxes, CarryCaptionIconTextAndButtons)
+{
+    const MessageBoxRow& row = GetParam();
+    const QString text = QStringLiteral("First line & <b>not bold</b>\nSecond line");
+    auto box = CFerroloWindow::CreateMessageBox(text, QStringLiteral("Caption"), row.icon,
+                                                row.buttons, nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Caption"));
+    EXPECT_EQ(box->text(), text);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->icon(), row.expectedIcon);
+    EXPECT_EQ(box->standardButtons(), row.expectedButtons);
+    EXPECT_EQ(box->standardButton(box->defaultButton()), row.expectedDefault);
+
+    // The line feed gives two lines.
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->sizeHint().height(), 2 * label->fontMetrics().lineSpacing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WindowMessageBoxes,
+    ::testing::Values(
+        MessageBoxRow{"InformationOk", MessageIcon::Information, MessageButtons::Ok,
+                      QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok},
+        MessageBoxRow{"WarningYesNo", MessageIcon::Warning, MessageButtons::YesNo,
+                      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::Yes},
+        MessageBoxRow{"ErrorOk", MessageIcon::Error, MessageButtons::Ok, QMessageBox::Critical,
+                      QMessageBox::Ok, QMessageBox::Ok}),
+    [](const ::testing::TestParamInfo<MessageBoxRow>& info) { return info.param.name; });
+
+TEST_F(WindowControls, AnswerAQuestionWithTheButtonTheUserPressed)
+{
+    CFerroloWindow window;  // real message boxes, no responder
+    window.show();
+    for (const MessageAnswer wanted : {MessageAnswer::No, MessageAnswer::Yes}) {
+        QString caption;
+        ModalHandler handler([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            box->button(wanted == MessageAnswer::Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        const MessageAnswer answer = window.ShowMessage(LoadResourceString(IDS_CONFIRM_DELETE),
+                                                        kCaptionWarning, MessageIcon::Warning,
+                                                        MessageButtons::YesNo);
+        EXPECT_TRUE(handler.Seen());
+        EXPECT_EQ(answer, wanted);
+        EXPECT_EQ(caption, kCaptionWarning);
+    }
+}
+
+TEST_F(WindowControls, TakeEscapeInAQuestionAsNo)
+{
+    CFerroloWindow window;
+    window.show();
+    ModalHandler handler([](QWidget* modal) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(modal, &escape);
+    });
+    EXPECT_EQ(window.ShowMessage(QStringLiteral("Go on?"), kCaptionWarning, MessageIcon::Warning,
+                                 MessageButtons::YesNo),
+              MessageAnswer::No);
+    EXPECT_TRUE(handler.Seen());
+}
+
+// The two Browse buttons: which title, initial folder and picker style each asks for.
+struct BrowseRow {
+    const char* name;
+    const char* button;
+    unsigned titleId;
+    bool newStyle;
+    bool source;  // which field the picked folder goes to
+};
+
+class WindowBrowse : public WindowTest, public ::testing::WithParamInterface<BrowseRow> {};
+
+TEST_P(WindowBrowse, SetsThePickedFolderAndRefreshesBothFields)
+{
+    const BrowseRow& row = GetParam();
+    auto window = MakeWindow();
+    CFerroloDlg& dlg = window->Dialog();
+    dlg.m_strSourceFolder = Native(QStringLiteral("/data/Old source"));
+    dlg.m_strPackageFolder = Native(QStringLiteral("/out/Old package"));
+    dlg.UpdateData(false);
+    // Typed but not yet exchanged: the refresh replaces it.
+    Find<QLineEdit>(*window, row.source ? "packageEdit" : "sourceEdit")->setText("typed");
+
+    QString title, initial;
+    bool newStyle = !row.newStyle;
+    window->SetFolderPicker([&](const QString& t, const QString& i, bool n) {
+        title = t;
+        initial = i;
+        newStyle = n;
+        return Native(QStringLiteral("/picked/Folder"));
+    });
+    Find<QPushButton>(*window, row.button)->click();
+
+    EXPECT_EQ(title, LoadResourceString(row.titleId));
+    EXPECT_EQ(initial, row.source ? Native("/data/Old source") : Native("/out/Old package"));
+    EXPECT_EQ(newStyle, row.newStyle);
+    const QString expectedSource = row.source ? Native("/picked/Folder") : Native("/data/Old source");
+    const QString expectedPackage = row.source ? Native("/out/Old package") : Native("/picked/Folder");
+    EXPECT_EQ(dlg.m_strSourceFolder, expectedSource);
+    EXPECT_EQ(dlg.m_strPackageFolder, expectedPackage);
+    EXPECT_EQ(window->SourceFieldText(), expectedSource);
+    EXPECT_EQ(window->PackageFieldText(), expectedPackage);
+}
+
+TEST_P(WindowBrowse, ChangesNothingWhenCancelled)
+{
+    const BrowseRow& row = GetParam();
+    auto window = MakeWindow();
+    window->Dialog().m_strSourceFolder = Native(QStringLiteral("/data/Source"));
+    window->Dialog().UpdateData(false);
+    Find<QLineEdit>(*window, "packageEdit")->setText("typed package");
+    window->SetFolderPicker([](const QString&, const QString&, bool) { return QString(); });
+
+    Find<QPushButton>(*window, row.button)->click();
+
+    EXPECT_EQ(window->SourceFieldText(), Native("/data/Source"));
+    EXPECT_EQ(window->PackageFieldText(), QStringLiteral("typed package"));
+    EXPECT_EQ(window->Dialog().m_strSourceFolder, Native("/data/Source"));
+    EXPECT_TRUE(window->Dialog().m_strPackageFolder.isEmpty());
+}
+
+TEST_P(WindowBrowse, OpensAFolderPickerOnTheInitialFolder)
+{
+    const BrowseRow& row = GetParam();
+    QTemporaryDir start;
+    ASSERT_TRUE(start.isValid());
+    auto window = MakeWindow();  // no folder picker set: the real one opens
+    (row.source ? window->Dialog().m_strSourceFolder : window->Dialog().m_strPackageFolder) =
+        Native(start.path());
+    window->Dialog().UpdateData(false);
+    window->show();
+
+    ModalHandler handler([&](QWidget* modal) {
+        auto* picker = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->windowTitle(), LoadResourceString(row.titleId));
+        // A folder picker: no mode that picks files.
+        EXPECT_NE(picker->fileMode(), QFileDialog::AnyFile);
+        EXPECT_NE(picker->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_NE(picker->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_TRUE(picker->testOption(QFileDialog::ShowDirsOnly));
+        // Only the new-style picker lets the user make folders.
+        EXPECT_EQ(picker->testOption(QFileDialog::ReadOnly), !row.newStyle);
+        EXPECT_EQ(QDir(picker->directory()).canonicalPath(), QDir(start.path()).canonicalPath());
+        picker->reject();
+    });
+    Find<QPushButton>(*window, row.button)->click();
+
+    EXPECT_TRUE(handler.Seen());
+    EXPECT_EQ(row.source ? window->SourceFieldText() : window->PackageFieldText(),
+              Native(start.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, WindowBrowse,
+    ::testing::Values(BrowseRow{"Source", "browseSourceButton", IDS_BROWSE_SOURCE_TITLE, false, true},
+                      BrowseRow{"Package", "browsePackageButton", IDS_BROWSE_PACKAGE_TITLE, true,
+                                false}),
+    [](const ::testing::TestParamInfo<BrowseRow>& info) { return info.param.name; });
+
+TEST_F(WindowControls, ShowTheAboutBoxWithIconNameNoticeAndOk)
+{
+    auto window = MakeWindow();
+    window->show();
+    QStringList texts;
+    bool hasIcon = false;
+    QString title;
+    ModalHandler handler([&](QWidget* modal) {
+        title = modal->windowTitle();
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                texts.append(label->text());
+            if (!label->pixmap().isNull())
+                hasIcon = true;
+        }
+        auto* buttons = modal->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isDefault());
+        ok->click();
+    });
+    window->ShowAboutBox();
+
+    EXPECT_TRUE(handler.Seen());
+    EXPECT_EQ(title, QStringLiteral("About Vantora Ferrolo"));
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts.at(0), QStringLiteral("Vantora Ferrolo"));
+    EXPECT_TRUE(texts.at(1).contains(QStringLiteral("Brenlow")));
+    EXPECT_TRUE(hasIcon);
+}
+
+#ifndef Q_OS_WIN
+TEST_F(WindowControls, OfferTheAboutBoxInTheContextMenuAndOnF1)
+{
+    auto window = MakeWindow();
+    EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QAction* about = nullptr;
+    for (QAction* action : window->actions()) {
+        if (action->text() == LoadResourceString(IDS_ABOUTBOX))
+            about = action;
+    }
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->shortcut(), QKeySequence(Qt::Key_F1));
+
+    window->show();
+    ModalHandler handler([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("About Vantora Ferrolo"));
+    });
+    about->trigger();
+    EXPECT_TRUE(handler.Seen());
+}
+#endif

@@ -1,0 +1,127 @@
+// Shared setup of the window tests: one QApplication on the offscreen platform, the
+// configuration and data folders in fresh temporary folders, and helpers that answer the
+// window's message boxes and modal dialogs.
+#pragma once
+
+#include "app/window/FerroloWindow.h"
+#include "common/ScriptedHost.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// The test program's one QApplication; the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise.
+inline QApplication& TestApplication()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+// Runs `handle` on the next modal dialog that opens, from inside its event loop, then
+// closes whatever modal dialog is still open. Stops looking when destroyed.
+class ModalHandler {
+public:
+    explicit ModalHandler(std::function<void(QWidget*)> handle) : m_handle(std::move(handle))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            m_timer.stop();
+            m_seen = true;
+            QPointer<QWidget> guard(modal);
+            m_handle(modal);
+            if (guard && guard->isVisible())
+                guard->close();
+        });
+        m_timer.start();
+    }
+    bool Seen() const { return m_seen; }
+
+private:
+    std::function<void(QWidget*)> m_handle;
+    QTimer m_timer;
+    bool m_seen = false;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        ASSERT_TRUE(m_config.isValid());
+        ASSERT_TRUE(m_data.isValid());
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    }
+
+    void TearDown() override
+    {
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        qputenv("XDG_DATA_HOME", m_oldData);
+    }
+
+    // A window whose message boxes are recorded and answered from `answers` (Yes when the
+    // list runs out); `duringMessage` runs inside every message box, if set.
+    std::unique_ptr<CFerroloWindow> MakeWindow()
+    {
+        auto window = std::make_unique<CFerroloWindow>();
+        window->SetMessageResponder([this](const QString& text, const QString& caption,
+                                           MessageIcon icon, MessageButtons buttons) {
+            messages.append({text, caption, icon, buttons});
+            if (duringMessage)
+                duringMessage();
+            if (buttons == MessageButtons::Ok)
+                return MessageAnswer::Ok;
+            return answers.isEmpty() ? MessageAnswer::Yes : answers.takeFirst();
+        });
+        return window;
+    }
+
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const RecordedMessage& message : messages)
+            texts.append(message.text);
+        return texts;
+    }
+
+    QString ConfigFolder() const { return m_config.path(); }
+
+    QList<RecordedMessage> messages;
+    QList<MessageAnswer> answers;
+    std::function<void()> duringMessage;
+
+private:
+    QTemporaryDir m_config;
+    QTemporaryDir m_data;
+    QByteArray m_oldConfig;
+    QByteArray m_oldData;
+};
