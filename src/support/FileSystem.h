@@ -17,16 +17,19 @@ QString FromFsPath(const std::filesystem::path& path);
 // Total size in bytes of the files below `path` (only its own files when `recurse` is
 // false). With `quickDrive` and a file-system root, the space in use on that file system
 // instead, counts 0. The result is false when the folder cannot be searched or when the entry
-// measured last could not be measured. Counts may be null.
+// measured last could not be measured. A link counts as one file of its own size (the
+// length of the path it holds). Counts may be null.
 bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* size,
                    int* subFolderCount = nullptr, int* fileCount = nullptr);
 
 // Deletes the folder's files and sub-folders and the folder itself, going on past entries
-// that cannot be deleted. True only when the folder itself was removed.
+// that cannot be deleted. True only when the folder itself was removed. When `folder` is
+// itself a link, only the link is removed. A file is not a folder: false, and it stays.
 bool DeleteFolderTree(const QString& folder);
 
 // Copies a file, or a folder with everything in it, to the full destination path, replacing
-// existing files. False at the first failure.
+// existing files. Links are copied as links; a link already at a destination is replaced,
+// never written through. False at the first failure.
 bool CopyFileTo(const QString& source, const QString& destination);
 
 // Gives the entry at `current` the path `renamed`. False on failure.
@@ -36,12 +39,15 @@ bool RenamePath(const QString& current, const QString& renamed);
 bool DeletePath(const QString& path);
 
 // Fills `subFolders` with the full paths of the immediate sub-folders of `folder`, in the
-// order of the directory search; returns their number.
+// order of the directory search; returns their number. A link to a folder is not listed:
+// whoever enters it would leave the tree.
 int ListSubFolders(const QString& folder, QStringList& subFolders);
 
-// True when `folder` directly holds an entry (file or folder) named exactly `name`.
+// True when `folder` directly holds an entry (file, folder or link) named exactly `name`,
+// letter case included.
 bool FolderHasEntry(const QString& folder, const QString& name);
 
 // True when something exists at `path`. A last component with the wildcards '*' or '?' is a
 // pattern: true when at least one entry matches. A path ending in a separator finds nothing.
+// A link exists even when what it points to does not.
 bool PathExists(const QString& path);

@@ -24,7 +24,9 @@ public:
     bool IsValid() const;
     // True when the file was read and parsed; false for a missing, unreadable or ill-formed file.
     bool LoadFile(const QString& path);
-    // True when the whole document was written to `path`.
+    // True when the whole document was written to `path`, in the encoding it was loaded in.
+    // A failed save leaves the old file as it was; a link at `path` is replaced by the file,
+    // never written through.
     bool SaveFile(const QString& path) const;
     // The document element; an empty node when nothing is loaded.
     pugi::xml_node RootNode() const;

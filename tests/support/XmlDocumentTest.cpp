@@ -5,6 +5,9 @@
 
 #include "common/TempTree.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -212,6 +215,28 @@ TEST_F(XmlFileTest, SaveIntoMissingFolderFailsWithoutCreatingIt)
     ASSERT_TRUE(document.LoadFile(tree.WriteFile(QStringLiteral("a.xml"), kMarkup)));
     EXPECT_FALSE(document.SaveFile(tree.Path(QStringLiteral("no/such/a.xml"))));
     EXPECT_FALSE(tree.Exists(QStringLiteral("no")));
+}
+
+TEST_F(XmlFileTest, SavingOverALinkReplacesTheLinkNotTheFileItPointsTo)
+{
+    const QString outside = tree.WriteFile(QStringLiteral("source/CubeMapMeta.xml"), kCubeMapMeta);
+    const QString path = tree.Path(QStringLiteral("package/CubeMapMeta.xml"));
+    tree.MakeFolder(QStringLiteral("package"));
+    ASSERT_TRUE(QFile::link(outside, path));
+
+    QByteArray expected = kCubeMapMeta;
+    expected.replace("0f8c2d1e-aaaa-bbbb-cccc-000000000001", "new-guid");
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadFile(path));
+    CXmlNodeWrapper(CXmlNodeWrapper(document.RootNode()).SelectNode(QStringLiteral("//Qarn:Uid")))
+        .SetText(QStringLiteral("new-guid"));
+    EXPECT_TRUE(document.SaveFile(path));
+
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("package/CubeMapMeta.xml")), expected);
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("source/CubeMapMeta.xml")), kCubeMapMeta);
+    EXPECT_EQ(QDir(tree.Path(QStringLiteral("package"))).entryList(QDir::Files | QDir::System),
+              QStringList({QStringLiteral("CubeMapMeta.xml")}));
 }
 
 // ---------------------------------------------------------------------------------------------
