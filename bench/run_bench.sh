@@ -175,9 +175,10 @@ report() {
   echo "data set: bench/data/$preset, seed $SEED: $src_files files, $(mib "$src_bytes")"
   echo "repetitions: $REPS, median wall-clock seconds; warm cache (nothing dropped between runs)"
   echo
-  printf '  %-14s %9s   %-24s %s\n' row median "all runs (s)" "exit statuses"
+  local width=$((8 * REPS > 12 ? 8 * REPS : 12))
+  printf "  %-14s %9s   %-${width}s %s\n" row median "all runs (s)" "exit statuses"
   for row in "${rows[@]}"; do
-    printf '  %-14s %9s   %-24s %s\n' "$row" "${med[$row]:--}" "${times[$row]% }" "${statuses[$row]% }"
+    printf "  %-14s %9s   %-${width}s %s\n" "$row" "${med[$row]:--}" "${times[$row]% }" "${statuses[$row]% }"
   done
   echo
   echo "  ordinary     = ferrolo --yes SRC PKG"
@@ -196,7 +197,7 @@ report() {
   echo "  zip -r -q of the source:            $(mib "${size[zip]:-}") (${size[zip]:--} bytes)"
   echo "  zip -r -q -n ... of the copy:       $(mib "${size[zip_n]:-}") (${size[zip_n]:--} bytes)"
   if [ -n "${size[zpk]:-}" ] && [ -n "${size[zip]:-}" ]; then
-    awk -v a="${size[zpk]}" -v b="${size[zip]}" 'BEGIN { printf "  .zpk / zip -r -q of the source:     %.3f (the Global copy leaves files out, so below 1 is expected)\n", a / b }'
+    awk -v a="${size[zpk]}" -v b="${size[zip]}" 'BEGIN { printf "  .zpk / zip -r -q of the source:     %.3f (Global leaves 3 of 5 tile kinds out but adds SharedData)\n", a / b }'
   fi
   echo "  ordinary package folder:            ${size[pkg_files]:--} files, $(mib "${size[pkg_bytes]:-}")"
   echo
