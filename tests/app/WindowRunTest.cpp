@@ -1,0 +1,272 @@
+// The two prepare buttons of the window, end to end on small real folder trees: the progress
+// bar around a run, the controls held while it runs, the questions answered, the package and
+// the closing message, and the folders remembered afterwards.
+#include "WindowFixture.h"
+
+#include "common/TempTree.h"
+#include "platform/SettingsStore.h"
+#include "support/FileSystem.h"
+#include "support/Messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+QStringList Stored(const QString& key)
+{
+    QStringList values;
+    ReadRegistryValues(key, values);
+    return values;
+}
+
+QString Quoted(const QString& path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+const char* const kControls[] = {"sourceEdit",          "packageEdit",   "browseSourceButton",
+                                 "browsePackageButton", "prepareButton", "prepareGlobalButton",
+                                 "closeButton"};
+
+} // namespace
+
+class WindowRun : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        source = tree.Path("Plant");
+        tree.WriteSite("Plant/Unit1", "11111111-2222-3333-4444-555555555555");
+        tree.WriteSite("Plant/Unit2", "66666666-7777-8888-9999-000000000000");
+        tree.WriteFile("Plant/Unit1/tiles/t0.jpg", "tile");
+        package = tree.Path("Out");
+    }
+
+    QPushButton* Button(CFerroloWindow& window, const char* name)
+    {
+        return window.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    QProgressBar* Bar(CFerroloWindow& window)
+    {
+        return window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    }
+
+    // What the window looked like while each message box was open.
+    struct Moment {
+        bool barVisible;
+        int position;
+        int maximum;
+        bool running;
+        int enabledControls;
+    };
+
+    void RecordMoments(CFerroloWindow& window)
+    {
+        duringMessage = [this, &window] {
+            int enabled = 0;
+            for (const char* name : kControls)
+                enabled += window.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled();
+            moments.append({Bar(window)->isVisible(), Bar(window)->value(), Bar(window)->maximum(),
+                            window.IsRunning(), enabled});
+        };
+    }
+
+    TempTree tree;
+    QString source;
+    QString package;
+    QList<Moment> moments;
+};
+
+TEST_F(WindowRun, PrepareMakesThePackageAndShowsTheSuccessMessage)
+{
+    auto window = MakeWindow();
+    window->show();
+    RecordMoments(*window);
+    EXPECT_FALSE(Bar(*window)->isVisible());
+    window->SetFieldTexts(source, package);
+
+    Button(*window, "prepareButton")->click();
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package));
+    EXPECT_EQ(messages.at(0).caption, QStringLiteral("Vantora Ferrolo"));
+    EXPECT_EQ(messages.at(0).icon, MessageIcon::Information);
+    EXPECT_TRUE(tree.Exists("Out/Unit1/CubeMapMeta.xml"));
+    EXPECT_TRUE(tree.Exists("Out/Unit2/Vantora.xml"));
+    EXPECT_EQ(tree.ReadFile("Out/Unit1/tiles/t0.jpg"), QByteArray("tile"));
+    EXPECT_TRUE(tree.Exists("Out/SharedData"));
+    EXPECT_FALSE(tree.Exists("Out/PackLog.txt"));
+
+    // While the closing message was open: the bar full and shown, every control held.
+    ASSERT_EQ(moments.size(), 1);
+    EXPECT_TRUE(moments.at(0).barVisible);
+    EXPECT_EQ(moments.at(0).maximum, 400);
+    EXPECT_EQ(moments.at(0).position, 400);
+    EXPECT_TRUE(moments.at(0).running);
+    EXPECT_EQ(moments.at(0).enabledControls, 0);
+
+    // Afterwards: bar hidden, controls back, folders remembered.
+    EXPECT_FALSE(Bar(*window)->isVisible());
+    EXPECT_FALSE(window->IsRunning());
+    for (const char* name : kControls)
+        EXPECT_TRUE(window->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_EQ(Stored(kSourceSettingsKey), QStringList{source});
+    EXPECT_EQ(Stored(kPackageSettingsKey), QStringList{package});
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowRun, IgnoreCloseEscapeAndClicksWhileARunIsGoingOn)
+{
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    QPushButton* prepare = Button(*window, "prepareButton");
+    bool closed = true;
+    duringMessage = [&] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &escape);
+        closed = window->close();
+        const QPoint centre = prepare->rect().center();
+        QCoreApplication::postEvent(prepare, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                             Qt::LeftButton, Qt::LeftButton,
+                                                             Qt::NoModifier));
+        QCoreApplication::postEvent(prepare, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                             Qt::LeftButton, Qt::NoButton,
+                                                             Qt::NoModifier));
+    };
+
+    prepare->click();
+    duringMessage = nullptr;
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(MessageTexts(), QStringList{LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package)});
+}
+
+TEST_F(WindowRun, RefuseEmptyFieldsWithoutShowingTheBar)
+{
+    auto window = MakeWindow();
+    window->show();
+    RecordMoments(*window);
+
+    Button(*window, "prepareButton")->click();
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_SELECT_SOURCE_FIRST));
+    EXPECT_EQ(messages.at(0).caption, kCaptionError);
+    EXPECT_EQ(messages.at(0).icon, MessageIcon::Error);
+    EXPECT_FALSE(moments.at(0).barVisible);
+    EXPECT_FALSE(Bar(*window)->isVisible());
+    EXPECT_TRUE(Stored(kSourceSettingsKey).isEmpty());
+}
+
+TEST_F(WindowRun, HideTheBarAndDeleteThePackageFolderAfterARunThatFoundNoSite)
+{
+    const QString empty = tree.MakeFolder("Empty source");
+    auto window = MakeWindow();
+    window->show();
+    RecordMoments(*window);
+    window->SetFieldTexts(empty, package);
+
+    Button(*window, "prepareButton")->click();
+
+    EXPECT_EQ(MessageTexts(), QStringList{LoadResourceString(IDS_NO_VANTORA_DATA)});
+    EXPECT_TRUE(moments.at(0).barVisible);
+    EXPECT_FALSE(Bar(*window)->isVisible());
+    EXPECT_FALSE(tree.Exists("Out"));
+    EXPECT_TRUE(Stored(kPackageSettingsKey).isEmpty());
+}
+
+// The two questions before a package folder that holds data is emptied.
+struct QuestionRow {
+    const char* name;
+    QList<MessageAnswer> answers;
+    int questions;     // how many were asked
+    bool dataDeleted;  // the old file is gone and the package made
+};
+
+class WindowQuestions : public WindowRun, public ::testing::WithParamInterface<QuestionRow> {};
+
+TEST_P(WindowQuestions, AreAnsweredBeforeAnythingIsDeleted)
+{
+    const QuestionRow& row = GetParam();
+    tree.WriteFile("Out/old.txt", "earlier package");
+    auto window = MakeWindow();
+    answers = row.answers;
+    window->SetFieldTexts(source, package);
+
+    Button(*window, "prepareButton")->click();
+
+    ASSERT_GE(messages.size(), row.questions);
+    const QStringList questionTexts = {LoadResourceString(IDS_PACKAGE_NOT_EMPTY),
+                                       LoadResourceString(IDS_CONFIRM_DELETE)};
+    for (int i = 0; i < row.questions; ++i) {
+        EXPECT_EQ(messages.at(i).text, questionTexts.at(i));
+        EXPECT_EQ(messages.at(i).caption, kCaptionWarning);
+        EXPECT_EQ(messages.at(i).icon, MessageIcon::Warning);
+        EXPECT_EQ(messages.at(i).buttons, MessageButtons::YesNo);
+    }
+    EXPECT_EQ(tree.Exists("Out/old.txt"), !row.dataDeleted);
+    EXPECT_EQ(tree.Exists("Out/Unit1/CubeMapMeta.xml"), row.dataDeleted);
+    if (row.dataDeleted) {
+        ASSERT_EQ(messages.size(), row.questions + 1);
+        EXPECT_EQ(messages.last().text, LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package));
+    } else {
+        EXPECT_EQ(messages.size(), row.questions);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WindowQuestions,
+    ::testing::Values(QuestionRow{"NoKeepsTheData", {MessageAnswer::No}, 1, false},
+                      QuestionRow{"YesThenNoKeepsTheData", {MessageAnswer::Yes, MessageAnswer::No},
+                                  2, false},
+                      QuestionRow{"YesYesEmptiesAndPacks", {MessageAnswer::Yes, MessageAnswer::Yes},
+                                  2, true}),
+    [](const ::testing::TestParamInfo<QuestionRow>& info) { return info.param.name; });
+
+TEST_F(WindowRun, PrepareForGlobalLeavesTheArchiveAndRemembersTheLocation)
+{
+    // The bundled sample, copied: the Global command writes SWLocation.xml into the source.
+    const QString examples = QDir::toNativeSeparators(QStringLiteral(FERROLO_EXAMPLES_DIR));
+    const QString plant = tree.Path("Sample/Plant");
+    tree.MakeFolder("Sample");
+    ASSERT_TRUE(CopyFileTo(examples + QDir::separator() + "Plant", plant));
+    ASSERT_TRUE(CopyFileTo(examples + QDir::separator() + "Library", tree.Path("Sample/Library")));
+    if (tree.Exists("Sample/Plant/SWLocation.xml")) {
+        ASSERT_TRUE(QFile::remove(tree.Path("Sample/Plant/SWLocation.xml")));
+    }
+
+    auto window = MakeWindow();
+    window->show();
+    RecordMoments(*window);
+    window->SetFieldTexts(plant, package);
+
+    Button(*window, "prepareGlobalButton")->click();
+
+    EXPECT_TRUE(tree.Exists("Out/Archive/Plant.zpk"));
+    EXPECT_FALSE(tree.Exists("Out/Package"));
+    EXPECT_TRUE(tree.Exists("Sample/Plant/SWLocation.xml"));
+    // The pack log location is the package location: the run's suffix is cut off there too.
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package));
+    EXPECT_EQ(messages.at(0).caption, QStringLiteral("Vantora Ferrolo"));
+    EXPECT_TRUE(moments.last().barVisible);
+
+    // The fields still show what the user entered; the location is remembered without the
+    // Package suffix of the run.
+    EXPECT_EQ(window->SourceFieldText(), plant);
+    EXPECT_EQ(window->PackageFieldText(), package);
+    EXPECT_EQ(Stored(kSourceSettingsKey), QStringList{plant});
+    EXPECT_EQ(Stored(kPackageSettingsKey), QStringList{package});
+    EXPECT_FALSE(window->Dialog().m_bGlobal);
+    EXPECT_FALSE(Bar(*window)->isVisible());
+}
