@@ -116,10 +116,14 @@ bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pa
 
 bool CopyFileReplacing(const QString& source, const QString& destination)
 {
+    // A link at the destination (copied along from the source) is replaced, never written
+    // through: its target may be a file of the source or outside the package.
     std::error_code ec;
+    const std::filesystem::path to = ToFsPath(destination);
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(to, ec)))
+        std::filesystem::remove(to, ec);
     const bool copied = std::filesystem::copy_file(
-        ToFsPath(source), ToFsPath(destination),
-        std::filesystem::copy_options::overwrite_existing, ec);
+        ToFsPath(source), to, std::filesystem::copy_options::overwrite_existing, ec);
     return copied && !ec;
 }
 

@@ -1,5 +1,7 @@
 #include "support/TextFile.h"
 
+#include <QFileInfo>
+
 bool ReadTextLines(const QString& path, QList<QByteArray>& lines)
 {
     lines.clear();
@@ -46,6 +48,9 @@ bool CTextFileWriter::Open(const QString& path)
         m_file.close();
     m_failed = false;
     m_file.setFileName(path);
+    // The file is made anew: a link in its place is replaced, never written through.
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_failed = true;
         return false;

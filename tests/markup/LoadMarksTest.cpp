@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QByteArray kOn = "            MV_Control.LoadMarks(markupFilename, true)\r\n";
@@ -103,21 +106,45 @@ TEST_F(LoadMarksTest, TemporaryFileThatCannotBeCreatedLeavesThePage)
     EXPECT_EQ(Page(), kPage);
 }
 
+// Every write past the first few bytes of a file fails as on a full disk, while it lives.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_active = getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_active = m_active && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~ScopedFileSizeLimit()
+    {
+        if (m_active)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool IsActive() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
 TEST_F(LoadMarksTest, WriteErrorLeavesThePageAndRemovesTheTemporaryFile)
 {
-    // Every write to /dev/full fails as if the disk were full.
-    if (!QFileInfo::exists(QStringLiteral("/dev/full"))
-        || !QFile::link(QStringLiteral("/dev/full"), temp))
-        GTEST_SKIP() << "no /dev/full to write to";
-
-    EXPECT_FALSE(run.SetLoadMarksFlag(page, true));
+    {
+        ScopedFileSizeLimit limit(8);
+        if (!limit.IsActive())
+            GTEST_SKIP() << "the file size limit cannot be set";
+        EXPECT_FALSE(run.SetLoadMarksFlag(page, true));
+    }
     EXPECT_EQ(run.m_arrLog,
               QStringList{QStringLiteral("Warning: failed to set the LoadMarks flag in ") + page});
     EXPECT_EQ(run.m_nErrorCount, 1);
     EXPECT_EQ(run.m_nWarningCount, 0);
     EXPECT_EQ(Page(), kPage);
-    EXPECT_FALSE(QFileInfo(temp).isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/full")));
+    EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
 TEST_F(LoadMarksTest, PageThatCannotBeDeletedStaysAndTheRewriteIsLeftInTheTemporaryFile)

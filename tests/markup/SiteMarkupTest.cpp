@@ -73,6 +73,19 @@ TEST_F(SiteMarkupTest, StoredMarkupIsBroughtIntoASiteThatHadNone)
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")), MarkupXml("", "stored"));
 }
 
+TEST_F(SiteMarkupTest, StoredMarkupReplacesALinkedMarkupWithoutWritingThroughIt)
+{
+    const QString site = AddPackagedSite(QStringLiteral("Unit1"), QStringLiteral("g1"));
+    const QString sourceMarkup =
+        tree.WriteFile(QStringLiteral("Source/Unit1/markup.xml"), MarkupXml("", "source"));
+    ASSERT_TRUE(QFile::link(sourceMarkup, site + QStringLiteral("/markup.xml")));
+    WriteStoredMarkup(QStringLiteral("g1"), MarkupXml("", "stored"));
+    QString newGuid;
+    ASSERT_TRUE(run.PrepareSiteMarkup(site, newGuid));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("Source/Unit1/markup.xml")), MarkupXml("", "source"));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")), MarkupXml("", "stored"));
+}
+
 TEST_F(SiteMarkupTest, EachSiteAndEachRunGetsAnotherGuid)
 {
     const QString site1 = AddPackagedSite(QStringLiteral("Unit1"), QStringLiteral("same"));

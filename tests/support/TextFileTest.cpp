@@ -74,6 +74,21 @@ TEST(CTextFileWriter, WritesEveryLineWithCrLfAndOneBytePerCharacter)
     EXPECT_EQ(tree.ReadFile(QStringLiteral("PackLog.txt")), QByteArray("first\r\n\r\nCaf\xE9\r\n"));
 }
 
+TEST(CTextFileWriter, LinkInPlaceOfTheFileIsReplacedNotWrittenThrough)
+{
+    TempTree tree;
+    const QString elsewhere = tree.WriteFile(QStringLiteral("Source/page.xslt"), "source page");
+    const QString path = tree.Path(QStringLiteral("Package/_tmp.xslt"));
+    tree.MakeFolder(QStringLiteral("Package"));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    CTextFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    EXPECT_TRUE(writer.WriteLine("patched"));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("Source/page.xslt")), QByteArray("source page"));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/_tmp.xslt")), QByteArray("patched\r\n"));
+}
+
 TEST(CTextFileWriter, OpenedAndClosedWithoutLinesLeavesEmptyFile)
 {
     TempTree tree;
