@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -37,87 +38,88 @@ bool IsAscii(const QString& text)
     return true;
 }
 
-class FolderZipWriter {
-public:
-    FolderZipWriter(QuaZip& zip, const std::function<void()>& keepPainting)
-        : m_zip(zip), m_keepPainting(keepPainting)
-    {
-        m_buffer.resize(static_cast<int>(kChunkSize));
-    }
-
-    // Adds the entries of `folder` under the name prefix `prefix` ("" or "a/b/").
-    bool AddFolderContent(const QString& folder, const QString& prefix)
-    {
-        const QFileInfoList entries = QDir(folder).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo& entry : entries) {
-            if (m_keepPainting)
-                m_keepPainting();
-            const QString name = prefix + entry.fileName();
-            if (entry.isSymbolicLink() || entry.isJunction()) {
-                // Never enter a linked folder: it can lead outside the package or in a loop.
-                if (entry.isFile() && !AddFile(entry.filePath(), name))
-                    return false;
-            } else if (entry.isDir()) {
-                if (!AddFolder(entry.filePath(), name + QLatin1Char('/')))
-                    return false;
-                if (!AddFolderContent(entry.filePath(), name + QLatin1Char('/')))
-                    return false;
-            } else if (entry.isFile()) {
-                if (!AddFile(entry.filePath(), name))
-                    return false;
-            }
-            // Anything else (a pipe, a device) holds no package data and might block a read.
-        }
-        return true;
-    }
-
-private:
-    bool AddFolder(const QString& path, const QString& entryName)
-    {
-        m_zip.setUtf8Enabled(!IsAscii(entryName));
-        QuaZipFile entry(&m_zip);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(entryName, path), nullptr, 0, 0, 0))
-            return false;
-        entry.close();
-        return entry.getZipError() == ZIP_OK;
-    }
-
-    bool AddFile(const QString& path, const QString& entryName)
-    {
-        QFile input(path);
-        if (!input.open(QIODevice::ReadOnly))
-            return false;
-        const bool stored = IsStoredEntry(entryName);
-        m_zip.setUtf8Enabled(!IsAscii(entryName));
-        QuaZipFile entry(&m_zip);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(entryName, path), nullptr, 0,
-                        stored ? 0 : Z_DEFLATED, stored ? 0 : Z_DEFAULT_COMPRESSION))
-            return false;
-        bool ok = true;
-        for (;;) {
-            const qint64 count = input.read(m_buffer.data(), kChunkSize);
-            if (count < 0) {
-                ok = false;
-                break;
-            }
-            if (count == 0)
-                break;
-            if (entry.write(m_buffer.constData(), count) != count) {
-                ok = false;
-                break;
-            }
-            if (m_keepPainting)
-                m_keepPainting();
-        }
-        entry.close();
-        return ok && entry.getZipError() == ZIP_OK;
-    }
-
-    QuaZip& m_zip;
-    const std::function<void()>& m_keepPainting;
-    QByteArray m_buffer;
+// One entry of the archive: the path on disk and the name in the zip file ("a/b/" for a folder).
+struct ArchiveEntry {
+    QString path;
+    QString name;
+    bool folder = false;
 };
+
+// Lists the entries below `folder` in name order, each folder before its content. False when
+// a folder cannot be read, so that nothing is left out unnoticed.
+bool CollectEntries(const QString& folder, const QString& prefix, std::vector<ArchiveEntry>& entries)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(ToFsPath(folder), error);
+    if (error)
+        return false;
+    QStringList names;
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        names.append(FromFsPath(it->path().filename()));
+    if (error)
+        return false;
+    names.sort();
+
+    for (const QString& name : names) {
+        const QString path = JoinPath(folder, name);
+        const std::filesystem::path fsPath = ToFsPath(path);
+        const std::filesystem::file_status own = std::filesystem::symlink_status(fsPath, error);
+        if (error)
+            return false;
+        if (std::filesystem::is_symlink(own)) {
+            // A linked file is taken with its content; a linked folder is never entered, as it
+            // can lead outside the package or round in a loop. A broken link holds nothing.
+            if (std::filesystem::is_regular_file(std::filesystem::status(fsPath, error)))
+                entries.push_back({path, prefix + name, false});
+            error.clear();
+        } else if (std::filesystem::is_directory(own)) {
+            const QString folderName = prefix + name + QLatin1Char('/');
+            entries.push_back({path, folderName, true});
+            if (!CollectEntries(path, folderName, entries))
+                return false;
+        } else if (std::filesystem::is_regular_file(own)) {
+            entries.push_back({path, prefix + name, false});
+        }
+        // Anything else (a pipe, a device) holds no package data and might block a read.
+    }
+    return true;
+}
+
+bool WriteEntry(QuaZip& zip, const ArchiveEntry& entry, QByteArray& buffer,
+                const std::function<void()>& keepPainting)
+{
+    QuaZipFile output(&zip);
+    if (entry.folder) {
+        if (!output.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path), nullptr, 0, 0, 0))
+            return false;
+        output.close();
+        return output.getZipError() == ZIP_OK;
+    }
+
+    QFile input(entry.path);
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    const bool stored = IsStoredEntry(entry.name);
+    if (!output.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path), nullptr, 0,
+                     stored ? 0 : Z_DEFLATED, stored ? 0 : Z_DEFAULT_COMPRESSION))
+        return false;
+    bool ok = true;
+    for (;;) {
+        const qint64 count = input.read(buffer.data(), buffer.size());
+        if (count <= 0) {
+            ok = count == 0;
+            break;
+        }
+        if (output.write(buffer.constData(), count) != count) {
+            ok = false;
+            break;
+        }
+        if (keepPainting)
+            keepPainting();
+    }
+    output.close();
+    return ok && output.getZipError() == ZIP_OK;
+}
 
 } // namespace
 
@@ -164,13 +166,32 @@ bool IsStoredEntry(const QString& fileName)
 bool WriteFolderArchive(const QString& folder, const QString& zipPath,
                         const std::function<void()>& keepPainting)
 {
+    std::vector<ArchiveEntry> entries;
+    if (!CollectEntries(folder, QString(), entries))
+        return false;
+
     QuaZip zip(zipPath);
+    // The UTF-8 flag holds for the whole archive; an archive of ASCII names goes without it,
+    // as readers that predate the flag expect.
+    bool asciiOnly = true;
+    for (const ArchiveEntry& entry : entries)
+        asciiOnly = asciiOnly && IsAscii(entry.name);
+    zip.setUtf8Enabled(!asciiOnly);
     if (!zip.open(QuaZip::mdCreate))
         return false;
-    FolderZipWriter writer(zip, keepPainting);
-    const bool added = writer.AddFolderContent(folder, QString());
+
+    QByteArray buffer(static_cast<int>(kChunkSize), Qt::Uninitialized);
+    bool written = true;
+    for (const ArchiveEntry& entry : entries) {
+        if (keepPainting)
+            keepPainting();
+        if (!WriteEntry(zip, entry, buffer, keepPainting)) {
+            written = false;
+            break;
+        }
+    }
     zip.close();
-    return added && zip.getZipError() == ZIP_OK;
+    return written && zip.getZipError() == ZIP_OK;
 }
 
 bool CFerroloDlg::CreatePackageArchive()

@@ -29,8 +29,10 @@ bool IsStoredEntry(const QString& fileName);
 // Writes a zip file at `zipPath` holding everything below `folder`, under names relative to
 // it ("Plant/", "Plant/Unit1/Vantora.xml"); every folder has its own "name/" entry, so empty
 // folders come through. Hidden files are taken in. A link to a file is taken in with the
-// file's content; links to folders are not entered. Names outside ASCII are stored in UTF-8
-// with the zip's UTF-8 flag. `keepPainting` is called per entry and per chunk of data.
-// False when anything could not be read or written; the zip file is then incomplete.
+// file's content; links to folders are not entered. When any name holds a character outside
+// ASCII, all names are stored in UTF-8 under the zip's UTF-8 flag. .jpg, .png and .dat files
+// are stored, the rest deflated, read in chunks of 1 MiB. `keepPainting` is called per entry
+// and per chunk. False when a folder or file could not be read or the zip file not written;
+// the zip file is then incomplete.
 bool WriteFolderArchive(const QString& folder, const QString& zipPath,
                         const std::function<void()>& keepPainting);

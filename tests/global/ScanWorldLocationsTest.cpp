@@ -1,0 +1,329 @@
+// SWLocation.xml, the scan-world registration file that the Global command writes into the
+// source folder: the reading and rounding of the centre coordinates, the lines written from
+// the sites, the stops at a bad site, and when an existing file is left alone.
+#include "global/ScanWorldLocations.h"
+
+#include "app/FerroloDlg.h"
+#include "common/ScriptedHost.h"
+#include "common/TempTree.h"
+#include "platform/PathRules.h"
+#include "support/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <QDir>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Centre coordinates
+
+struct CoordinateRow {
+    const char* name;
+    QString text;
+    QByteArray written;
+};
+
+class CentreCoordinateTest : public ::testing::TestWithParam<CoordinateRow> {};
+
+TEST_P(CentreCoordinateTest, IsReadRoundedAndWrittenWithThreeDecimals)
+{
+    const double value = ReadLeadingDouble(GetParam().text);
+    EXPECT_EQ(FormatThreeDecimals(RoundToThousandths(value)), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CentreCoordinateTest,
+    ::testing::Values(
+        CoordinateRow{"rounded_up", QStringLiteral("12.34567"), "12.346"},
+        CoordinateRow{"negative_zero_kept", QStringLiteral("-0.0004"), "-0.000"},
+        CoordinateRow{"whole_number", QStringLiteral("100"), "100.000"},
+        CoordinateRow{"halfway_goes_away_from_zero", QStringLiteral("1.2345"), "1.235"},
+        CoordinateRow{"negative_halfway_goes_away_from_zero", QStringLiteral("-1.2345"), "-1.235"},
+        CoordinateRow{"blanks_before_the_number", QStringLiteral(" \t\n 7.5"), "7.500"},
+        CoordinateRow{"no_number", QStringLiteral("n/a"), "0.000"},
+        CoordinateRow{"empty_text", QString(), "0.000"},
+        CoordinateRow{"decimal_comma_ends_the_number", QStringLiteral("12,5"), "12.000"},
+        CoordinateRow{"exponent", QStringLiteral("1.5e3m"), "1500.000"},
+        CoordinateRow{"exponent_without_digits_not_taken", QStringLiteral("2e+"), "2.000"},
+        CoordinateRow{"leading_point_and_plus", QStringLiteral("+.25"), "0.250"},
+        CoordinateRow{"trailing_point", QStringLiteral("-5."), "-5.000"},
+        CoordinateRow{"hex_is_not_read", QStringLiteral("0x10"), "0.000"},
+        CoordinateRow{"underflow_keeps_sign", QStringLiteral("-1e-400"), "-0.000"},
+        CoordinateRow{"large_value", QStringLiteral("123456789.0125"), "123456789.013"}),
+    [](const ::testing::TestParamInfo<CoordinateRow>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Location entries of an existing file
+
+struct EntryRow {
+    const char* name;
+    QByteArray line;
+    bool isEntry;
+};
+
+class LocationEntryTest : public ::testing::TestWithParam<EntryRow> {};
+
+TEST_P(LocationEntryTest, NeedsScanWorldNameAndDirInExactCase)
+{
+    EXPECT_EQ(IsLocationEntry(GetParam().line), GetParam().isEntry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LocationEntryTest,
+    ::testing::Values(
+        EntryRow{"written_line", "  <ScanWorld name=\"S\" dir=\"Unit1\" translation=\"0\"/>", true},
+        EntryRow{"dir_before_name", "dir=\"x\" <ScanWorld name", true},
+        EntryRow{"without_dir", "  <ScanWorld name=\"S\" folder=\"Unit1\"/>", false},
+        EntryRow{"blank_before_equals", "  <ScanWorld name=\"S\" dir =\"Unit1\"/>", false},
+        EntryRow{"other_letter_case", "  <scanworld name=\"S\" dir=\"Unit1\"/>", false},
+        EntryRow{"registration_line", "<Registration>", false}),
+    [](const ::testing::TestParamInfo<EntryRow>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// The file
+
+const QByteArray kHead = "<?xml version=\"1.0\"?>\r\n<Registration>\r\n";
+const QByteArray kTail = "</Registration>\r\n";
+
+QByteArray SiteDocument(const QByteArray& x, const QByteArray& y, const QByteArray& z,
+                        const QByteArray& scanMeta)
+{
+    return "<?xml version=\"1.0\"?>\n"
+           "<Qarn:CubeMapMeta>\n"
+           "  <Qarn:Uid>guid</Qarn:Uid>\n"
+           + scanMeta
+           + "  <Qarn:CoordinateSystem>\n"
+             "    <Qarn:centerPointX>" + x + "</Qarn:centerPointX>\n"
+             "    <Qarn:centerPointY>" + y + "</Qarn:centerPointY>\n"
+             "    <Qarn:centerPointZ>" + z + "</Qarn:centerPointZ>\n"
+             "  </Qarn:CoordinateSystem>\n"
+             "</Qarn:CubeMapMeta>\n";
+}
+
+QByteArray ScanMeta(const QByteArray& name)
+{
+    return "  <Qarn:ScanMeta><Qarn:scanName>" + name + "</Qarn:scanName></Qarn:ScanMeta>\n";
+}
+
+QByteArray Line(const QByteArray& name, const QByteArray& dir, const QByteArray& translation)
+{
+    return "  <ScanWorld name=\"" + name + "\" dir=\"" + dir + "\" translation=\"" + translation
+           + "\" tran_unit=\"m\" rotation_axis=\"(0.0000, 0.0000, -1.0000)\" "
+             "rotation_angle =\"0.000\" rotation_angle_unit=\"deg\"/>\r\n";
+}
+
+class ScanWorldFileTest : public ::testing::Test {
+protected:
+    ScanWorldFileTest() : dialog(host)
+    {
+        dialog.m_strSourceFolder = tree.MakeFolder(QStringLiteral("src"));
+        dialog.m_strPackageFolder = tree.Path(QStringLiteral("out"));
+    }
+
+    void WriteSite(const QString& name, const QByteArray& document)
+    {
+        tree.WriteFile(QStringLiteral("src/") + name + QStringLiteral("/Vantora.xml"), "<Vantora/>");
+        tree.WriteFile(QStringLiteral("src/") + name + QStringLiteral("/CubeMapMeta.xml"), document);
+    }
+
+    // The site folder names in the order the source folder lists them.
+    QStringList ListedNames() const
+    {
+        QStringList folders;
+        ListSubFolders(dialog.m_strSourceFolder, folders);
+        QStringList names;
+        for (const QString& folder : folders)
+            names.append(LastPathComponent(folder));
+        return names;
+    }
+
+    QByteArray Written() const { return tree.ReadFile(QStringLiteral("src/SWLocation.xml")); }
+
+    TempTree tree;
+    ScriptedHost host;
+    CFerroloDlg dialog;
+};
+
+TEST_F(ScanWorldFileTest, WritesOneLinePerSiteWithTheRoundedCentre)
+{
+    WriteSite(QStringLiteral("Unit1"), SiteDocument("12.34567", "-0.0004", "100", ScanMeta("Scan 1")));
+    WriteSite(QStringLiteral("Unit2"), SiteDocument("1.2345", "  3.5", "n/a", QByteArray()));
+    tree.MakeFolder(QStringLiteral("src/SharedData"));
+    tree.WriteFile(QStringLiteral("src/OnlyMeta/CubeMapMeta.xml"), "<broken");
+    tree.WriteFile(QStringLiteral("src/OnlyViewer/Vantora.xml"), "<Vantora/>");
+
+    EXPECT_TRUE(dialog.WriteScanWorldLocations());
+
+    QByteArray expected = kHead;
+    for (const QString& name : ListedNames()) {
+        if (name == QStringLiteral("Unit1"))
+            expected += Line("Scan 1", "Unit1", "12.346, -0.000, 100.000");
+        else if (name == QStringLiteral("Unit2"))
+            expected += Line("", "Unit2", "1.235, 3.500, 0.000");  // no ScanMeta: empty name
+    }
+    expected += kTail;
+    EXPECT_EQ(Written(), expected);
+    EXPECT_EQ(dialog.m_nWarningCount, 0);
+    EXPECT_TRUE(dialog.m_arrLog.isEmpty());
+}
+
+TEST_F(ScanWorldFileTest, SourceWithoutSitesGivesTheFrameOnly)
+{
+    tree.MakeFolder(QStringLiteral("src/Empty"));
+    EXPECT_TRUE(dialog.WriteScanWorldLocations());
+    EXPECT_EQ(Written(), kHead + kTail);
+}
+
+TEST_F(ScanWorldFileTest, SiteWithoutCoordinateSystemEndsTheFileThere)
+{
+    for (const char* name : {"A", "B", "C"})
+        WriteSite(QLatin1String(name), SiteDocument("1", "2", "3", ScanMeta(name)));
+    const QStringList order = ListedNames();
+    ASSERT_EQ(order.size(), 3);
+    // The third site in listing order loses its coordinate system.
+    const QString third = tree.WriteFile(QStringLiteral("src/") + order[2] + QStringLiteral("/CubeMapMeta.xml"),
+                                         "<Qarn:CubeMapMeta><Qarn:ScanMeta/></Qarn:CubeMapMeta>");
+
+    EXPECT_FALSE(dialog.WriteScanWorldLocations());
+    EXPECT_EQ(Written(), kHead + Line(order[0].toLatin1(), order[0].toLatin1(), "1.000, 2.000, 3.000")
+                             + Line(order[1].toLatin1(), order[1].toLatin1(), "1.000, 2.000, 3.000"));
+    EXPECT_EQ(dialog.m_nWarningCount, 1);
+    EXPECT_EQ(dialog.m_arrLog,
+              QStringList{QStringLiteral("Warning: Can not find coordinate system element in ") + third});
+}
+
+TEST_F(ScanWorldFileTest, MissingCentreCoordinateIsReportedAsMissingCoordinateSystem)
+{
+    const QByteArray document = "<Qarn:CubeMapMeta><Qarn:CoordinateSystem>"
+                                "<Qarn:centerPointX>1</Qarn:centerPointX>"
+                                "<Qarn:centerPointY>2</Qarn:centerPointY>"
+                                "</Qarn:CoordinateSystem></Qarn:CubeMapMeta>";
+    WriteSite(QStringLiteral("Unit1"), document);
+
+    EXPECT_FALSE(dialog.WriteScanWorldLocations());
+    EXPECT_EQ(Written(), kHead);
+    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Warning: Can not find coordinate system element in ")
+                                           + tree.Path(QStringLiteral("src/Unit1/CubeMapMeta.xml"))});
+}
+
+TEST_F(ScanWorldFileTest, UnreadableSiteDocumentEndsTheFileWithAWarning)
+{
+    WriteSite(QStringLiteral("Unit1"), "<Qarn:CubeMapMeta><Qarn:CoordinateSystem>");
+
+    EXPECT_FALSE(dialog.WriteScanWorldLocations());
+    EXPECT_EQ(Written(), kHead);
+    EXPECT_EQ(dialog.m_nWarningCount, 1);
+    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Warning: failed to open ")
+                                           + tree.Path(QStringLiteral("src/Unit1/CubeMapMeta.xml"))});
+}
+
+TEST_F(ScanWorldFileTest, EscapesNameAndFolderSoTheFileStaysWellFormed)
+{
+    const QString folder = QString::fromUtf8("Caf\xc3\xa9 <1>");
+    WriteSite(folder, SiteDocument("1", "2", "3", ScanMeta("A&amp;B \"north\" \xe2\x82\xac")));
+
+    EXPECT_TRUE(dialog.WriteScanWorldLocations());
+    const QByteArray written = Written();
+    EXPECT_EQ(written, kHead
+                           + Line("A&amp;B &quot;north&quot; &#8364;", "Caf&#233; &lt;1&gt;",
+                                  "1.000, 2.000, 3.000")
+                           + kTail);
+
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_buffer(written.constData(), written.size()));
+    const pugi::xml_node world = document.child("Registration").child("ScanWorld");
+    EXPECT_EQ(QString::fromUtf8(world.attribute("name").value()),
+              QString::fromUtf8("A&B \"north\" \xe2\x82\xac"));
+    EXPECT_EQ(QString::fromUtf8(world.attribute("dir").value()), folder);
+}
+
+#ifdef Q_OS_LINUX
+// A site folder whose path just fits the system's path limit while the path of its
+// CubeMapMeta.xml does not: the folder listing names the document, a search for its path
+// finds nothing. That line is worded as an error but counted as a warning.
+TEST_F(ScanWorldFileTest, DocumentThatASearchCannotFindIsAnErrorLineCountedAsWarning)
+{
+    QString source = dialog.m_strSourceFolder;
+    while (source.size() < 3900)
+        source = JoinPath(source, QString(100, QLatin1Char('d')));
+    // The site folder's path is 4080 characters long; "/CubeMapMeta.xml" takes it past 4095.
+    const QString site = JoinPath(source, QString(4080 - source.size() - 1, QLatin1Char('s')));
+    ASSERT_TRUE(QDir().mkpath(site));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(site));
+    { QFile file(QStringLiteral("Vantora.xml")); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
+    { QFile file(QStringLiteral("CubeMapMeta.xml")); ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(SiteDocument("1", "2", "3", QByteArray())); }
+    QDir::setCurrent(previous);
+    dialog.m_strSourceFolder = source;
+
+    EXPECT_FALSE(dialog.WriteScanWorldLocations());
+    EXPECT_EQ(dialog.m_nWarningCount, 1);
+    EXPECT_EQ(dialog.m_nErrorCount, 0);
+    EXPECT_EQ(dialog.m_arrLog,
+              QStringList{QStringLiteral("Error: failed to open ") + JoinPath(site, QStringLiteral("CubeMapMeta.xml"))});
+    QFile written(JoinPath(source, QStringLiteral("SWLocation.xml")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), kHead);
+
+    // The temporary tree cannot remove what lies beyond the path limit.
+    ASSERT_TRUE(QDir::setCurrent(site));
+    QFile::remove(QStringLiteral("CubeMapMeta.xml"));
+    QFile::remove(QStringLiteral("Vantora.xml"));
+    QDir::setCurrent(previous);
+}
+#endif
+
+// ---------------------------------------------------------------------------------------
+// Leaving an existing file alone
+
+TEST_F(ScanWorldFileTest, ExistingFileWithALocationEntryIsLeftByteForByte)
+{
+    WriteSite(QStringLiteral("Unit1"), SiteDocument("1", "2", "3", QByteArray()));
+    const QByteArray existing = "<Registration>\n  <!-- edited by hand -->\n"
+                                "dir=\"Unit9\" and later <ScanWorld name=\"X\"\n</Registration>";
+    tree.WriteFile(QStringLiteral("src/SWLocation.xml"), existing);
+
+    EXPECT_TRUE(dialog.UpdateScanWorldLocations());
+    EXPECT_TRUE(dialog.m_bScanWorldInputsChecked);
+    EXPECT_EQ(Written(), existing);
+}
+
+TEST_F(ScanWorldFileTest, ExistingFileWithoutLocationEntriesIsReplaced)
+{
+    WriteSite(QStringLiteral("Unit1"), SiteDocument("1", "2", "3", ScanMeta("S")));
+    tree.WriteFile(QStringLiteral("src/SWLocation.xml"),
+                   "<Registration>\n  <ScanWorld name=\"old\" folder=\"Unit1\"/>\n"
+                   "  <scanworld name=\"old\" dir=\"Unit1\"/>\n</Registration>\n");
+
+    EXPECT_TRUE(dialog.UpdateScanWorldLocations());
+    EXPECT_EQ(Written(), kHead + Line("S", "Unit1", "1.000, 2.000, 3.000") + kTail);
+}
+
+TEST_F(ScanWorldFileTest, FileNamedInOtherLetterCaseIsNotTheFile)
+{
+    WriteSite(QStringLiteral("Unit1"), SiteDocument("1", "2", "3", ScanMeta("S")));
+    const QByteArray other = "  <ScanWorld name=\"S\" dir=\"Unit1\"/>\n";
+    tree.WriteFile(QStringLiteral("src/swlocation.xml"), other);
+
+    EXPECT_TRUE(dialog.UpdateScanWorldLocations());
+    EXPECT_EQ(Written(), kHead + Line("S", "Unit1", "1.000, 2.000, 3.000") + kTail);
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("src/swlocation.xml")), other);
+}
+
+TEST_F(ScanWorldFileTest, FailedInputCheckEndsTheStepBeforeAnythingIsWritten)
+{
+    WriteSite(QStringLiteral("Unit1"), SiteDocument("1", "2", "3", ScanMeta("S")));
+    dialog.m_strPackageFolder.clear();
+    dialog.m_bScanWorldInputsChecked = true;
+
+    EXPECT_FALSE(dialog.UpdateScanWorldLocations());
+    EXPECT_FALSE(dialog.m_bScanWorldInputsChecked);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("src/SWLocation.xml")));
+    EXPECT_EQ(host.MessageTexts(), QStringList{QStringLiteral("Please select a package folder.")});
+}
+
+} // namespace
