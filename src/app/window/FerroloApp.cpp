@@ -78,6 +78,11 @@ int CFerroloApp::Run()
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();
+    return RunMainWindow(arguments);
+}
+
+int RunMainWindow(const QStringList& arguments)
+{
     const WindowOptions options = ParseWindowArguments(arguments);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "vantora-ferrolo: %s\n%s\n", qPrintable(options.error),

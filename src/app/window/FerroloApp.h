@@ -23,6 +23,12 @@ WindowOptions ParseWindowArguments(const QStringList& arguments);
 // The usage text printed for a wrong command line.
 QString WindowUsage();
 
+// What the program does once the application object exists: reads the arguments (without
+// the program name), starts the main window and runs it modally until it is closed. Returns
+// the exit status: 0, 64 for a wrong command line (with the usage on standard error), 1 when
+// a screenshot could not be saved.
+int RunMainWindow(const QStringList& arguments);
+
 class CFerroloApp : public QApplication {
     Q_OBJECT
 
@@ -32,7 +38,6 @@ public:
 
     CFerroloApp(int& argc, char** argv);
 
-    // Runs the main window modally until it is closed; returns the exit status (64 for a
-    // wrong command line, 1 when a screenshot could not be saved).
+    // RunMainWindow with the process's arguments.
     int Run();
 };
