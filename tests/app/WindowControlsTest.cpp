@@ -382,3 +382,19 @@ TEST_F(WindowControls, OfferTheAboutBoxInTheContextMenuAndOnF1)
     EXPECT_TRUE(handler.Seen());
 }
 #endif
+
+TEST_F(WindowControls, HoldTheProgressPositionInsideTheRangeLikeTheNativeBar)
+{
+    auto window = MakeWindow();
+    window->SetProgressRange(0, 400);
+    window->SetProgressPosition(400);
+    // A smaller range keeps the position at its end instead of resetting the bar.
+    window->SetProgressRange(0, 200);
+    EXPECT_EQ(window->ProgressPosition(), 200);
+    window->SetProgressPosition(250);
+    EXPECT_EQ(window->ProgressPosition(), 200);
+    window->SetProgressPosition(-5);
+    EXPECT_EQ(window->ProgressPosition(), 0);
+    window->SetProgressPosition(150);
+    EXPECT_EQ(window->ProgressPosition(), 150);
+}
