@@ -22,14 +22,9 @@ void CFerroloDlg::DoDataExchange(bool saveAndValidate)
     if (!m_bGlobal)
         return;
 
-    // The Global package folder is <location>/Package/<source folder name>. A source without
-    // a separator after its first character gives no name part.
-    int i = LastSeparatorIndex(m_strSourceFolder);
-    if (i < 0)
-        i = m_strSourceFolder.lastIndexOf(QLatin1Char('/'));
-    const QString tail = (i > 0 && i < m_strSourceFolder.length()) ? m_strSourceFolder.mid(i)
-                                                                   : QString();
-    m_strPackageFolder = m_strPackageFolder + PathSeparator() + QStringLiteral("Package") + tail;
+    // The Global package folder is <location>/Package/<source folder name>.
+    m_strPackageFolder = m_strPackageFolder + PathSeparator() + QStringLiteral("Package")
+                         + SourceNameTail(m_strSourceFolder);
 }
 
 void CFerroloDlg::OnInitDialog()

@@ -34,24 +34,6 @@ bool IsRemembered(const QString& key, const QString& folder)
     return values.contains(folder, Qt::CaseSensitive);
 }
 
-// The package location the user chose, from the package folder of a Global run. Normally the
-// archive step has left <location>/Package, and the last 8 characters go. When that step
-// failed, the folder is still <location>/Package/<source name>, and cutting 8 characters
-// would remember a folder the user never chose; `location` (the field the run was started
-// with) is taken whenever the folder is one of the two forms derived from it.
-QString GlobalPackageLocation(const QString& packageFolder, const QString& sourceFolder,
-                              const QString& location)
-{
-    int i = LastSeparatorIndex(sourceFolder);
-    if (i < 0)
-        i = sourceFolder.lastIndexOf(QLatin1Char('/'));
-    const QString tail = (i > 0 && i < sourceFolder.length()) ? sourceFolder.mid(i) : QString();
-    const QString derived = location + PathSeparator() + QStringLiteral("Package");
-    if (packageFolder == derived || packageFolder == derived + tail)
-        return location;
-    return packageFolder.left(qMax(0, packageFolder.length() - kGlobalSuffixLength));
-}
-
 } // namespace
 
 void CFerroloDlg::OnBrowseSource()
@@ -87,8 +69,9 @@ void CFerroloDlg::SaveSettings()
 
     if (IsRemembered(kPackageSettingsKey, m_strPackageFolder))
         return;
+    // A Global run leaves <location>/Package (the archive step sees to that); the location
+    // the user chose is remembered.
     if (m_bGlobal)
-        m_strPackageFolder = GlobalPackageLocation(m_strPackageFolder, m_strSourceFolder,
-                                                   m_host.PackageFieldText());
+        m_strPackageFolder.chop(qMin(kGlobalSuffixLength, m_strPackageFolder.length()));
     WriteRegistryValue(kPackageSettingsKey, kSettingsValueName, m_strPackageFolder);
 }

@@ -4,6 +4,7 @@
 
 #include "app/FerroloDlg.h"
 #include "support/FileSystem.h"
+#include "support/Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,8 +128,7 @@ PackageArchivePlan PlanPackageArchive(const QString& sourceFolder, const QString
                                       PathStyle style)
 {
     PackageArchivePlan plan;
-    const int nameAt = LastSeparatorOrSlash(sourceFolder, style);
-    QString name = nameAt > 0 ? sourceFolder.mid(nameAt + 1) : QString();
+    QString name = SourceNameTail(sourceFolder, style).mid(1);
 
     // With a name part the package folder is <location>/Package/<name>, and its parent is
     // compressed. Without one the package folder is <location>/Package itself; its parent
@@ -194,19 +194,18 @@ bool WriteFolderArchive(const QString& folder, const QString& zipPath,
     return written && zip.getZipError() == ZIP_OK;
 }
 
-bool CFerroloDlg::CreatePackageArchive()
-{
-    const PackageArchivePlan plan = PlanPackageArchive(m_strSourceFolder, m_strPackageFolder);
-    if (plan.archivePath.isEmpty() || !QFileInfo(plan.compressedFolder).isDir())
-        return false;
-    if (!QDir().mkpath(plan.archiveFolder))
-        return false;
+namespace {
 
-    // The archive is written under a temporary name beside its final one and then moved
-    // over it, so an archive of an earlier run is replaced only by a complete one.
+// Writes the archive of the plan. The archive is written under a temporary name beside its
+// final one and then moved over it, so an archive of an earlier run is replaced only by a
+// complete one.
+bool WritePlannedArchive(const PackageArchivePlan& plan, const std::function<void()>& keepPainting)
+{
+    if (!QFileInfo(plan.compressedFolder).isDir() || !QDir().mkpath(plan.archiveFolder))
+        return false;
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    if (!WriteFolderArchive(plan.compressedFolder, partPath, [this] { m_host.KeepPainting(); })) {
+    if (!WriteFolderArchive(plan.compressedFolder, partPath, keepPainting)) {
         QFile::remove(partPath);
         return false;
     }
@@ -216,7 +215,24 @@ bool CFerroloDlg::CreatePackageArchive()
         QFile::remove(partPath);
         return false;
     }
+    return true;
+}
 
+} // namespace
+
+bool CFerroloDlg::CreatePackageArchive()
+{
+    const PackageArchivePlan plan = PlanPackageArchive(m_strSourceFolder, m_strPackageFolder);
+    if (plan.archivePath.isEmpty())
+        return false;
+
+    // Whether or not the archive is written, the rest of the run works on the compressed
+    // folder: the pack log lands in the package location and the temporary folder is removed.
     m_strPackageFolder = plan.compressedFolder;
+    if (!WritePlannedArchive(plan, [this] { m_host.KeepPainting(); })) {
+        // A run that leaves no archive must not end with the success message.
+        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + plan.archivePath);
+        return false;
+    }
     return true;
 }

@@ -16,9 +16,9 @@ struct PackageArchivePlan {
     QString archivePath;       // <location>/Archive/<source folder name>.zpk
 };
 
-// The plan for `sourceFolder` and its Global `packageFolder`. A source folder without a
-// separator after its first character gives the name "Package"; its package folder has no
-// name part (<location>/Package), and that folder itself is compressed.
+// The plan for `sourceFolder` and its Global `packageFolder`. A source folder without a name
+// part (SourceNameTail) gives the name "Package"; its package folder is <location>/Package,
+// and that folder itself is compressed.
 PackageArchivePlan PlanPackageArchive(const QString& sourceFolder, const QString& packageFolder,
                                       PathStyle style = NativePathStyle());
 

@@ -29,6 +29,16 @@ QString LastPathComponent(const QString& path, PathStyle style)
     return path.mid(LastSeparatorIndex(path, style) + 1);
 }
 
+QString SourceNameTail(const QString& sourceFolder, PathStyle style)
+{
+    int i = LastSeparatorIndex(sourceFolder, style);
+    if (i < 0)
+        i = sourceFolder.lastIndexOf(QLatin1Char('/'));
+    const bool namesFolder =
+        i > 0 || (i == 0 && style == PathStyle::Posix && sourceFolder.length() > 1);
+    return namesFolder ? sourceFolder.mid(i) : QString();
+}
+
 bool IsFileSystemRoot(const QString& path, PathStyle style)
 {
     if (style == PathStyle::Posix)

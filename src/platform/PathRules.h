@@ -21,6 +21,12 @@ int LastSeparatorIndex(const QString& path, PathStyle style = NativePathStyle())
 // The part after the last separator (the whole text when there is none).
 QString LastPathComponent(const QString& path, PathStyle style = NativePathStyle());
 
+// The tail that names the source folder in its Global package folder: from its last separator
+// (or, when it has none, its last '/') to its end, separator included. Empty when there is no
+// such separator after the first character; on POSIX a folder right below the root ("/data")
+// still has its name.
+QString SourceNameTail(const QString& sourceFolder, PathStyle style = NativePathStyle());
+
 // True for a drive or file-system root: "C:", "C:\" or a share root "\\server\share" on
 // Windows; "/" on POSIX.
 bool IsFileSystemRoot(const QString& path, PathStyle style = NativePathStyle());

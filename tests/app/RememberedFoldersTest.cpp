@@ -162,8 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The archive step left <location>/Package.
         GlobalSaveRow{"AfterTheArchive", "/out/Package", "/out"},
-        // The archive step failed and left <location>/Package/<source name>.
-        GlobalSaveRow{"ArchiveFailed", "/out/Package/Plant", "/out"},
         // Not formed from the field: the last 8 characters go.
         GlobalSaveRow{"OtherFolder", "/elsewhere/Package", "/elsewhere"}),
     [](const ::testing::TestParamInfo<GlobalSaveRow>& info) { return info.param.name; });
@@ -201,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         GlobalExchangeRow{"NamedSource", "/data/Plant", "/out", "/out/Package/Plant"},
         GlobalExchangeRow{"SourceWithoutSeparator", "Plant", "/out", "/out/Package"},
         GlobalExchangeRow{"TrailingSeparator", "/data/Plant/", "/out", "/out/Package/"},
-        GlobalExchangeRow{"SourceRightBelowTheRoot", "/Plant", "/out", "/out/Package"},
+        // Every absolute POSIX path starts with a separator; the folder still has its name.
+        GlobalExchangeRow{"SourceRightBelowTheRoot", "/Plant", "/out", "/out/Package/Plant"},
         GlobalExchangeRow{"EmptyLocation", "/data/Plant", "", "/Package/Plant"}),
     [](const ::testing::TestParamInfo<GlobalExchangeRow>& info) { return info.param.name; });
 

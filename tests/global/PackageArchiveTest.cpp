@@ -61,11 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
         PlanRow{"posix_root_location", PathStyle::Posix, QStringLiteral("/data/Plant"),
                 QStringLiteral("/Package/Plant"), QStringLiteral("/Package"),
                 QStringLiteral("/Archive"), QStringLiteral("/Archive/Plant.zpk")},
-        // A source right under the root has no name part; its package folder is
-        // <location>/Package, which is compressed itself instead of the whole location.
-        PlanRow{"source_without_name_part", PathStyle::Posix, QStringLiteral("/Plant"),
+        PlanRow{"posix_source_right_below_the_root", PathStyle::Posix, QStringLiteral("/Plant"),
+                QStringLiteral("/out/Package/Plant"), QStringLiteral("/out/Package"),
+                QStringLiteral("/out/Archive"), QStringLiteral("/out/Archive/Plant.zpk")},
+        // A source without a name part has the package folder <location>/Package, which is
+        // compressed itself instead of the whole location.
+        PlanRow{"source_without_name_part", PathStyle::Posix, QStringLiteral("Plant"),
                 QStringLiteral("/out/Package"), QStringLiteral("/out/Package"),
                 QStringLiteral("/out/Archive"), QStringLiteral("/out/Archive/Package.zpk")},
+        PlanRow{"windows_source_without_drive", PathStyle::Windows, QStringLiteral("\\Plant"),
+                QStringLiteral("E:\\Out\\Package"), QStringLiteral("E:\\Out\\Package"),
+                QStringLiteral("E:\\Out\\Archive"), QStringLiteral("E:\\Out\\Archive\\Package.zpk")},
         PlanRow{"non_ascii_name", PathStyle::Posix, QString::fromUtf8("/data/Pl\xc3\xa4nt"),
                 QString::fromUtf8("/out/Package/Pl\xc3\xa4nt"), QStringLiteral("/out/Package"),
                 QStringLiteral("/out/Archive"), QString::fromUtf8("/out/Archive/Pl\xc3\xa4nt.zpk")}),
@@ -200,19 +206,21 @@ TEST_F(PackageArchiveTest, KeepsNonAsciiNamesInTheArchiveAndItsEntries)
     EXPECT_TRUE(entries.value(file).utf8Flag);
 }
 
-TEST_F(PackageArchiveTest, FailureLeavesThePackageFolderAndNoHalfArchive)
+TEST_F(PackageArchiveTest, FailureIsLoggedAsAnErrorAndLeavesNoHalfArchive)
 {
     UseSource(QStringLiteral("Plant"));
     tree.WriteFile(QStringLiteral("out/Package/Plant/a.txt"), "a");
     // A folder in the archive's place cannot be replaced by a file.
     tree.WriteFile(QStringLiteral("out/Archive/Plant.zpk/keep.txt"), "kept");
-    const QString packageFolder = dialog.m_strPackageFolder;
 
     EXPECT_FALSE(dialog.CreatePackageArchive());
-    EXPECT_EQ(dialog.m_strPackageFolder, packageFolder);
     EXPECT_EQ(ArchiveFolderEntries(), QStringList{QStringLiteral("Plant.zpk")});
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Archive/Plant.zpk/keep.txt")), QByteArray("kept"));
-    EXPECT_TRUE(dialog.m_arrLog.isEmpty());
+    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Error: failed to save ")
+                                           + tree.Path(QStringLiteral("out/Archive/Plant.zpk"))});
+    EXPECT_EQ(dialog.m_nErrorCount, 1);
+    // The pack log then lands in the package location, beside the Archive folder.
+    EXPECT_EQ(dialog.m_strPackageFolder, tree.Path(QStringLiteral("out/Package")));
 }
 
 TEST_F(PackageArchiveTest, MissingPackageFolderGivesNoArchive)
@@ -221,8 +229,8 @@ TEST_F(PackageArchiveTest, MissingPackageFolderGivesNoArchive)
     dialog.m_strPackageFolder = tree.Path(QStringLiteral("out/Package/Plant"));
 
     EXPECT_FALSE(dialog.CreatePackageArchive());
-    EXPECT_EQ(dialog.m_strPackageFolder, tree.Path(QStringLiteral("out/Package/Plant")));
     EXPECT_FALSE(tree.Exists(QStringLiteral("out/Archive")));
+    EXPECT_EQ(dialog.m_nErrorCount, 1);
 }
 
 #ifdef Q_OS_UNIX

@@ -135,3 +135,18 @@ TEST(PathRules, BackslashInALinkTextIsASeparatorOnlyOnPosix)
     EXPECT_EQ(LinkTextToPath(Q("../../Docs/a.pdf"), PathStyle::Posix), Q("../../Docs/a.pdf"));
     EXPECT_EQ(LinkTextToPath(Q("..\\..\\Docs\\a.pdf"), PathStyle::Windows), Q("..\\..\\Docs\\a.pdf"));
 }
+
+TEST(PathRules, SourceNameTailIsTheLastComponentWithItsSeparator)
+{
+    EXPECT_EQ(SourceNameTail(Q("D:\\Data\\Plant"), PathStyle::Windows), Q("\\Plant"));
+    EXPECT_EQ(SourceNameTail(Q("D:/Data/Plant"), PathStyle::Windows), Q("/Plant"));
+    EXPECT_EQ(SourceNameTail(Q("D:\\Data\\Plant\\"), PathStyle::Windows), Q("\\"));
+    EXPECT_EQ(SourceNameTail(Q("\\Plant"), PathStyle::Windows), QString());
+    EXPECT_EQ(SourceNameTail(Q("Plant"), PathStyle::Windows), QString());
+    EXPECT_EQ(SourceNameTail(Q("/data/Plant"), PathStyle::Posix), Q("/Plant"));
+    // Every absolute POSIX path starts with its separator: a folder right below the root
+    // still has its name.
+    EXPECT_EQ(SourceNameTail(Q("/Plant"), PathStyle::Posix), Q("/Plant"));
+    EXPECT_EQ(SourceNameTail(Q("/"), PathStyle::Posix), QString());
+    EXPECT_EQ(SourceNameTail(Q("Plant"), PathStyle::Posix), QString());
+}
