@@ -3,11 +3,11 @@
 #include "app/FerroloDlg.h"
 
 #include "platform/PathRules.h"
+#include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/TextFile.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 
 namespace {
 
@@ -63,11 +63,9 @@ void CFerroloDlg::WritePackLog()
         QStringLiteral("\n========== Vantora Ferrolo - %1 error(s), %2 warning(s) ==========\n")
             .arg(m_nErrorCount)
             .arg(m_nWarningCount);
-    // Written beside and then moved into place: a write that fails half-way leaves no torn
-    // log behind, and an earlier log is replaced only by a complete one.
-    QSaveFile file(logPath);
-    const QByteArray bytes = PackLogBytes(m_arrLog, summary);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // A write that fails half-way leaves no torn log behind, and an earlier log is replaced
+    // only by a complete one.
+    if (!WriteFileReplacing(logPath, PackLogBytes(m_arrLog, summary))) {
         MessageBox(kTextLogFailed, kCaptionLogFailed, MessageIcon::Error);
         return;
     }

@@ -3,6 +3,10 @@
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
 #include <string>
 #include <system_error>
 #include <vector>
@@ -413,4 +417,29 @@ bool PathExists(const QString& path)
             return true;
     }
     return false;
+}
+
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return false;
+    const QString temporary =
+        path + QStringLiteral(".ferrolo-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+
+    const QFileInfo existing(path);
+    if (written && existing.isFile() && !existing.isSymLink())
+        file.setPermissions(existing.permissions());
+    std::error_code error;
+    if (written && file.error() == QFileDevice::NoError)
+        fs::rename(ToFsPath(temporary), ToFsPath(path), error);
+    if (!written || file.error() != QFileDevice::NoError || error) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
 }

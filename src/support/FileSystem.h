@@ -51,3 +51,10 @@ bool FolderHasEntry(const QString& folder, const QString& name);
 // pattern: true when at least one entry matches. A path ending in a separator finds nothing.
 // A link exists even when what it points to does not.
 bool PathExists(const QString& path);
+
+// Writes `bytes` as the whole content of the file at `path`: into a new file beside it that
+// then takes its place, so a failed write leaves an earlier file whole, and a link at `path`
+// is replaced rather than written through. An existing file's permissions are kept. The data
+// is not forced to disk: a package is a copy, and a flush per file would cost more than the
+// rest of the write. False when anything failed; nothing is left behind then.
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes);

@@ -4,13 +4,9 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -142,19 +138,6 @@ std::string CollectText(const pugi::xml_node& root)
     return text;
 }
 
-// Written beside the file and moved over it, so a failed save leaves the old file whole.
-bool WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 } // namespace
 
 CXmlDocumentWrapper::CXmlDocumentWrapper() = default;
@@ -214,21 +197,7 @@ bool CXmlDocumentWrapper::SaveFile(const QString& path) const
         return false;
     }
 
-    // QSaveFile writes through a symbolic link into the file it points to, which may lie
-    // outside the package (a source file, say). A link is replaced by the saved file instead.
-    if (QFileInfo(path).isSymLink()) {
-        const QString temporary = path + QStringLiteral(".ferrolo-save");
-        if (!WriteWhole(temporary, bytes))
-            return false;
-        std::error_code ec;
-        std::filesystem::rename(ToFsPath(temporary), ToFsPath(path), ec);
-        if (ec) {
-            QFile::remove(temporary);
-            return false;
-        }
-        return true;
-    }
-    return WriteWhole(path, bytes);
+    return WriteFileReplacing(path, bytes);
 }
 
 pugi::xml_node CXmlDocumentWrapper::RootNode() const

@@ -557,3 +557,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistsCase{"StarInEmptyFolder", "empty/*", false},
                       ExistsCase{"PatternInMissingFolder", "nothing/*", false}),
     [](const ::testing::TestParamInfo<ExistsCase>& info) { return std::string(info.param.label); });
+
+TEST(WriteFileReplacing, ReplacesContentKeepsPermissionsAndLeavesNothingBeside)
+{
+    TempTree tree;
+    const QString path = tree.WriteFile(QStringLiteral("out/markup.xml"), "an older, longer text");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_TRUE(WriteFileReplacing(path, "new"));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/markup.xml")), QByteArray("new"));
+    // A file made anew would be readable by others under the usual umask.
+    const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
+    EXPECT_TRUE(permissions.testFlag(QFileDevice::WriteOwner));
+    EXPECT_FALSE(permissions.testFlag(QFileDevice::ReadGroup));
+    EXPECT_FALSE(permissions.testFlag(QFileDevice::ReadOther));
+    EXPECT_EQ(QDir(tree.Path(QStringLiteral("out"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("markup.xml")});
+}
+
+TEST(WriteFileReplacing, LinkIsReplacedAndItsTargetKept)
+{
+    TempTree tree;
+    const QString target = tree.WriteFile(QStringLiteral("source/markup.xml"), "source");
+    const QString link = tree.Path(QStringLiteral("markup.xml"));
+    ASSERT_TRUE(MakeLink(target, link));
+    EXPECT_TRUE(WriteFileReplacing(link, "package"));
+    EXPECT_FALSE(IsLink(link));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("markup.xml")), QByteArray("package"));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("source/markup.xml")), QByteArray("source"));
+}
+
+TEST(WriteFileReplacing, MissingFolderFails)
+{
+    TempTree tree;
+    EXPECT_FALSE(WriteFileReplacing(tree.Path(QStringLiteral("missing/file.txt")), "x"));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("missing")));
+}
