@@ -134,6 +134,11 @@ for rep in $(seq 1 "$REPS"); do
   if [ -f "$loc/Archive/$name.zpk" ]; then
     size[zpk]=$(stat -c %s "$loc/Archive/$name.zpk")
     size[zpk_entries]=$(unzip -Z1 "$loc/Archive/$name.zpk" 2>/dev/null | grep -vc '/$')
+    # The fair size comparison: plain zip -r of exactly what the .zpk holds (once, untimed).
+    if [ -z "${size[zip_same]:-}" ] && unzip -q "$loc/Archive/$name.zpk" -d "$work/same"; then
+      (cd "$work/same" && zip -r -q ../same.zip .) && size[zip_same]=$(stat -c %s "$work/same.zip")
+      rm -rf "$work/same" "$work/same.zip"
+    fi
   fi
   run_timed cp cp -r "$data" "$dst"
   run_timed cp+zip-n+rm bash -c 'cd "$1" && cp -r "$2" copy && zip -r -q -n .jpg:.png:.dat copy.zip copy && rm -r copy' \
@@ -198,6 +203,9 @@ report() {
   echo "  zip -r -q -n ... of the copy:       $(mib "${size[zip_n]:-}") (${size[zip_n]:--} bytes)"
   if [ -n "${size[zpk]:-}" ] && [ -n "${size[zip]:-}" ]; then
     awk -v a="${size[zpk]}" -v b="${size[zip]}" 'BEGIN { printf "  .zpk / zip -r -q of the source:     %.3f (Global leaves 3 of 5 tile kinds out but adds SharedData)\n", a / b }'
+  fi
+  if [ -n "${size[zpk]:-}" ] && [ -n "${size[zip_same]:-}" ]; then
+    awk -v a="${size[zpk]}" -v b="${size[zip_same]}" 'BEGIN { printf "  .zpk / zip -r -q of its own content: %.3f (zip -r: %d bytes)\n", a / b, b }'
   fi
   echo "  ordinary package folder:            ${size[pkg_files]:--} files, $(mib "${size[pkg_bytes]:-}")"
   echo

@@ -7,8 +7,6 @@
 #include "support/Messages.h"
 #include "support/XmlDocument.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -114,19 +112,6 @@ bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pa
     return false;
 }
 
-bool CopyFileReplacing(const QString& source, const QString& destination)
-{
-    // A link at the destination (copied along from the source) is replaced, never written
-    // through: its target may be a file of the source or outside the package.
-    std::error_code ec;
-    const std::filesystem::path to = ToFsPath(destination);
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(to, ec)))
-        std::filesystem::remove(to, ec);
-    const bool copied = std::filesystem::copy_file(
-        ToFsPath(source), to, std::filesystem::copy_options::overwrite_existing, ec);
-    return copied && !ec;
-}
-
 bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString& baseFolder)
 {
     CXmlNodeWrapper link(element);
@@ -179,7 +164,7 @@ bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
     }
 
     const QString destination = JoinPath(m_strSharedDataFolder, storedName);
-    if (linkPath != destination && !CopyFileReplacing(linkPath, destination)) {
+    if (linkPath != destination && !CopyFileContent(linkPath, destination)) {
         AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
                      + destination);
         return false;

@@ -35,10 +35,6 @@ int FindPairBySource(const QString& path, const std::vector<tagStringPair>& pair
 // True when some record's stored name equals `name` (letter case significant).
 bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pairs);
 
-// Copies one file to the full destination path, replacing a file there, through the kernel's
-// copy path. False on any failure; never throws.
-bool CopyFileReplacing(const QString& source, const QString& destination);
-
 // One link element of markup.xml or GeoTags.xml: its text, read as a path of this system, is
 // resolved against `baseFolder` when it climbs with ".." (left alone when `baseFolder` is
 // empty), kept when it is a web address, and otherwise copied into the shared data folder

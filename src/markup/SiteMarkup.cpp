@@ -110,7 +110,7 @@ bool CFerroloDlg::PrepareSiteMarkup(const QString& siteFolder, QString& newSiteG
         return true;
 
     const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
-    if (!CopyFileReplacing(storePath, markupPath)) {
+    if (!CopyFileContent(storePath, markupPath)) {
         AddWarningLine(LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ")
                        + markupPath);
         return false;

@@ -11,8 +11,14 @@
 #include <system_error>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/sendfile.h>
+#endif
 #ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -58,23 +64,18 @@ EntryKind KindOf(const fs::path& path)
     }
 }
 
-// Same as KindOf, but uses what the directory search already knows where it can.
+// Same as KindOf, but uses the type that the directory search already read, so that a walk
+// over a large tree costs no extra look at each entry.
 EntryKind KindOf(const fs::directory_entry& entry)
 {
     std::error_code ec;
-    const fs::file_status status = entry.symlink_status(ec);
+    if (entry.is_symlink(ec))
+        return EntryKind::Link;
+    // Not a link: the type below is the entry's own, never one looked up through a link.
+    const bool folder = entry.is_directory(ec);
     if (ec)
         return KindOf(entry.path());
-    switch (status.type()) {
-    case fs::file_type::not_found:
-        return EntryKind::Missing;
-    case fs::file_type::symlink:
-        return EntryKind::Link;
-    case fs::file_type::directory:
-        return EntryKind::Folder;
-    default:
-        return EntryKind::File;
-    }
+    return folder ? EntryKind::Folder : EntryKind::File;
 }
 
 // The names of the folder's entries in the order of the directory search ("." and ".." are
@@ -179,6 +180,87 @@ void DeleteEntries(const fs::path& folder)
     }
 }
 
+#ifndef Q_OS_WIN
+// Moves all bytes from `in` to `out`: on Linux with the kernel's copy paths (copy_file_range,
+// then sendfile), elsewhere or where neither works with plain reads and writes.
+bool CopyDescriptorContent(int in, int out)
+{
+#ifdef Q_OS_LINUX
+    constexpr size_t kChunk = size_t(1) << 30;
+    bool useCopyRange = true;
+    for (;;) {
+        const ssize_t moved = useCopyRange ? ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0)
+                                           : ::sendfile(out, in, nullptr, kChunk);
+        if (moved == 0)
+            return true;
+        if (moved > 0 || errno == EINTR)
+            continue;
+        if (!useCopyRange || (errno != EXDEV && errno != ENOSYS && errno != EINVAL
+                              && errno != EOPNOTSUPP && errno != EPERM))
+            break;
+        useCopyRange = false;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t read = ::read(in, buffer, sizeof buffer);
+        if (read == 0)
+            return true;
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t n = ::write(out, buffer + written, size_t(read - written));
+            if (n < 0 && errno != EINTR)
+                return false;
+            written += n > 0 ? n : 0;
+        }
+    }
+}
+#endif
+
+// Copies the content of a regular file (a link at `source` is followed) onto `destination`,
+// replacing a file there. A link at the destination is replaced, never written through: it
+// may point at a file outside the package.
+bool CopyRegularFile(const fs::path& source, const fs::path& destination)
+{
+#ifdef Q_OS_WIN
+    std::error_code ec;
+    if (KindOf(destination) == EntryKind::Link) {
+        fs::remove(destination, ec);
+        if (ec)
+            return false;
+    }
+    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+#else
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    int out = ::open(destination.c_str(), flags, info.st_mode & 0777);
+    if (out < 0 && errno == ELOOP && ::unlink(destination.c_str()) == 0)
+        out = ::open(destination.c_str(), flags, info.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    const bool copied = CopyDescriptorContent(in, out);
+    const bool closed = ::close(out) == 0;
+    ::close(in);
+    return copied && closed;
+#endif
+}
+
 bool CopyEntry(const fs::path& source, EntryKind kind, const fs::path& destination)
 {
     std::error_code ec;
@@ -213,16 +295,8 @@ bool CopyEntry(const fs::path& source, EntryKind kind, const fs::path& destinati
         }
         return !searchError;
     }
-    case EntryKind::File: {
-        // Writing through a link at the destination would change a file outside it.
-        if (KindOf(destination) == EntryKind::Link) {
-            fs::remove(destination, ec);
-            if (ec)
-                return false;
-        }
-        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
-        return !ec;
-    }
+    case EntryKind::File:
+        return CopyRegularFile(source, destination);
     case EntryKind::Missing:
     case EntryKind::Unknown:
         break;
@@ -323,6 +397,12 @@ bool DeleteFolderTree(const QString& folder)
     default:
         return false;
     }
+}
+
+bool CopyFileContent(const QString& source, const QString& destination)
+{
+    return !source.isEmpty() && !destination.isEmpty()
+           && CopyRegularFile(ToFsPath(source), ToFsPath(destination));
 }
 
 bool CopyFileTo(const QString& source, const QString& destination)

@@ -32,6 +32,12 @@ bool DeleteFolderTree(const QString& folder);
 // never written through. False at the first failure.
 bool CopyFileTo(const QString& source, const QString& destination);
 
+// Copies the content of one file to the full destination path through the kernel's copy
+// path, replacing a file there. A link at `source` is followed (its content is what counts);
+// a link at `destination` is replaced, never written through. False for anything but a
+// regular file, and on any failure.
+bool CopyFileContent(const QString& source, const QString& destination);
+
 // Gives the entry at `current` the path `renamed`. False on failure.
 bool RenamePath(const QString& current, const QString& renamed);
 
