@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Builds (installing what is missing) and packs the bundled sample, examples/Plant, into a
-# fresh package folder with the command-line program.
+# Builds (installing what is missing), then opens the desktop program with the bundled sample,
+# examples/Plant, and a fresh package location in its fields (unless folders are remembered
+# from an earlier run). Without a display it says so and packs the sample with the
+# command-line program instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 
 package="$(mktemp -d "${TMPDIR:-/tmp}/ferrolo-demo.XXXXXX")/package"
-echo "Packing examples/Plant into $package"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Opening Vantora Ferrolo with examples/Plant and the package location $package"
+  exec build/src/vantora-ferrolo examples/Plant "$package"
+fi
+
+echo "No display: packing examples/Plant with the command-line program into $package"
 status=0
 build/src/ferrolo --yes examples/Plant "$package" || status=$?
 if [ -d "$package" ]; then
