@@ -24,13 +24,7 @@ bool CFerroloDlg::RewriteGeoTagLinks()
 
     // Geotag links that climb with ".." are written as seen from one level below the folder
     // that holds GeoTags.xml, like the links of a site's markup.
-    QString baseFolder;
-    const int fileSeparator = LastSeparatorIndex(geoTagsPath);
-    if (fileSeparator >= 0) {
-        const QString holdingFolder = geoTagsPath.left(fileSeparator);
-        if (LastSeparatorIndex(holdingFolder) >= 0)
-            baseFolder = JoinPath(m_strPackageFolder, LastPathComponent(holdingFolder));
-    }
+    const QString baseFolder = LinkBaseFolder(geoTagsPath, m_strPackageFolder);
 
     const CXmlNodeWrapper root(document.RootNode());
     for (const pugi::xml_node& geoTag : root.SelectNodes(QStringLiteral("GeoTag"))) {

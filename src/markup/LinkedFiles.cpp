@@ -112,6 +112,17 @@ bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pa
     return false;
 }
 
+QString LinkBaseFolder(const QString& filePath, const QString& parentFolder)
+{
+    const int fileSeparator = LastSeparatorIndex(filePath);
+    if (fileSeparator < 0)
+        return QString();
+    const QString holdingFolder = filePath.left(fileSeparator);
+    if (LastSeparatorIndex(holdingFolder) < 0)
+        return QString();
+    return JoinPath(parentFolder, LastPathComponent(holdingFolder));
+}
+
 bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString& baseFolder)
 {
     CXmlNodeWrapper link(element);
@@ -183,13 +194,7 @@ bool CFerroloDlg::RewriteMarkupLinks(const QString& markupPath, const QString& n
 
     // Links that climb with ".." were written from the site's folder in the source; the
     // package keeps the source's folder names.
-    QString baseFolder;
-    const int fileSeparator = LastSeparatorIndex(markupPath);
-    if (fileSeparator >= 0) {
-        const QString siteFolder = markupPath.left(fileSeparator);
-        if (LastSeparatorIndex(siteFolder) >= 0)
-            baseFolder = JoinPath(m_strSourceFolder, LastPathComponent(siteFolder));
-    }
+    const QString baseFolder = LinkBaseFolder(markupPath, m_strSourceFolder);
 
     const CXmlNodeWrapper root(document.RootNode());
     // A markup that has mv:Url elements keeps its mv:Link elements as they are.

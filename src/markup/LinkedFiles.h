@@ -35,6 +35,11 @@ int FindPairBySource(const QString& path, const std::vector<tagStringPair>& pair
 // True when some record's stored name equals `name` (letter case significant).
 bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pairs);
 
+// The folder that links with ".." in the file at `filePath` are written from: `parentFolder`
+// joined with the name of the folder that holds the file. Empty when the path has fewer than
+// two separators.
+QString LinkBaseFolder(const QString& filePath, const QString& parentFolder);
+
 // One link element of markup.xml or GeoTags.xml: its text, read as a path of this system, is
 // resolved against `baseFolder` when it climbs with ".." (left alone when `baseFolder` is
 // empty), kept when it is a web address, and otherwise copied into the shared data folder

@@ -71,6 +71,8 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         step = m_nSiteCount * 100 / static_cast<int>(entries.size());
     }
 
+    // A site folder of many gigabytes is one entry: the window repaints during its copy too.
+    const CopyProgress keepPainting = [this] { m_host.KeepPainting(); };
     for (const FolderEntry& entry : entries) {
         const QString sourcePath = JoinPath(sourceFolder, entry.name);
         const QString destinationPath = JoinPath(destinationFolder, entry.name);
@@ -81,7 +83,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         m_host.KeepPainting();
 
         if (!m_bGlobal) {
-            if (!CopyFileTo(sourcePath, destinationPath))
+            if (!CopyFileTo(sourcePath, destinationPath, keepPainting))
                 return false;
             continue;
         }
@@ -99,7 +101,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
 
         if (IsLeftOutOfGlobalPackage(sourcePath, entry.name))
             continue;
-        if (!CopyFileTo(sourcePath, destinationPath))
+        if (!CopyFileTo(sourcePath, destinationPath, keepPainting))
             return false;
     }
     return true;

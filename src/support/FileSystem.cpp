@@ -182,17 +182,20 @@ void DeleteEntries(const fs::path& folder)
 
 #ifndef Q_OS_WIN
 // Moves all bytes from `in` to `out`: on Linux with the kernel's copy paths (copy_file_range,
-// then sendfile), elsewhere or where neither works with plain reads and writes.
-bool CopyDescriptorContent(int in, int out)
+// then sendfile), elsewhere or where neither works with plain reads and writes. `progress` is
+// called after every chunk of a large file.
+bool CopyDescriptorContent(int in, int out, const CopyProgress& progress)
 {
 #ifdef Q_OS_LINUX
-    constexpr size_t kChunk = size_t(1) << 30;
+    constexpr size_t kChunk = size_t(64) << 20;
     bool useCopyRange = true;
     for (;;) {
         const ssize_t moved = useCopyRange ? ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0)
                                            : ::sendfile(out, in, nullptr, kChunk);
         if (moved == 0)
             return true;
+        if (moved > 0 && progress)
+            progress();
         if (moved > 0 || errno == EINTR)
             continue;
         if (!useCopyRange || (errno != EXDEV && errno != ENOSYS && errno != EINVAL
@@ -226,8 +229,11 @@ bool CopyDescriptorContent(int in, int out)
 // Copies the content of a regular file (a link at `source` is followed) onto `destination`,
 // replacing a file there. A link at the destination is replaced, never written through: it
 // may point at a file outside the package.
-bool CopyRegularFile(const fs::path& source, const fs::path& destination)
+bool CopyRegularFile(const fs::path& source, const fs::path& destination,
+                     const CopyProgress& progress)
 {
+    if (progress)
+        progress();
 #ifdef Q_OS_WIN
     std::error_code ec;
     if (KindOf(destination) == EntryKind::Link) {
@@ -254,14 +260,15 @@ bool CopyRegularFile(const fs::path& source, const fs::path& destination)
         ::close(in);
         return false;
     }
-    const bool copied = CopyDescriptorContent(in, out);
+    const bool copied = CopyDescriptorContent(in, out, progress);
     const bool closed = ::close(out) == 0;
     ::close(in);
     return copied && closed;
 #endif
 }
 
-bool CopyEntry(const fs::path& source, EntryKind kind, const fs::path& destination)
+bool CopyEntry(const fs::path& source, EntryKind kind, const fs::path& destination,
+               const CopyProgress& progress)
 {
     std::error_code ec;
     switch (kind) {
@@ -290,13 +297,14 @@ bool CopyEntry(const fs::path& source, EntryKind kind, const fs::path& destinati
         for (; it != fs::directory_iterator(); it.increment(searchError)) {
             if (searchError)
                 return false;
-            if (!CopyEntry(it->path(), KindOf(*it), destination / it->path().filename()))
+            if (!CopyEntry(it->path(), KindOf(*it), destination / it->path().filename(),
+                           progress))
                 return false;
         }
         return !searchError;
     }
     case EntryKind::File:
-        return CopyRegularFile(source, destination);
+        return CopyRegularFile(source, destination, progress);
     case EntryKind::Missing:
     case EntryKind::Unknown:
         break;
@@ -402,15 +410,15 @@ bool DeleteFolderTree(const QString& folder)
 bool CopyFileContent(const QString& source, const QString& destination)
 {
     return !source.isEmpty() && !destination.isEmpty()
-           && CopyRegularFile(ToFsPath(source), ToFsPath(destination));
+           && CopyRegularFile(ToFsPath(source), ToFsPath(destination), CopyProgress());
 }
 
-bool CopyFileTo(const QString& source, const QString& destination)
+bool CopyFileTo(const QString& source, const QString& destination, const CopyProgress& progress)
 {
     if (source.isEmpty() || destination.isEmpty())
         return false;
     const fs::path from = ToFsPath(source);
-    return CopyEntry(from, KindOf(from), ToFsPath(destination));
+    return CopyEntry(from, KindOf(from), ToFsPath(destination), progress);
 }
 
 bool RenamePath(const QString& current, const QString& renamed)

@@ -9,6 +9,10 @@
 #include <QtGlobal>
 
 #include <filesystem>
+#include <functional>
+
+// Called now and then during a long copy.
+using CopyProgress = std::function<void()>;
 
 // Conversions between Qt's path text and std::filesystem's path.
 std::filesystem::path ToFsPath(const QString& path);
@@ -29,8 +33,10 @@ bool DeleteFolderTree(const QString& folder);
 
 // Copies a file, or a folder with everything in it, to the full destination path, replacing
 // existing files. Links are copied as links; a link already at a destination is replaced,
-// never written through. False at the first failure.
-bool CopyFileTo(const QString& source, const QString& destination);
+// never written through. False at the first failure. `progress`, when given, is called for
+// every file and every 64 MiB of a large one, so that a window can repaint.
+bool CopyFileTo(const QString& source, const QString& destination,
+                const CopyProgress& progress = CopyProgress());
 
 // Copies the content of one file to the full destination path through the kernel's copy
 // path, replacing a file there. A link at `source` is followed (its content is what counts);

@@ -380,6 +380,18 @@ TEST(CopyFileTo, CopiesFolderWithEverythingInItAndMergesIntoExisting)
     EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/Site/kept.txt")), QByteArray("kept"));
 }
 
+TEST(CopyFileTo, ReportsProgressForEveryFileOfAFolder)
+{
+    TempTree tree;
+    tree.WriteFile(QStringLiteral("src/Site/Vantora.xml"), "<Vantora/>");
+    tree.WriteFile(QStringLiteral("src/Site/Cubes/a.jpg"), "jpg");
+    tree.WriteFile(QStringLiteral("src/Site/Cubes/deep/b.dat"), QByteArray(70000, 'd'));
+    int calls = 0;
+    EXPECT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src/Site")), tree.Path(QStringLiteral("dst")),
+                           [&calls] { ++calls; }));
+    EXPECT_GE(calls, 3);
+}
+
 TEST(CopyFileTo, LinksAreCopiedAsLinksSoALoopEnds)
 {
     TempTree tree;
