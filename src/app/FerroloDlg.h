@@ -62,6 +62,7 @@ public:
     bool CreatePackageFolderData();
     bool CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
                       bool showProgress);
+    void ResetPackLog();
     void AddErrorLine(const QString& line);
     void AddWarningLine(const QString& line);
     void WritePackLog();

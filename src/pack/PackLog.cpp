@@ -33,6 +33,13 @@ QByteArray PackLogBytes(const QStringList& lines, const QString& summary)
 
 } // namespace
 
+void CFerroloDlg::ResetPackLog()
+{
+    m_nErrorCount = 0;
+    m_nWarningCount = 0;
+    m_arrLog.clear();
+}
+
 void CFerroloDlg::AddErrorLine(const QString& line)
 {
     m_arrLog.append(line);

@@ -40,9 +40,7 @@ void CFerroloDlg::OnPrepareGlobal()
     m_bGlobal = true;
     // The scan-world step logs its problems before the run starts; the log starts here so
     // that they reach PackLog.txt.
-    m_nErrorCount = 0;
-    m_nWarningCount = 0;
-    m_arrLog.clear();
+    ResetPackLog();
     m_bScanWorldInputsChecked = false;
     UpdateScanWorldLocations();
     if (m_bScanWorldInputsChecked)
@@ -55,11 +53,8 @@ void CFerroloDlg::OnPrepareGlobal()
 bool CFerroloDlg::RunPacking()
 {
     // In Global mode the log was started by the command, before the scan-world step.
-    if (!m_bGlobal) {
-        m_nErrorCount = 0;
-        m_nWarningCount = 0;
-        m_arrLog.clear();
-    }
+    if (!m_bGlobal)
+        ResetPackLog();
     m_arrFilePairs.clear();
     m_arrFilePairs.shrink_to_fit();
     m_arrSiteFolders.clear();
