@@ -2,6 +2,7 @@
 
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/PosixFileTree.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,15 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#ifdef Q_OS_LINUX
-#include <sys/sendfile.h>
-#endif
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -94,21 +86,8 @@ bool ReadEntries(const fs::path& folder, std::vector<fs::directory_entry>& entri
     return !ec;
 }
 
-// Size of a link as itself (the length of the text it holds), never of what it points to.
-bool LinkSize(const fs::path& link, quint64& size)
-{
 #ifdef Q_OS_WIN
-    Q_UNUSED(link);
-    size = 0;
-    return true;
-#else
-    struct stat info;
-    if (::lstat(link.c_str(), &info) != 0)
-        return false;
-    size = static_cast<quint64>(info.st_size);
-    return true;
-#endif
-}
+// The walks of MeasureFolder and CopyFileTo; POSIX has its own in PosixFileTree.cpp.
 
 bool MeasureEntries(const fs::path& folder, bool recurse, quint64& size, int& subFolders,
                     int& files)
@@ -134,13 +113,11 @@ bool MeasureEntries(const fs::path& folder, bool recurse, quint64& size, int& su
             files += childFiles;
             break;
         }
-        case EntryKind::Link: {
-            quint64 linkSize = 0;
-            result = LinkSize(entry.path(), linkSize);
-            size += linkSize;
+        case EntryKind::Link:
+            // A link is counted as itself, never measured through.
+            result = true;
             ++files;
             break;
-        }
         case EntryKind::File: {
             std::error_code sizeError;
             const std::uintmax_t fileSize = entry.is_regular_file(sizeError) && !sizeError
@@ -162,6 +139,7 @@ bool MeasureEntries(const fs::path& folder, bool recurse, quint64& size, int& su
     // A search that breaks off midway leaves entries unmeasured.
     return ec ? false : result;
 }
+#endif
 
 // Removes the entries below `folder` (never entering a link), going on past failures.
 void DeleteEntries(const fs::path& folder)
@@ -180,52 +158,7 @@ void DeleteEntries(const fs::path& folder)
     }
 }
 
-#ifndef Q_OS_WIN
-// Moves all bytes from `in` to `out`: on Linux with the kernel's copy paths (copy_file_range,
-// then sendfile), elsewhere or where neither works with plain reads and writes. `progress` is
-// called after every chunk of a large file.
-bool CopyDescriptorContent(int in, int out, const CopyProgress& progress)
-{
-#ifdef Q_OS_LINUX
-    constexpr size_t kChunk = size_t(64) << 20;
-    bool useCopyRange = true;
-    for (;;) {
-        const ssize_t moved = useCopyRange ? ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0)
-                                           : ::sendfile(out, in, nullptr, kChunk);
-        if (moved == 0)
-            return true;
-        if (moved > 0 && progress)
-            progress();
-        if (moved > 0 || errno == EINTR)
-            continue;
-        if (!useCopyRange || (errno != EXDEV && errno != ENOSYS && errno != EINVAL
-                              && errno != EOPNOTSUPP && errno != EPERM))
-            break;
-        useCopyRange = false;
-    }
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t read = ::read(in, buffer, sizeof buffer);
-        if (read == 0)
-            return true;
-        if (read < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t written = 0; written < read;) {
-            const ssize_t n = ::write(out, buffer + written, size_t(read - written));
-            if (n < 0 && errno != EINTR)
-                return false;
-            written += n > 0 ? n : 0;
-        }
-    }
-}
-#endif
-
+#ifdef Q_OS_WIN
 // Copies the content of a regular file (a link at `source` is followed) onto `destination`,
 // replacing a file there. A link at the destination is replaced, never written through: it
 // may point at a file outside the package.
@@ -234,7 +167,6 @@ bool CopyRegularFile(const fs::path& source, const fs::path& destination,
 {
     if (progress)
         progress();
-#ifdef Q_OS_WIN
     std::error_code ec;
     if (KindOf(destination) == EntryKind::Link) {
         fs::remove(destination, ec);
@@ -243,28 +175,6 @@ bool CopyRegularFile(const fs::path& source, const fs::path& destination,
     }
     fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
     return !ec;
-#else
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat info;
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
-    int out = ::open(destination.c_str(), flags, info.st_mode & 0777);
-    if (out < 0 && errno == ELOOP && ::unlink(destination.c_str()) == 0)
-        out = ::open(destination.c_str(), flags, info.st_mode & 0777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    const bool copied = CopyDescriptorContent(in, out, progress);
-    const bool closed = ::close(out) == 0;
-    ::close(in);
-    return copied && closed;
-#endif
 }
 
 bool CopyEntry(const fs::path& source, EntryKind kind, const fs::path& destination,
@@ -311,6 +221,7 @@ bool CopyEntry(const fs::path& source, EntryKind kind, const fs::path& destinati
     }
     return false;
 }
+#endif
 
 bool SameCharacter(QChar a, QChar b)
 {
@@ -380,7 +291,12 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
     quint64 total = 0;
     int folders = 0;
     int files = 0;
+#ifdef Q_OS_WIN
     const bool result = MeasureEntries(ToFsPath(path), recurse, total, folders, files);
+#else
+    const bool result =
+        posix_tree::MeasureEntries(ToFsPath(path).c_str(), recurse, total, folders, files);
+#endif
     *size = total;
     if (subFolderCount)
         *subFolderCount = folders;
@@ -409,16 +325,27 @@ bool DeleteFolderTree(const QString& folder)
 
 bool CopyFileContent(const QString& source, const QString& destination)
 {
-    return !source.isEmpty() && !destination.isEmpty()
-           && CopyRegularFile(ToFsPath(source), ToFsPath(destination), CopyProgress());
+    if (source.isEmpty() || destination.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    return CopyRegularFile(ToFsPath(source), ToFsPath(destination), CopyProgress());
+#else
+    return posix_tree::CopyFileContent(ToFsPath(source).c_str(), ToFsPath(destination).c_str(),
+                                       CopyProgress());
+#endif
 }
 
 bool CopyFileTo(const QString& source, const QString& destination, const CopyProgress& progress)
 {
     if (source.isEmpty() || destination.isEmpty())
         return false;
+#ifdef Q_OS_WIN
     const fs::path from = ToFsPath(source);
     return CopyEntry(from, KindOf(from), ToFsPath(destination), progress);
+#else
+    return posix_tree::CopyEntry(ToFsPath(source).c_str(), ToFsPath(destination).c_str(),
+                                 progress);
+#endif
 }
 
 bool RenamePath(const QString& current, const QString& renamed)
