@@ -16,6 +16,7 @@
 #include <system_error>
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -167,6 +168,16 @@ TEST_F(MeasureFolderTest, LinkToFolderOutsideDoesNotAddItsFiles)
     EXPECT_LT(size, 1000u);
     EXPECT_EQ(folders, 0);
     EXPECT_EQ(files, 2);
+}
+
+TEST_F(MeasureFolderTest, FolderAskedForThroughALinkIsMeasured)
+{
+    // A source or package folder may itself be a link to another disk.
+    tree.WriteFile(QStringLiteral("real/a.bin"), "abc");
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("real")), tree.Path(QStringLiteral("alias"))));
+    EXPECT_TRUE(MeasureFolder(tree.Path(QStringLiteral("alias")), true, false, &size, &folders, &files));
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(files, 1);
 }
 
 TEST_F(MeasureFolderTest, UnsearchableSubFolderMeasuredLastMakesResultFalse)
@@ -391,6 +402,20 @@ TEST(CopyFileTo, ReportsProgressForEveryFileOfAFolder)
                            [&calls] { ++calls; }));
     EXPECT_GE(calls, 3);
 }
+
+#ifndef Q_OS_WIN
+TEST(CopyFileTo, PipeInTheSourceIsLeftOutInsteadOfBlockingTheCopy)
+{
+    TempTree tree;
+    tree.WriteFile(QStringLiteral("src/Site/Vantora.xml"), "<Vantora/>");
+    ASSERT_EQ(::mkfifo(tree.Path(QStringLiteral("src/Site/pipe")).toUtf8().constData(), 0600), 0);
+    EXPECT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src/Site")), tree.Path(QStringLiteral("dst"))));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/Vantora.xml")), QByteArray("<Vantora/>"));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("dst/pipe")));
+    // Asked for by name, a pipe is no file to copy.
+    EXPECT_FALSE(CopyFileContent(tree.Path(QStringLiteral("src/Site/pipe")), tree.Path(QStringLiteral("p"))));
+}
+#endif
 
 TEST(CopyFileTo, LinksAreCopiedAsLinksSoALoopEnds)
 {
