@@ -27,8 +27,9 @@ TEST_P(XmlAttributeValueTest, WritesTheValueAsAWellFormedAttribute)
     pugi::xml_document document;
     ASSERT_TRUE(document.load_buffer(element.constData(), element.size()));
     const QString parsed = QString::fromUtf8(document.child("e").attribute("v").value());
-    if (!row.written.contains("&#65533;"))
+    if (!row.written.contains("&#65533;")) {
         EXPECT_EQ(parsed, row.value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
