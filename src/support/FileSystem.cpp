@@ -434,6 +434,15 @@ bool PathExists(const QString& path)
     return false;
 }
 
+bool ReadWholeFile(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())

@@ -4,6 +4,7 @@
 // Symbolic links are never followed: a link is measured, deleted and copied as the link itself.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -63,6 +64,9 @@ bool FolderHasEntry(const QString& folder, const QString& name);
 // pattern: true when at least one entry matches. A path ending in a separator finds nothing.
 // A link exists even when what it points to does not.
 bool PathExists(const QString& path);
+
+// Reads the whole file at `path`. False when it cannot be opened or read.
+bool ReadWholeFile(const QString& path, QByteArray& bytes);
 
 // Writes `bytes` as the whole content of the file at `path`: into a new file beside it that
 // then takes its place, so a failed write leaves an earlier file whole, and a link at `path`

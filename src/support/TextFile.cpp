@@ -1,15 +1,14 @@
 #include "support/TextFile.h"
 
+#include "support/FileSystem.h"
+
 #include <QFileInfo>
 
 bool ReadTextLines(const QString& path, QList<QByteArray>& lines)
 {
     lines.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes))
         return false;
 
     int start = 0;

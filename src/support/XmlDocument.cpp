@@ -155,11 +155,8 @@ bool CXmlDocumentWrapper::LoadFile(const QString& path)
     m_encoding = pugi::encoding_auto;
     m_hasByteOrderMark = false;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes))
         return false;
 
     const pugi::xml_parse_result result =
