@@ -3,7 +3,6 @@
 #include "support/FileSystem.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <new>
 #include <string>
