@@ -2,12 +2,14 @@
 # Installs the Debian packages that building and testing Vantora Ferrolo need, when missing.
 set -euo pipefail
 
+# The build, the tests (a font for the offscreen window tests) and the benchmarks (zip, unzip
+# and GNU time, which it compares against and measures with).
 packages=(
-  cmake make g++ pkg-config
+  cmake make g++
   qtbase5-dev
   libpugixml-dev libquazip1-qt5-dev libutfcpp-dev
   libgtest-dev
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core
   zip unzip time
 )
 
