@@ -4,19 +4,11 @@
 #include "WindowFixture.h"
 
 #include "common/TempTree.h"
-#include "platform/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-QStringList Stored(const QString& key)
-{
-    QStringList values;
-    ReadRegistryValues(key, values);
-    return values;
-}
 
 QString Native(const QString& path)
 {

@@ -5,6 +5,7 @@
 
 #include "app/window/FerroloWindow.h"
 #include "common/ScriptedHost.h"
+#include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -28,6 +29,14 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 // The test program's one QApplication; the offscreen platform unless QT_QPA_PLATFORM says
 // otherwise.
+// Every value that the settings store holds for `key`.
+inline QStringList Stored(const QString& key)
+{
+    QStringList values;
+    ReadRegistryValues(key, values);
+    return values;
+}
+
 inline QApplication& TestApplication()
 {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))

@@ -4,7 +4,6 @@
 #include "WindowFixture.h"
 
 #include "common/TempTree.h"
-#include "platform/SettingsStore.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
@@ -17,13 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-QStringList Stored(const QString& key)
-{
-    QStringList values;
-    ReadRegistryValues(key, values);
-    return values;
-}
 
 QString Quoted(const QString& path)
 {
