@@ -25,6 +25,7 @@ enum class RunOutcome {
     NotRun,     // no command has run yet
     Refused,    // the command ended before the run (site map test or input checks)
     Stopped,    // a step stopped the run; the package folder was deleted
+    Cancelled,  // the user stopped the run; the unfinished package was deleted, no pack log
     Completed,  // the run reached the pack log (errors may have been logged)
 };
 
@@ -100,6 +101,9 @@ public:
     // Set by UpdateScanWorldLocations: whether its input checks passed. The Global command
     // clears it before the call and ends there when it is still false afterwards.
     bool m_bScanWorldInputsChecked = false;
+
+    // True once the user asked the run to stop; long steps check it between files.
+    bool StopRequested() const { return m_host.StopRequested(); }
 
 protected:
     IDialogHost& m_host;

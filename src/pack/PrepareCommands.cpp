@@ -50,6 +50,18 @@ void CFerroloDlg::OnPrepareGlobal()
     m_bGlobal = false;
 }
 
+namespace {
+
+// Ends a run that the user stopped between two steps: the caller deletes the unfinished
+// package and no pack log is written.
+bool EndStoppedRun(RunOutcome& outcome)
+{
+    outcome = RunOutcome::Cancelled;
+    return false;
+}
+
+} // namespace
+
 bool CFerroloDlg::RunPacking()
 {
     // In Global mode the log was started by the command, before the scan-world step.
@@ -70,23 +82,29 @@ bool CFerroloDlg::RunPacking()
     m_progress.SetPos(25 * n);
 
     if (!CheckDiskSpace()) {
-        m_runOutcome = RunOutcome::Stopped;
+        m_runOutcome = StopRequested() ? RunOutcome::Cancelled : RunOutcome::Stopped;
         return false;
     }
     m_progress.SetPos(50 * n);
 
     if (!CreatePackageFolderData()) {
-        m_runOutcome = RunOutcome::Stopped;
+        m_runOutcome = StopRequested() ? RunOutcome::Cancelled : RunOutcome::Stopped;
         return false;
     }
     m_progress.SetPos(150 * n);
 
     AnalyzeVantoras();
+    if (StopRequested())
+        return EndStoppedRun(m_runOutcome);
     if (m_bGlobal) {
         // A failed Global step leaves its lines in the log and the others still run.
         WriteSitesInfo();
         RewriteGeoTagLinks();
+        if (StopRequested())
+            return EndStoppedRun(m_runOutcome);
         CreatePackageArchive();
+        if (StopRequested())
+            return EndStoppedRun(m_runOutcome);
     }
     m_progress.SetPos(200 * n);
 

@@ -4,10 +4,25 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 enum class MessageIcon { Information, Warning, Error };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
+
+// The long phases of a run, reported with their amounts while they work.
+enum class WorkPhase { Measuring, Emptying, Copying, Gathering, Archiving, Deleting };
+
+// How far a long phase has come. Amounts are bytes where `inBytes`, else entries (files and
+// folders); `total` is 0 while unknown. `subject` names what is worked on (a site folder, the
+// archive), or is empty.
+struct WorkProgress {
+    WorkPhase phase = WorkPhase::Copying;
+    QString subject;
+    quint64 done = 0;
+    quint64 total = 0;
+    bool inBytes = true;
+};
 
 class IDialogHost {
 public:
@@ -30,6 +45,15 @@ public:
     // Called often during long work (per file copied or archived) so that a window can
     // repaint; it must not let the user start anything. Hosts without a window do nothing.
     virtual void KeepPainting() {}
+
+    // Progress inside a long phase, called often (per file and per large block) from the
+    // thread that runs the command. Hosts without a progress display do nothing.
+    virtual void ReportWork(const WorkProgress& work) { Q_UNUSED(work); }
+
+    // True once the user asked the run to stop (Stop, Ctrl-C, SIGTERM). Long work checks it
+    // between files and blocks and ends with the stopped outcome; it may be called from the
+    // thread that runs the command at any time, so hosts answer it without blocking.
+    virtual bool StopRequested() const { return false; }
 
     // The folder picker; returns the chosen folder, or empty when cancelled.
     virtual QString BrowseForFolder(const QString& title, const QString& initialFolder,
