@@ -98,6 +98,11 @@ public:
     bool m_bGlobal = false;
     CProgressCtrl m_progress;
     RunOutcome m_runOutcome = RunOutcome::NotRun;
+    // What the last completed run made: the package folder, or in Global mode the archive file
+    // (empty when the archive could not be written).
+    QString m_strResultPath;
+    // The pack log the last run wrote; empty when it wrote none.
+    QString m_strPackLogPath;
     // Set by UpdateScanWorldLocations: whether its input checks passed. The Global command
     // clears it before the call and ends there when it is still false afterwards.
     bool m_bScanWorldInputsChecked = false;

@@ -234,5 +234,6 @@ bool CFerroloDlg::CreatePackageArchive()
         AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + plan.archivePath);
         return false;
     }
+    m_strResultPath = plan.archivePath;
     return true;
 }

@@ -59,6 +59,7 @@ void CFerroloDlg::WritePackLog()
         logFolder.chop(kGlobalPackageSuffixLength);
     const QString logPath = JoinPath(logFolder, QStringLiteral("PackLog.txt"));
     const QChar quote(QLatin1Char('"'));
+    m_strPackLogPath.clear();
 
     if (m_nErrorCount == 0 && m_nWarningCount == 0) {
         MessageBox(LoadResourceString(IDS_PACKAGE_GENERATED) + quote + logFolder + quote,
@@ -76,6 +77,7 @@ void CFerroloDlg::WritePackLog()
         MessageBox(kTextLogFailed, kCaptionLogFailed, MessageIcon::Error);
         return;
     }
+    m_strPackLogPath = logPath;
 
     const QString logLine = QLatin1Char('\n') + LoadResourceString(IDS_LOG_SAVED_AT) + logPath;
     if (m_nErrorCount == 0) {

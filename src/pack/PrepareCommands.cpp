@@ -69,6 +69,8 @@ bool CFerroloDlg::RunPacking()
         ResetPackLog();
     m_arrFilePairs.clear();
     m_arrFilePairs.shrink_to_fit();
+    m_strResultPath.clear();
+    m_strPackLogPath.clear();
     m_arrSiteFolders.clear();
 
     const int n = FindVantoraSites();
@@ -107,6 +109,8 @@ bool CFerroloDlg::RunPacking()
             return EndStoppedRun(m_runOutcome);
     }
     m_progress.SetPos(200 * n);
+    if (!m_bGlobal)
+        m_strResultPath = m_strPackageFolder;
 
     m_runOutcome = RunOutcome::Completed;
     WritePackLog();
