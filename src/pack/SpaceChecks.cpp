@@ -10,7 +10,8 @@ bool CFerroloDlg::CheckDiskSpace()
 {
     UpdateData(true);
     quint64 dataSetSize = 0;
-    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize))
+    int fileCount = 0;
+    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize, nullptr, &fileCount))
         return false;
     const QString disk = PackageDiskOf(m_strPackageFolder);
     if (disk.isEmpty())
@@ -19,8 +20,11 @@ bool CFerroloDlg::CheckDiskSpace()
     if (!QueryAvailableBytes(disk, availableBytes))
         return false;
     // No margin: the data set must be strictly smaller than what is free.
-    if (static_cast<qint64>(dataSetSize) < static_cast<qint64>(availableBytes))
+    if (static_cast<qint64>(dataSetSize) < static_cast<qint64>(availableBytes)) {
+        m_nCopiedFileCount = static_cast<quint64>(fileCount);
+        m_nCopiedByteCount = dataSetSize;
         return true;
+    }
     ShowError(LoadResourceString(IDS_NOT_ENOUGH_SPACE));
     return false;
 }
