@@ -88,9 +88,20 @@ QString FieldPath(const QString& argument)
     return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(argument)));
 }
 
-QByteArray JsonText(const QJsonObject& json)
+// The document in ASCII: every character beyond it is written as a \uXXXX escape (they occur
+// only inside strings), so that no console encoding can change a path on its way out.
+QString JsonText(const QJsonObject& json)
 {
-    return QJsonDocument(json).toJson(QJsonDocument::Indented);
+    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+    QString ascii;
+    ascii.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            ascii += ch;
+        else
+            ascii += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return ascii;
 }
 
 int RunPreflightCommand(const Options& options, QTextStream& output)

@@ -21,5 +21,5 @@ QStringList FindSiteFolders(const QString& sourceFolder)
 int CFerroloDlg::FindVantoraSites()
 {
     UpdateData(true);
-    return FindSiteFolders(m_strSourceFolder).size();
+    return static_cast<int>(FindSiteFolders(m_strSourceFolder).size());
 }

@@ -215,4 +215,13 @@ TEST_F(DryRunTest, BinaryPrintsOneJsonDocumentOnStandardOutput)
     EXPECT_EQ(OutputJson().value(QStringLiteral("mode")).toString(), QStringLiteral("global"));
 }
 
+TEST_F(DryRunTest, JsonIsAsciiAndKeepsNamesBeyondIt)
+{
+    const QString package = m_tree.Path(QStringLiteral("Ausgabe Gr\u00F6\u00DFe \u6587"));
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--json"), Sample(), package}), kExitPacked);
+    for (const QChar ch : m_output)
+        ASSERT_LT(ch.unicode(), 0x80) << m_output.toStdString();
+    EXPECT_EQ(OutputJson().value(QStringLiteral("packageFolder")).toString(), package);
+}
+
 } // namespace
