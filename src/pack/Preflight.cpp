@@ -7,6 +7,7 @@
 #include "markup/LinkedFiles.h"
 #include "pack/GlobalFilter.h"
 #include "pack/SiteDiscovery.h"
+#include "pack/SpaceChecks.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/FileSystem.h"
@@ -156,7 +157,7 @@ void SplitGlobalCopy(const QString& folder, FileTotals& kept, FileTotals& leftOu
 }
 
 // The size of the data set against the free space of the package folder's file system, by
-// the space check's rule: the data set must be strictly smaller.
+// the space check's rule.
 void ForeseeSpaceCheck(PreflightReport& report)
 {
     int files = 0;
@@ -181,7 +182,7 @@ void ForeseeSpaceCheck(PreflightReport& report)
             + report.packageFolder);
         return;
     }
-    if (static_cast<qint64>(report.dataSet.bytes) >= static_cast<qint64>(report.freeBytes))
+    if (!FitsInFreeSpace(report.dataSet.bytes, report.freeBytes))
         report.refusals.append(LoadResourceString(IDS_NOT_ENOUGH_SPACE));
 }
 

@@ -1,10 +1,16 @@
 // Refusing a run whose data set would not fit on the package folder's file system.
-#include "app/FerroloDlg.h"
+#include "pack/SpaceChecks.h"
 
+#include "app/FerroloDlg.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+
+bool FitsInFreeSpace(quint64 dataSetBytes, quint64 availableBytes)
+{
+    return static_cast<qint64>(dataSetBytes) < static_cast<qint64>(availableBytes);
+}
 
 bool CFerroloDlg::CheckDiskSpace()
 {
@@ -19,8 +25,7 @@ bool CFerroloDlg::CheckDiskSpace()
     quint64 availableBytes = 0;
     if (!QueryAvailableBytes(disk, availableBytes))
         return false;
-    // No margin: the data set must be strictly smaller than what is free.
-    if (static_cast<qint64>(dataSetSize) < static_cast<qint64>(availableBytes)) {
+    if (FitsInFreeSpace(dataSetSize, availableBytes)) {
         m_nCopiedFileCount = static_cast<quint64>(fileCount);
         m_nCopiedByteCount = dataSetSize;
         return true;
