@@ -82,7 +82,7 @@ int ProgressLine::BarPercent() const
     const qint64 span = qint64(m_upper) - m_lower;
     if (span <= 0)
         return 0;
-    return int(qBound<qint64>(0, (qint64(m_position) - m_lower) * 100 / span, 100));
+    return int(qBound(qint64(0), (qint64(m_position) - m_lower) * 100 / span, qint64(100)));
 }
 
 QString ProgressLine::Text(qint64 nowMs) const
