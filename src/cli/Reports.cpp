@@ -138,7 +138,7 @@ QString PreflightText(const PreflightReport& report)
     for (const PreflightSite& site : report.sites)
         text += QStringLiteral("  ") + site.folder + QLatin1Char('\n');
     if (report.measured) {
-        text += QStringLiteral("Copied:         ") + TotalsText(report.copied) + QLatin1Char('\n');
+        text += QStringLiteral("To copy:        ") + TotalsText(report.copied) + QLatin1Char('\n');
         if (report.global)
             text += QStringLiteral("Left out:       ") + TotalsText(report.leftOut)
                     + QLatin1Char('\n');
