@@ -86,8 +86,8 @@ void ConsoleHost::ReportWork(const WorkProgress& work)
 {
     if (!m_options.drawProgress)
         return;
-    m_line.Report(work, m_clock.elapsed());
-    DrawProgress(false);
+    // A new phase shows at once; its further reports only as often as the line is redrawn.
+    DrawProgress(m_line.Report(work, m_clock.elapsed()));
 }
 
 QString ConsoleHost::BrowseForFolder(const QString&, const QString&, bool)

@@ -60,16 +60,18 @@ void ProgressLine::SetBar(int lower, int upper, int position)
     m_position = position;
 }
 
-void ProgressLine::Report(const WorkProgress& work, qint64 nowMs)
+bool ProgressLine::Report(const WorkProgress& work, qint64 nowMs)
 {
-    if (!m_inPhase || work.phase != m_work.phase || work.inBytes != m_work.inBytes
-        || work.done < m_work.done) {
+    const bool newPhase = !m_inPhase || work.phase != m_work.phase
+                          || work.inBytes != m_work.inBytes || work.done < m_work.done;
+    if (newPhase) {
         m_inPhase = true;
         m_startDone = work.done;
         m_startMs = nowMs;
     }
     m_work = work;
     m_lastMs = nowMs;
+    return newPhase;
 }
 
 void ProgressLine::EndPhase()

@@ -13,8 +13,8 @@ public:
     // The bar's range and position, as the run sets them.
     void SetBar(int lower, int upper, int position);
     // How far a long phase has come, at `nowMs` on a steady clock. A new phase, or amounts
-    // that start again from a smaller count, start a new rate measurement.
-    void Report(const WorkProgress& work, qint64 nowMs);
+    // that start again from a smaller count, start a new rate measurement; true then.
+    bool Report(const WorkProgress& work, qint64 nowMs);
     // Forgets the phase: the line shows the bar alone until the next report.
     void EndPhase();
 

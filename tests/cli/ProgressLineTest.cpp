@@ -1,6 +1,7 @@
 // The progress line: its text from the bar and the long phases' reports, and the real program
 // drawing it on a terminal (a pseudo-terminal here).
 #include "CliFixture.h"
+#include "cli/ConsoleHost.h"
 #include "cli/ProgressLine.h"
 
 #include <QByteArray>
@@ -90,6 +91,39 @@ TEST(ProgressLineText, AmountsAndDurations)
     EXPECT_EQ(FormatBytes(quint64(5) * 1024 * kMiB), QStringLiteral("5.0 GiB"));
     EXPECT_EQ(FormatDuration(39), QStringLiteral("0:00:39"));
     EXPECT_EQ(FormatDuration(12 * 3600 + 4 * 60 + 5), QStringLiteral("12:04:05"));
+}
+
+// The console host draws what the long phases report, only on a terminal.
+TEST(ConsoleProgress, WorkReportsReachTheLineOnlyOnATerminal)
+{
+    for (const bool terminal : {true, false}) {
+        QString none;
+        QString written;
+        QTextStream input(&none);
+        QTextStream errors(&written);
+        ConsoleOptions options;
+        options.drawProgress = terminal;
+        ConsoleHost host(QString(), QString(), options, input, errors);
+        host.ShowProgress(true);
+        host.SetProgressRange(0, 200);
+        host.SetProgressPosition(100);
+        host.ReportWork(Work(WorkPhase::Archiving, 3 * kMiB, 8 * kMiB));
+        host.ShowMessage(QStringLiteral("done"), QStringLiteral("Vantora Ferrolo"),
+                         MessageIcon::Information, MessageButtons::Ok);
+        host.ShowProgress(false);
+        errors.flush();
+        if (terminal) {
+            // A new phase is drawn at once, before anything else happens.
+            EXPECT_TRUE(written.startsWith(QStringLiteral(
+                "\r[  0%] Packing\r[ 50%] Packing\r[ 50%] Archiving 3.0 MiB / 8.0 MiB\r")))
+                << written.toStdString();
+            // The line is wiped before the message and drawn again below it.
+            EXPECT_TRUE(written.contains(QStringLiteral("\rVantora Ferrolo: done\n\r[ 50%] Archiving")))
+                << written.toStdString();
+        } else {
+            EXPECT_EQ(written, QStringLiteral("Vantora Ferrolo: done\n"));
+        }
+    }
 }
 
 #ifndef Q_OS_WIN
