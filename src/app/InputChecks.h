@@ -23,6 +23,7 @@ FolderCreation FolderCreationOutcomeOf(const std::error_code& error);
 bool IsFullFolderPath(const QString& path);
 
 // Creates `path` with all missing parents. Anything already at `path` (even a file or a
-// dangling link) gives AlreadyExists and is left unchanged; a path that is no full path gives
-// InvalidPath without touching the disk.
+// dangling link) gives AlreadyExists and is left unchanged; a part above it that exists but
+// cannot be entered (a file, a dangling link) gives PathNotFound; a path that is no full path
+// gives InvalidPath without touching the disk.
 FolderCreation CreateFolderWithParents(const QString& path);

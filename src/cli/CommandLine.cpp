@@ -2,22 +2,26 @@
 
 #include "app/FerroloDlg.h"
 #include "cli/ConsoleHost.h"
+#include "cli/StopSignals.h"
 
 #include <QDir>
 
 namespace {
 
 const char kUsage[] =
-    "usage: ferrolo [--global] [--yes] SOURCE PACKAGE_LOCATION\n"
+    "usage: ferrolo [--global] [--yes [--force]] SOURCE PACKAGE_LOCATION\n"
     "\n"
     "Packs the Vantora sites of SOURCE into PACKAGE_LOCATION (\"Prepare for Vantora\"),\n"
     "or with --global into PACKAGE_LOCATION/Archive/<name>.zpk (\"Prepare for Vantora Global\").\n"
     "\n"
     "  --global  make the Global archive instead of a package folder\n"
-    "  --yes     answer Yes to every question (such as emptying a non-empty package folder)\n"
+    "  -y, --yes answer Yes to every question (such as emptying a non-empty package folder),\n"
+    "            except emptying a folder that holds Vantora sites but is no earlier package\n"
+    "  --force   with --yes, empty such a folder too\n"
     "\n"
-    "Exit status: 0 packed, 1 packed with errors (see PackLog.txt), 2 refused or stopped,\n"
-    "64 wrong command line.\n";
+    "Exit status: 0 packed, 1 packed with errors (see PackLog.txt), 2 refused or stopped\n"
+    "(also when another run packs into the same folder), 64 wrong command line,\n"
+    "130/143 stopped by SIGINT/SIGTERM (the unfinished package removed).\n";
 
 // The fields expect absolute, clean paths without a trailing separator.
 QString FieldPath(const QString& argument)
@@ -28,7 +32,7 @@ QString FieldPath(const QString& argument)
 int ExitStatusOf(const CFerroloDlg& dialog)
 {
     if (dialog.m_runOutcome != RunOutcome::Completed)
-        return kExitRefused;
+        return StopSignalReceived() != 0 ? kExitSignalBase + StopSignalReceived() : kExitRefused;
     return dialog.m_nErrorCount > 0 ? kExitPackedWithErrors : kExitPacked;
 }
 
@@ -47,6 +51,8 @@ int RunFerrolo(const QStringList& arguments, const TerminalState& terminal, QTex
                 global = true;
             } else if (argument == QLatin1String("--yes") || argument == QLatin1String("-y")) {
                 options.answerYes = true;
+            } else if (argument == QLatin1String("--force")) {
+                options.force = true;
             } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
                 output << kUsage << Qt::flush;
                 return kExitPacked;

@@ -1,5 +1,5 @@
-// The command-line program: ferrolo [--global] [--yes] SOURCE PACKAGE_LOCATION runs one of the
-// two prepare commands without a window.
+// The command-line program: ferrolo [--global] [--yes [--force]] SOURCE PACKAGE_LOCATION runs
+// one of the two prepare commands without a window.
 #pragma once
 
 #include <QStringList>
@@ -11,6 +11,7 @@ enum ExitStatus {
     kExitPackedWithErrors = 1,  // it reached the pack log with error lines
     kExitRefused = 2,        // the command was refused or a step stopped it
     kExitUsage = 64,         // the command line was wrong
+    kExitSignalBase = 128,   // plus the signal that stopped the run: 130 SIGINT, 143 SIGTERM
 };
 
 struct TerminalState {
