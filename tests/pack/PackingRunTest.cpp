@@ -366,3 +366,33 @@ TEST_F(PackTest, ExchangeTowardsTheControlsShowsTheFolders)
 }
 
 } // namespace
+
+namespace {
+
+// A host on which the user asked to stop before the run began.
+class StoppedHost : public ScriptedHost {
+public:
+    bool StopRequested() const override { return true; }
+};
+
+TEST(CancelledRunTest, CancelledGlobalRunRemovesItsStagingFolderAndNothingElse)
+{
+    TempTree tree;
+    tree.WriteSite(QStringLiteral("src/Unit1"), QStringLiteral("guid-1"));
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+    tree.WriteFile(QStringLiteral("out/Archive/Other.zpk"), "archive of another source");
+    StoppedHost host;
+    host.sourceField = tree.Path(QStringLiteral("src"));
+    host.packageField = tree.Path(QStringLiteral("out"));
+    CFerroloDlg dlg(host);
+
+    dlg.OnPrepareGlobal();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Archive/src.zpk")));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Archive/Other.zpk")), QByteArray("archive of another source"));
+}
+
+} // namespace
