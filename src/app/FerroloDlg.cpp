@@ -3,6 +3,25 @@
 #include "platform/PathRules.h"
 #include "support/Messages.h"
 
+namespace {
+
+const QString kPackageFolderName = QStringLiteral("Package");
+
+} // namespace
+
+QString GlobalPackageFolderOf(const QString& location, const QString& sourceFolder)
+{
+    return location + PathSeparator() + kPackageFolderName + SourceNameTail(sourceFolder);
+}
+
+QString GlobalPackageLocationOf(const QString& packageFolder, const QString& sourceFolder)
+{
+    const QString suffix = PathSeparator() + kPackageFolderName + SourceNameTail(sourceFolder);
+    if (!packageFolder.endsWith(suffix) || packageFolder.size() == suffix.size())
+        return QString();
+    return packageFolder.left(packageFolder.size() - suffix.size());
+}
+
 CFerroloDlg::CFerroloDlg(IDialogHost& host) : m_progress(host), m_host(host) {}
 
 bool CFerroloDlg::UpdateData(bool saveAndValidate)
@@ -22,9 +41,7 @@ void CFerroloDlg::DoDataExchange(bool saveAndValidate)
     if (!m_bGlobal)
         return;
 
-    // The Global package folder is <location>/Package/<source folder name>.
-    m_strPackageFolder = m_strPackageFolder + PathSeparator() + QStringLiteral("Package")
-                         + SourceNameTail(m_strSourceFolder);
+    m_strPackageFolder = GlobalPackageFolderOf(m_strPackageFolder, m_strSourceFolder);
 }
 
 void CFerroloDlg::OnInitDialog()

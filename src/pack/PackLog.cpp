@@ -11,6 +11,12 @@
 
 namespace {
 
+// The first PackLog.txt of an ordinary package folder, written before anything is copied into
+// it: a folder that still holds it is the unfinished package of a run that was killed.
+const QByteArray kUnfinishedPackageMarker =
+    "Vantora Ferrolo is packing into this folder; while this line is here the package is "
+    "unfinished.\r\n";
+
 // In a Global run the package folder ends in the separator and "Package" (8 characters); the
 // log and the closing message name the package location above it.
 constexpr int kGlobalPackageSuffixLength = 8;
@@ -32,6 +38,12 @@ QByteArray PackLogBytes(const QStringList& lines, const QString& summary)
 }
 
 } // namespace
+
+bool CFerroloDlg::MarkPackageFolder()
+{
+    return WriteFileReplacing(JoinPath(m_strPackageFolder, QStringLiteral("PackLog.txt")),
+                              kUnfinishedPackageMarker);
+}
 
 void CFerroloDlg::ResetPackLog()
 {
@@ -62,6 +74,11 @@ void CFerroloDlg::WritePackLog()
     m_strPackLogPath.clear();
 
     if (m_nErrorCount == 0 && m_nWarningCount == 0) {
+        // A clean run leaves no log; the marker goes unless the copy brought a PackLog.txt of
+        // the source in its place.
+        QByteArray earlier;
+        if (!m_bGlobal && ReadWholeFile(logPath, earlier) && earlier == kUnfinishedPackageMarker)
+            DeletePath(logPath);
         MessageBox(LoadResourceString(IDS_PACKAGE_GENERATED) + quote + logFolder + quote,
                    kCaptionApp, MessageIcon::Information);
         return;

@@ -11,6 +11,7 @@ void CFerroloDlg::OnPrepare()
     UpdateData(true);
     if (!CheckInputs()) {
         m_runOutcome = RunOutcome::Refused;
+        m_runLock.Release();
         return;
     }
     m_progress.ShowWindow(true);
@@ -18,9 +19,10 @@ void CFerroloDlg::OnPrepare()
         if (m_bRememberFolders)
             SaveSettings();
     } else {
-        DeletePath(m_strPackageFolder);
+        DeletePreparedFolder();
     }
     m_progress.ShowWindow(false);
+    m_runLock.Release();
 }
 
 void CFerroloDlg::OnPrepareGlobal()
@@ -40,6 +42,8 @@ void CFerroloDlg::OnPrepareGlobal()
     }
 
     m_bGlobal = true;
+    // The first input checks look at the Global package folder, never at the location itself.
+    UpdateData(true);
     // The scan-world step logs its problems before the run starts; the log starts here so
     // that they reach PackLog.txt.
     ResetPackLog();
@@ -49,6 +53,7 @@ void CFerroloDlg::OnPrepareGlobal()
         OnPrepare();
     else
         m_runOutcome = RunOutcome::Refused;
+    m_runLock.Release();
     m_bGlobal = false;
 }
 
@@ -119,6 +124,6 @@ bool CFerroloDlg::RunPacking()
     m_runOutcome = RunOutcome::Completed;
     WritePackLog();
     if (m_bGlobal)
-        DeleteFolderTree(m_strPackageFolder);
+        DeletePreparedFolder();
     return true;
 }

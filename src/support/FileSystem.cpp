@@ -323,6 +323,18 @@ bool DeleteFolderTree(const QString& folder)
     }
 }
 
+bool EmptyFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const fs::path root = ToFsPath(folder);
+    if (KindOf(root) != EntryKind::Folder)
+        return false;
+    DeleteEntries(root);
+    std::error_code ec;
+    return fs::is_empty(root, ec) && !ec;
+}
+
 bool CopyFileContent(const QString& source, const QString& destination)
 {
     if (source.isEmpty() || destination.isEmpty())

@@ -32,6 +32,11 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
 // itself a link, only the link is removed. A file is not a folder: false, and it stays.
 bool DeleteFolderTree(const QString& folder);
 
+// Deletes the folder's files and sub-folders but keeps the folder itself (its handles, locks
+// and permissions stay valid), going on past entries that cannot be deleted. True when the
+// folder is empty afterwards. False, with nothing deleted, for a link or a file.
+bool EmptyFolder(const QString& folder);
+
 // Copies a file, or a folder with everything in it, to the full destination path, replacing
 // existing files. Links are copied as links; a link already at a destination is replaced,
 // never written through. False at the first failure. `progress`, when given, is called for

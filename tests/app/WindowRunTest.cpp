@@ -201,7 +201,9 @@ TEST_P(WindowQuestions, AreAnsweredBeforeAnythingIsDeleted)
     const QStringList questionTexts = {LoadResourceString(IDS_PACKAGE_NOT_EMPTY),
                                        LoadResourceString(IDS_CONFIRM_DELETE)};
     for (int i = 0; i < row.questions; ++i) {
-        EXPECT_EQ(messages.at(i).text, questionTexts.at(i));
+        // The folder and what it holds follow on lines of their own.
+        EXPECT_TRUE(messages.at(i).text.startsWith(questionTexts.at(i) + QLatin1Char('\n')))
+            << messages.at(i).text.toStdString();
         EXPECT_EQ(messages.at(i).caption, kCaptionWarning);
         EXPECT_EQ(messages.at(i).icon, MessageIcon::Warning);
         EXPECT_EQ(messages.at(i).buttons, MessageButtons::YesNo);
