@@ -13,12 +13,14 @@ void CFerroloDlg::OnPrepare()
         m_runOutcome = RunOutcome::Refused;
         return;
     }
+    HoldMessages();
     m_progress.ShowWindow(true);
     if (RunPacking())
         SaveSettings();
     else
         DeletePath(m_strPackageFolder);
     m_progress.ShowWindow(false);
+    ShowHeldMessages();
 }
 
 void CFerroloDlg::OnPrepareGlobal()

@@ -15,6 +15,13 @@ MessageAnswer ScriptedHost::ShowMessage(const QString& text, const QString& capt
     return answers.isEmpty() ? MessageAnswer::Yes : answers.takeFirst();
 }
 
+void ScriptedHost::ShowClosingMessage(const QString& text, const QString& caption,
+                                      MessageIcon icon, const QString& folderToOpen,
+                                      const QString& logToOpen)
+{
+    messages.append({text, caption, icon, MessageButtons::Ok, true, folderToOpen, logToOpen});
+}
+
 void ScriptedHost::ShowProgress(bool visible)
 {
     progressVisible = visible;

@@ -4,16 +4,64 @@
 #include "app/window/FerroloWindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 
+#include <climits>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 QString AbsoluteFolder(const QString& argument)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(argument).absoluteFilePath()));
+}
+
+// How long the running screenshot waits for amounts under the bar, and then for the time
+// estimate that follows a few seconds of steady work.
+constexpr int kAmountsWaitMs = 60000;
+constexpr int kEstimateWaitMs = 6000;
+
+// Turns the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
+{
+    window.SetMessageResponder(
+        [](const QString& text, const QString&, MessageIcon, MessageButtons buttons) {
+            std::fprintf(stderr, "vantora-ferrolo: %s\n", qPrintable(text));
+            return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+        });
+    window.SetFieldTexts(options.sourceFolder, options.packageFolder);
+    window.show();
+    window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
+
+    const QLabel* line = window.findChild<QLabel*>(QStringLiteral("progressText"));
+    const auto shows = [&](const char* words) {
+        return !window.IsRunning() || line->text().contains(QLatin1String(words));
+    };
+    WaitFor([&] { return shows(" of "); }, kAmountsWaitMs);
+    WaitFor([&] { return shows(" left"); }, kEstimateWaitMs);
+    bool saved = false;
+    if (window.IsRunning())
+        saved = window.grab().save(options.screenshotFile, "PNG");
+    else
+        std::fprintf(stderr, "vantora-ferrolo: the run ended before the picture was taken\n");
+
+    window.StopRun();
+    WaitFor([&] { return !window.IsRunning(); }, INT_MAX);
+    return saved ? 0 : 1;
 }
 
 } // namespace
@@ -24,12 +72,18 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
     QStringList folders;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--screenshot")) {
+        if (argument == QLatin1String("--screenshot")
+            || argument == QLatin1String("--screenshot-running")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                options.error = QStringLiteral("--screenshot needs a file name");
+                options.error = QStringLiteral("%1 needs a file name").arg(argument);
+                return options;
+            }
+            if (!options.screenshotFile.isEmpty()) {
+                options.error = QStringLiteral("only one screenshot at a time");
                 return options;
             }
             options.screenshotFile = arguments.at(++i);
+            options.screenshotWhileRunning = argument == QLatin1String("--screenshot-running");
         } else if (argument.startsWith(QLatin1String("--")) || argument == QLatin1String("-h")) {
             options.error = QStringLiteral("unknown option %1").arg(argument);
             return options;
@@ -49,12 +103,15 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
         options.sourceFolder = AbsoluteFolder(folders.at(0));
         options.packageFolder = AbsoluteFolder(folders.at(1));
     }
+    if (options.screenshotWhileRunning && folders.isEmpty())
+        options.error = QStringLiteral("--screenshot-running needs both folders");
     return options;
 }
 
 QString WindowUsage()
 {
-    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE] [SOURCE PACKAGE_LOCATION]");
+    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | --screenshot-running FILE] "
+                          "[SOURCE PACKAGE_LOCATION]");
 }
 
 void CFerroloApp::PrepareAttributes()
@@ -91,6 +148,8 @@ int RunMainWindow(const QStringList& arguments)
     }
 
     CFerroloWindow window;
+    if (options.screenshotWhileRunning)
+        return SaveRunningScreenshot(window, options);
     window.PrefillFolders(options.sourceFolder, options.packageFolder);
 
     if (!options.screenshotFile.isEmpty()) {
