@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -48,6 +50,23 @@ inline QApplication& TestApplication()
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
     return *application;
+}
+
+// Turns the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Presses a button of the window and waits until the command it started has ended.
+inline void PressAndWait(CFerroloWindow& window, const char* button)
+{
+    window.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    EXPECT_TRUE(WaitUntil([&] { return !window.IsRunning(); })) << "the run did not end";
 }
 
 // Runs `handle` on the next modal dialog that opens, from inside its event loop, then

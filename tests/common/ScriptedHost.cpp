@@ -10,6 +10,8 @@ MessageAnswer ScriptedHost::ShowMessage(const QString& text, const QString& capt
                                         MessageIcon icon, MessageButtons buttons)
 {
     messages.append({text, caption, icon, buttons});
+    if (onMessage)
+        onMessage(messages.last());
     if (buttons == MessageButtons::Ok)
         return MessageAnswer::Ok;
     return answers.isEmpty() ? MessageAnswer::Yes : answers.takeFirst();
@@ -20,6 +22,8 @@ void ScriptedHost::ShowClosingMessage(const QString& text, const QString& captio
                                       const QString& logToOpen)
 {
     messages.append({text, caption, icon, MessageButtons::Ok, true, folderToOpen, logToOpen});
+    if (onMessage)
+        onMessage(messages.last());
 }
 
 void ScriptedHost::ShowProgress(bool visible)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct RecordedMessage {
     QString text;
     QString caption;
@@ -48,6 +50,8 @@ public:
     QString packageField;
     QList<MessageAnswer> answers;
     QList<RecordedMessage> messages;
+    // Runs while each message (question or closing message too) is shown, if set.
+    std::function<void(const RecordedMessage&)> onMessage;
 
     bool progressVisible = false;
     QList<bool> visibilityChanges;
