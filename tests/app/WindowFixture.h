@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
 #include <QPointer>
@@ -52,13 +53,23 @@ inline QApplication& TestApplication()
     return *application;
 }
 
-// Turns the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
+// Turns the event loop, idle between looks, until `done` holds or `timeoutMs` passed;
+// returns `done()`.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 120000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    if (!done()) {
+        poll.start();
+        loop.exec();
+    }
     return done();
 }
 

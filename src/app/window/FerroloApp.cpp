@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <climits>
 #include <cstdio>
@@ -26,14 +28,22 @@ QString AbsoluteFolder(const QString& argument)
 constexpr int kAmountsWaitMs = 60000;
 constexpr int kEstimateWaitMs = 6000;
 
-// Turns the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+// Turns the event loop, idle between looks, until `done` holds or `timeoutMs` passed.
+void WaitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    if (!done()) {
+        poll.start();
+        loop.exec();
+    }
 }
 
 int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)

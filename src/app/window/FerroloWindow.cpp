@@ -538,6 +538,7 @@ void CFerroloWindow::EndRun()
     m_worker = nullptr;
     m_refreshTimer.stop();
     m_bRunning = false;
+    m_bStopRequested = false;
     if (m_stopQuestion)
         m_stopQuestion->reject();
     RefreshProgress();
