@@ -1,14 +1,17 @@
 // A run long enough to watch: thousands of small files, so that packing takes seconds. The
 // window keeps answering meanwhile, the line under the bar follows the work, Stop ends the
-// run without leaving a package, and the real boxes default to No and open what they name.
+// run without leaving a package, the real boxes default to No and open what they name, and a
+// picture of the running window can be saved.
 #include "WindowFixture.h"
 
+#include "app/window/FerroloApp.h"
 #include "common/TempTree.h"
 #include "support/Messages.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -236,4 +239,21 @@ TEST_F(WindowLongRun, StopQuestionDefaultsToNoAndTheClosingMessageOpensThePackag
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(package)});
     EXPECT_TRUE(out.Exists(QStringLiteral("Out/Unit0/Vantora.xml")));
     ExpectReady(window);
+}
+
+// The picture of a running window in the README is made this way.
+TEST_F(WindowLongRun, SavesAPictureDuringARunAndThenStopsIt)
+{
+    const QByteArray before = TreeDigest(source);
+    const QString file = out.Path(QStringLiteral("running.png"));
+
+    EXPECT_EQ(RunMainWindow({QStringLiteral("--screenshot-running"), file, source, package}), 0);
+
+    const QImage image(file);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 300);
+    // Stopped in time, or ended before the picture was taken: nothing half made is left.
+    EXPECT_EQ(out.Exists(QStringLiteral("Out")),
+              out.Exists(QStringLiteral("Out/Unit3/tiles/t%1.jpg").arg(kFilesPerSite - 1)));
+    EXPECT_EQ(TreeDigest(source), before);
 }

@@ -23,9 +23,9 @@ QString AbsoluteFolder(const QString& argument)
     return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(argument).absoluteFilePath()));
 }
 
-// How long the running screenshot waits for amounts under the bar, and then for the time
+// How long the running screenshot waits for the copy to begin, and then for the time
 // estimate that follows a few seconds of steady work.
-constexpr int kAmountsWaitMs = 60000;
+constexpr int kCopyWaitMs = 60000;
 constexpr int kEstimateWaitMs = 6000;
 
 // Turns the event loop, idle between looks, until `done` holds or `timeoutMs` passed.
@@ -57,17 +57,23 @@ int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
     window.show();
     window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
 
+    // The latest look at the window while its line tells the work, in case the run ends
+    // before the estimate shows.
     const QLabel* line = window.findChild<QLabel*>(QStringLiteral("progressText"));
-    const auto shows = [&](const char* words) {
-        return !window.IsRunning() || line->text().contains(QLatin1String(words));
+    QPixmap picture;
+    const auto look = [&](const char* words) {
+        if (!window.IsRunning())
+            return true;
+        if (line->isVisible())
+            picture = window.grab();
+        return line->text().contains(QLatin1String(words));
     };
-    WaitFor([&] { return shows(" of "); }, kAmountsWaitMs);
-    WaitFor([&] { return shows(" left"); }, kEstimateWaitMs);
-    bool saved = false;
-    if (window.IsRunning())
-        saved = window.grab().save(options.screenshotFile, "PNG");
-    else
-        std::fprintf(stderr, "vantora-ferrolo: the run ended before the picture was taken\n");
+    WaitFor([&] { return look("Copying"); }, kCopyWaitMs);
+    WaitFor([&] { return look(" left"); }, kEstimateWaitMs);
+    const bool saved = !picture.isNull() && picture.save(options.screenshotFile, "PNG");
+    if (!saved)
+        std::fprintf(stderr, "vantora-ferrolo: can not save %s\n",
+                     qPrintable(options.screenshotFile));
 
     window.StopRun();
     WaitFor([&] { return !window.IsRunning(); }, INT_MAX);

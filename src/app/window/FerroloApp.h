@@ -10,8 +10,8 @@
 // The two folders fill fields that the remembered folders leave empty; --screenshot saves
 // a picture of the window as it starts and ends the program. --screenshot-running needs both
 // folders: it runs "Prepare for Vantora" on them, answers every question No, saves a picture
-// once the line under the bar shows amounts, then stops the run (its package is deleted) and
-// ends the program.
+// during the copy (once the time estimate shows, or after a few seconds), then stops the run
+// (its package is deleted) and ends the program.
 struct WindowOptions {
     QString sourceFolder;    // absolute, clean, native separators; empty when not given
     QString packageFolder;
