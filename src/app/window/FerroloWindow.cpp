@@ -519,6 +519,7 @@ void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
         m_bBarEverShown = false;
     }
     m_runClock.start();
+    m_focusBeforeRun = focusWidget();
     SetControlsEnabled(false);
     m_closeButton->setText(tr("Stop"));
     m_closeButton->setEnabled(true);
@@ -544,7 +545,8 @@ void CFerroloWindow::EndRun()
     RefreshProgress();
     m_closeButton->setText(tr("Close"));
     SetControlsEnabled(true);
-    emit runFinished();
+    if (m_focusBeforeRun && m_focusBeforeRun->isVisible())
+        m_focusBeforeRun->setFocus();
 }
 
 void CFerroloWindow::AskToStop()

@@ -103,10 +103,6 @@ public slots:
     void reject() override;
     void accept() override;
 
-signals:
-    // A prepare command ended and the window is ready again.
-    void runFinished();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Enter in a field starts nothing; on a button it presses that button.
@@ -167,6 +163,8 @@ private:
     // Set while the window is destroyed: calls from the worker get their defaults at once.
     std::atomic<bool> m_bClosing{false};
     QPointer<QMessageBox> m_stopQuestion;
+    // Where the focus was when the run started; it goes back there when the run ends.
+    QPointer<QWidget> m_focusBeforeRun;
     bool m_bAskingToStop = false;
     QTimer m_refreshTimer;
     QElapsedTimer m_runClock;
