@@ -134,7 +134,7 @@ protected:
         auto window = std::make_unique<CFerroloWindow>();
         window->SetMessageResponder([this](const QString& text, const QString& caption,
                                            MessageIcon icon, MessageButtons buttons) {
-            messages.append({text, caption, icon, buttons});
+            messages.append({text, caption, icon, buttons, false, QString(), QString()});
             if (duringMessage)
                 duringMessage();
             if (buttons == MessageButtons::Ok)

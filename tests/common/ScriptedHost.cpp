@@ -9,7 +9,7 @@ void ScriptedHost::SetFieldTexts(const QString& source, const QString& package)
 MessageAnswer ScriptedHost::ShowMessage(const QString& text, const QString& caption,
                                         MessageIcon icon, MessageButtons buttons)
 {
-    messages.append({text, caption, icon, buttons});
+    messages.append({text, caption, icon, buttons, false, QString(), QString()});
     if (onMessage)
         onMessage(messages.last());
     if (buttons == MessageButtons::Ok)
