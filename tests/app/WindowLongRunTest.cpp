@@ -26,14 +26,18 @@ namespace {
 constexpr int kSites = 4;
 constexpr int kFilesPerSite = 2500;
 
-// Every file below `folder` with its relative path and content, in a stable order.
-QByteArray TreeDigest(const QString& folder)
+// Every file below `folder` with its relative path and content, in a stable order. The
+// Global command writes SWLocation.xml into the source by design: `skipScanWorld` leaves it out.
+QByteArray TreeDigest(const QString& folder, bool skipScanWorld = false)
 {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (!(skipScanWorld && it.fileName() == QLatin1String("SWLocation.xml")))
+            files.append(file);
+    }
     files.sort();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const QString& file : files) {
@@ -73,6 +77,8 @@ protected:
             for (int file = 0; file < kFilesPerSite; ++file)
                 s_data->WriteFile(unit + QStringLiteral("/tiles/t%1.jpg").arg(file), tile);
         }
+        s_data->WriteFile(QStringLiteral("Plant/SiteMap.htm"), "<html/>");
+        s_data->WriteFile(QStringLiteral("Plant/SiteMap.png"), "png");
     }
 
     static void TearDownTestSuite()
@@ -158,6 +164,34 @@ TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
     ExpectReady(*window);
 }
 
+// Presses Stop, once, as soon as the run shows its bar; the Stop question is answered by the
+// test's answers.
+class StopWhenTheBarShows {
+public:
+    explicit StopWhenTheBarShows(CFerroloWindow& window)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window] {
+            auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+            if (pressed || !window.IsRunning() || !bar->isVisible())
+                return;
+            pressed = true;
+            auto* close = window.findChild<QPushButton*>(QStringLiteral("closeButton"));
+            close->click();
+            lineAfterStop = window.findChild<QLabel*>(QStringLiteral("progressText"))->text();
+            stopEnabledAfterStop = close->isEnabled();
+        });
+        m_timer.start();
+    }
+
+    bool pressed = false;
+    QString lineAfterStop;
+    bool stopEnabledAfterStop = true;
+
+private:
+    QTimer m_timer;
+};
+
 TEST_F(WindowLongRun, StopDeletesTheUnfinishedPackageAndLeavesTheSourceAsItWas)
 {
     const QByteArray before = TreeDigest(source);
@@ -165,34 +199,42 @@ TEST_F(WindowLongRun, StopDeletesTheUnfinishedPackageAndLeavesTheSourceAsItWas)
     window->show();
     window->SetFieldTexts(source, package);
     answers = {MessageAnswer::Yes};
-    const QProgressBar* bar = Find<QProgressBar>(*window, "progressBar");
-    QString lineAfterStop;
-
-    // Stop as soon as the run shows its bar.
-    bool pressed = false;
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (pressed || !window->IsRunning() || !bar->isVisible())
-            return;
-        pressed = true;
-        Find<QPushButton>(*window, "closeButton")->click();
-        lineAfterStop = Find<QLabel>(*window, "progressText")->text();
-        EXPECT_FALSE(Find<QPushButton>(*window, "closeButton")->isEnabled());
-    });
-    watcher.start();
+    StopWhenTheBarShows stop(*window);
 
     PressAndWait(*window, "prepareButton");
 
-    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(stop.pressed);
     ASSERT_EQ(messages.size(), 1) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(messages.at(0).text, CFerroloWindow::StopQuestion());
     EXPECT_EQ(messages.at(0).buttons, MessageButtons::YesNo);
-    EXPECT_EQ(lineAfterStop, QStringLiteral("Stopping\u2026"));
+    EXPECT_EQ(stop.lineAfterStop, QStringLiteral("Stopping\u2026"));
+    EXPECT_FALSE(stop.stopEnabledAfterStop);
     EXPECT_EQ(window->Dialog().m_runOutcome, RunOutcome::Cancelled);
     EXPECT_FALSE(out.Exists(QStringLiteral("Out")));
     EXPECT_EQ(TreeDigest(source), before);
     EXPECT_TRUE(Stored(kPackageSettingsKey).isEmpty());
+    ExpectReady(*window);
+}
+
+TEST_F(WindowLongRun, StopInAGlobalRunLeavesNoArchiveNoLogAndNoStagingFolder)
+{
+    const QByteArray before = TreeDigest(source, true);
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    answers = {MessageAnswer::Yes};
+    StopWhenTheBarShows stop(*window);
+
+    PressAndWait(*window, "prepareGlobalButton");
+
+    ASSERT_TRUE(stop.pressed);
+    EXPECT_EQ(MessageTexts(), QStringList{CFerroloWindow::StopQuestion()});
+    EXPECT_EQ(window->Dialog().m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_FALSE(out.Exists(QStringLiteral("Out/Package/Plant")));
+    EXPECT_FALSE(out.Exists(QStringLiteral("Out/Archive/Plant.zpk")));
+    EXPECT_FALSE(out.Exists(QStringLiteral("Out/PackLog.txt")));
+    EXPECT_EQ(TreeDigest(source, true), before);
+    EXPECT_FALSE(window->Dialog().m_bGlobal);
     ExpectReady(*window);
 }
 
