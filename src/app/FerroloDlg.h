@@ -149,6 +149,15 @@ protected:
                              MessageButtons buttons = MessageButtons::Ok);
     // A refusal: the text with the caption "Error" and the error icon.
     void ShowError(const QString& text);
+    // The closing message of a run, offering the folder the run made and its pack log.
+    void ShowClosingMessage(const QString& text, const QString& caption, MessageIcon icon);
+
+    // While a run works, its Ok messages (refusals of a step, the closing message) wait, so
+    // that the user reads them only once nothing is left to do: the unfinished package
+    // deleted, the Global staging folder removed. Questions are never held.
+    void HoldMessages();
+    // Ends holding and shows the held messages in the order they came.
+    void ShowHeldMessages();
 
 private:
     // Input-check helpers (app/InputChecks.cpp).
@@ -156,4 +165,17 @@ private:
     bool LockRunOn(const QString& folder);
     bool ConfirmAndEmptyPackageFolder();
     bool EmptyPackageFolder();
+
+    struct HeldMessage {
+        QString text;
+        QString caption;
+        MessageIcon icon;
+        bool closing;  // shown with the folder and log below
+        QString folderToOpen;
+        QString logToOpen;
+    };
+    void ShowNow(const HeldMessage& message);
+
+    bool m_bHoldMessages = false;
+    std::vector<HeldMessage> m_heldMessages;
 };

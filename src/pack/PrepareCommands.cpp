@@ -14,6 +14,7 @@ void CFerroloDlg::OnPrepare()
         m_runLock.Release();
         return;
     }
+    HoldMessages();
     m_progress.ShowWindow(true);
     if (RunPacking()) {
         if (m_bRememberFolders)
@@ -22,7 +23,9 @@ void CFerroloDlg::OnPrepare()
         DeletePreparedFolder();
     }
     m_progress.ShowWindow(false);
+    // The next run into this folder may start while the user reads the closing message.
     m_runLock.Release();
+    ShowHeldMessages();
 }
 
 void CFerroloDlg::OnPrepareGlobal()

@@ -48,6 +48,19 @@ public:
                            MessageButtons::YesNo);
     }
 
+    // The closing message of a run, shown once all its work has ended. `folderToOpen` is what
+    // the run made (the package folder, or the folder that holds the archive) and
+    // `logToOpen` the pack log it wrote; either may be empty. A window may offer to open
+    // them; hosts without one show an Ok message box.
+    virtual void ShowClosingMessage(const QString& text, const QString& caption,
+                                    MessageIcon icon, const QString& folderToOpen,
+                                    const QString& logToOpen)
+    {
+        Q_UNUSED(folderToOpen);
+        Q_UNUSED(logToOpen);
+        ShowMessage(text, caption, icon, MessageButtons::Ok);
+    }
+
     // The progress bar. Setting a position also lets a window repaint.
     virtual void ShowProgress(bool visible) = 0;
     virtual void SetProgressRange(int lower, int upper) = 0;

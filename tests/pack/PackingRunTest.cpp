@@ -263,6 +263,49 @@ TEST_F(PackingRunTest, StoppedGlobalRunRemovesOnlyItsStagingFolder)
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/notes.txt")), QByteArray("the user's own"));
 }
 
+// The closing message, and a step's refusal, wait until the run has nothing left to do.
+TEST_F(PackingRunTest, RefusalOfAStepComesAfterThePackageFolderIsDeleted)
+{
+    tree.WriteFile(QStringLiteral("src/Docs/manual.txt"), "no site here");
+    SetFields(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("out")));
+    QList<bool> packageThere;
+    host.onMessage = [&](const RecordedMessage&) {
+        packageThere.append(tree.Exists(QStringLiteral("out")));
+    };
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_NO_VANTORA_DATA)});
+    EXPECT_EQ(packageThere, QList<bool>{false});
+}
+
+TEST_F(PackingRunTest, GlobalClosingMessageNamesTheArchiveOnceTheStagingFolderIsGone)
+{
+    ArrangeTwoSites();
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+    const QString archive = tree.Path(QStringLiteral("out/Archive/src.zpk"));
+    QList<bool> stagingThere;
+    QList<bool> barShown;
+    host.onMessage = [&](const RecordedMessage&) {
+        stagingThere.append(tree.Exists(QStringLiteral("out/Package")));
+        barShown.append(host.progressVisible);
+    };
+
+    dlg.OnPrepareGlobal();
+
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].closing);
+    EXPECT_TRUE(host.messages[0].text.startsWith(Text(IDS_PACKAGE_GENERATED)
+                                                 + QLatin1Char('"') + archive + QLatin1Char('"')))
+        << host.messages[0].text.toStdString();
+    EXPECT_EQ(host.messages[0].folderToOpen, tree.Path(QStringLiteral("out/Archive")));
+    EXPECT_EQ(host.messages[0].logToOpen, tree.Path(QStringLiteral("out/PackLog.txt")));
+    EXPECT_EQ(stagingThere, QList<bool>{false});
+    EXPECT_EQ(barShown, QList<bool>{false});
+    EXPECT_TRUE(QFileInfo::exists(archive));
+}
+
 TEST_F(PackingRunTest, GlobalCommandCarriesScanWorldWarningsIntoThePackLog)
 {
     ArrangeTwoSites();  // their metadata has no coordinate system: the scan-world step warns
