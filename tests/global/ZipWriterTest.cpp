@@ -47,11 +47,13 @@ QByteArray TextBytes(int size)
     return text.left(size);
 }
 
-QString LocalTimeText(qint64 seconds)
+std::string LocalTimeText(qint64 seconds)
 {
     // The DOS time holds even seconds only.
-    return QDateTime::fromSecsSinceEpoch(seconds - seconds % 2).toLocalTime().toString(
-        QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return QDateTime::fromSecsSinceEpoch(seconds - seconds % 2)
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+        .toStdString();
 }
 
 ZipEntryInfo Info(const QByteArray& name, quint64 size = 0, quint32 mode = 0644, qint64 modified = kTime)
@@ -137,13 +139,13 @@ TEST_F(ZipWriterTest, ReadersGetEveryEntryBackAsWritten)
     EXPECT_EQ(python.entries.front().name, QByteArray("Plant/"));
     EXPECT_EQ(python.entries.front().mode, 040750u);
     EXPECT_EQ(python.entries.back().name, QByteArray("Plant/Empty/"));
-    EXPECT_EQ(python.entries.back().localTime, LocalTimeText(kTime + 61));
+    EXPECT_EQ(python.entries.back().localTime.toStdString(), LocalTimeText(kTime + 61));
     for (size_t i = 0; i < files.size(); ++i) {
         const PythonEntry& entry = python.entries[i + 1];
         EXPECT_EQ(entry.name, files[i].name);
         EXPECT_EQ(entry.sha256, Sha256Hex(files[i].content)) << entry.name.constData();
         EXPECT_EQ(entry.mode, 0100000u | files[i].mode) << entry.name.constData();
-        EXPECT_EQ(entry.localTime, LocalTimeText(kTime)) << entry.name.constData();
+        EXPECT_EQ(entry.localTime.toStdString(), LocalTimeText(kTime)) << entry.name.constData();
         EXPECT_FALSE(entry.utf8Flag);
     }
 
