@@ -305,8 +305,7 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompre
     bool deflated = false;
     if (compression == ZipCompression::DeflateWhenSmaller && first > 0) {
         deflateReset(m_deflate.get());
-        m_deflatedSize = 0;
-        if (!Deflate(m_block.constData(), first, whole ? Z_FINISH : Z_SYNC_FLUSH))
+        if (!Deflate(m_block.constData(), first, whole ? Z_FINISH : Z_SYNC_FLUSH, false))
             return false;
         deflated = m_deflatedSize < first;
     }
@@ -318,12 +317,8 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompre
 
     if (whole) {
         // Small entries, the most of an archive, go out in one piece with their sizes known.
-        char extra = 0;
-        const qint64 more = content.read(&extra, 1);
-        if (more != 0)
-            return Fail(QString::fromUtf8(info.name)
-                        + (more > 0 ? QStringLiteral(" changed while it was read")
-                                    : QStringLiteral(" could not be read: ") + content.errorString()));
+        if (!CheckContentEnd(content, info))
+            return false;
         entry.compressed = static_cast<quint64>(firstLength);
         if (!Append(entry.LocalHeader()) || !Append(firstData, static_cast<size_t>(firstLength)))
             return false;
@@ -337,7 +332,6 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompre
     if (!Append(entry.LocalHeader()))
         return false;
     const quint64 dataStart = m_written + m_output.size();
-    m_deflatedSize = 0;
     if (!Append(firstData, static_cast<size_t>(firstLength)) || !ReportBlock(first))
         return false;
     for (quint64 done = static_cast<quint64>(first); done < info.size;) {
@@ -346,19 +340,15 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompre
             return false;
         entry.crc = static_cast<quint32>(crc32(entry.crc, reinterpret_cast<const Bytef*>(m_block.constData()),
                                                static_cast<uInt>(length)));
-        const bool appended = deflated ? Deflate(m_block.constData(), length, Z_NO_FLUSH)
+        const bool appended = deflated ? Deflate(m_block.constData(), length, Z_NO_FLUSH, true)
                                        : Append(m_block.constData(), static_cast<size_t>(length));
         if (!appended || !ReportBlock(length))
             return false;
         done += static_cast<quint64>(length);
     }
-    char extra = 0;
-    const qint64 more = content.read(&extra, 1);
-    if (more != 0)
-        return Fail(QString::fromUtf8(info.name)
-                    + (more > 0 ? QStringLiteral(" changed while it was read")
-                                : QStringLiteral(" could not be read: ") + content.errorString()));
-    if (deflated && !Deflate(nullptr, 0, Z_FINISH))
+    if (!CheckContentEnd(content, info))
+        return false;
+    if (deflated && !Deflate(nullptr, 0, Z_FINISH, true))
         return false;
     entry.compressed = m_written + m_output.size() - dataStart;
     if (!entry.zip64Sizes && entry.compressed >= kMax32)
@@ -466,6 +456,19 @@ bool CZipWriter::ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo
     return true;
 }
 
+// After the stated size the content must be at its end; a file that grew is not archived cut.
+bool CZipWriter::CheckContentEnd(QIODevice& content, const ZipEntryInfo& info)
+{
+    char extra = 0;
+    const qint64 more = content.read(&extra, 1);
+    if (more < 0)
+        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" could not be read: ")
+                    + content.errorString());
+    if (more > 0)
+        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" changed while it was read"));
+    return true;
+}
+
 bool CZipWriter::ReportBlock(qint64 length)
 {
     m_contentDone += static_cast<quint64>(length);
@@ -476,13 +479,12 @@ bool CZipWriter::ReportBlock(qint64 length)
     return true;
 }
 
-// Feeds `length` bytes to the deflate stream. With Z_SYNC_FLUSH or Z_FINISH on an entry's
-// first block the whole output stays in m_deflated (m_deflatedSize bytes), which is large
-// enough for it; otherwise the output goes to the archive as it comes.
-bool CZipWriter::Deflate(const char* data, qint64 length, int flush)
+// Feeds `length` bytes to the deflate stream. Its output goes to the archive as it comes, or,
+// for an entry's first block (flushed with Z_SYNC_FLUSH or Z_FINISH), stays whole in
+// m_deflated (m_deflatedSize bytes), which is large enough for it.
+bool CZipWriter::Deflate(const char* data, qint64 length, int flush, bool toArchive)
 {
     z_stream_s& stream = *m_deflate;
-    const bool keep = flush != Z_NO_FLUSH && m_deflatedSize == 0 && length > 0;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     stream.avail_in = static_cast<uInt>(length);
     for (;;) {
@@ -492,7 +494,7 @@ bool CZipWriter::Deflate(const char* data, qint64 length, int flush)
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
             return Fail(QStringLiteral("the compressor failed"));
         const qint64 produced = m_deflated.size() - static_cast<qint64>(stream.avail_out);
-        if (keep) {
+        if (!toArchive) {
             m_deflatedSize = produced;
             return true;
         }

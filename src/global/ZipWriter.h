@@ -78,8 +78,9 @@ private:
     bool Fail(const QString& error);
     bool Usable();
     bool ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo& info);
+    bool CheckContentEnd(QIODevice& content, const ZipEntryInfo& info);
     bool ReportBlock(qint64 length);
-    bool Deflate(const char* data, qint64 length, int flush);
+    bool Deflate(const char* data, qint64 length, int flush, bool toArchive);
     bool Append(const char* data, size_t length);
     bool Append(const std::string& bytes) { return Append(bytes.data(), bytes.size()); }
     bool FlushOutput();
