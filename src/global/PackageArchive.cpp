@@ -6,6 +6,7 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
