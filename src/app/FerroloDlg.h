@@ -6,12 +6,12 @@
 
 #include "platform/DialogHost.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
-class CTextFileWriter;
 class CXmlNodeWrapper;
 
 // One linked file copied into the shared data folder during a run.
@@ -80,8 +80,13 @@ public:
     bool WriteSitesInfo();
     bool UpdateScanWorldLocations();
     bool WriteScanWorldLocations();
-    bool WriteScanWorldEntry(CTextFileWriter& output, const CXmlNodeWrapper& root,
+    // Appends the site's line to `output`; false (with a warning line) when the site's
+    // document lacks a coordinate system or a centre coordinate.
+    bool WriteScanWorldEntry(QByteArray& output, const CXmlNodeWrapper& root,
                              const QString& siteFolder);
+    // Writes the registration that the source folder could not take into the package folder;
+    // true when there was none or it was written.
+    bool KeepScanWorldLocationsInPackage();
     bool CreatePackageArchive();
 
     // The run context.
@@ -106,6 +111,9 @@ public:
     // Set by UpdateScanWorldLocations: whether its input checks passed. The Global command
     // clears it before the call and ends there when it is still false afterwards.
     bool m_bScanWorldInputsChecked = false;
+    // The SWLocation.xml that UpdateScanWorldLocations could not write into the source folder;
+    // empty when it wrote it or had nothing to write.
+    QByteArray m_unsavedScanWorldLocations;
 
     // True once the user asked the run to stop; long steps check it between files.
     bool StopRequested() const { return m_host.StopRequested(); }

@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 bool ReadTextLines(const QString& path, QList<QByteArray>& lines)
 {
     lines.clear();
@@ -60,6 +63,12 @@ bool CTextFileWriter::Open(const QString& path)
 
 bool CTextFileWriter::OpenReplacing(const QString& path)
 {
+    // A folder in the file's place could never be replaced; better to know that now.
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(ToFsPath(path), ec))) {
+        m_failed = true;
+        return false;
+    }
     if (!OpenFile(TemporaryPathBeside(path)))
         return false;
     m_replacedPath = path;

@@ -29,7 +29,7 @@ public:
     bool Open(const QString& path);
     // Writes into a new file beside `path`, which takes `path`'s place when Close succeeds:
     // until then an earlier file stays whole, and a failed write leaves nothing behind. False
-    // when the new file cannot be created.
+    // when the new file cannot be created or a folder stands at `path`.
     bool OpenReplacing(const QString& path);
     // Writes the bytes as they are. False on a write error.
     bool Write(const QByteArray& bytes);
