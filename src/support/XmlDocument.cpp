@@ -256,7 +256,19 @@ bool FileBytesToUtf8(const QByteArray& bytes, FileEncoding encoding, const QByte
         QVector<uint> units;
         if (!ReadUnits(bytes, 4, IsBigEndian(encoding), units))
             return false;
-        utf8 = QString::fromUcs4(units.constData(), units.size()).toUtf8();
+        QString text;
+        text.reserve(units.size());
+        for (const uint code : units) {
+            if (code > 0x10FFFF)
+                return false;
+            if (QChar::requiresSurrogates(code)) {
+                text.append(QChar(QChar::highSurrogate(code)));
+                text.append(QChar(QChar::lowSurrogate(code)));
+            } else {
+                text.append(QChar(static_cast<ushort>(code)));
+            }
+        }
+        utf8 = text.toUtf8();
         return true;
     }
     case FileEncoding::Named: {
