@@ -248,8 +248,11 @@ TEST_F(WindowRun, PrepareForGlobalLeavesTheArchiveAndRemembersTheLocation)
     EXPECT_FALSE(tree.Exists("Out/Package"));
     EXPECT_TRUE(tree.Exists("Sample/Plant/SWLocation.xml"));
     // The pack log location is the package location: the run's suffix is cut off there too.
+    // The log holds one warning: the sample links two different photo.jpg.
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package));
+    EXPECT_TRUE(messages.at(0).text.startsWith(LoadResourceString(IDS_PACKAGE_GENERATED)));
+    EXPECT_TRUE(messages.at(0).text.endsWith(LoadResourceString(IDS_LOG_SAVED_AT)
+                                             + QDir::toNativeSeparators(package + QStringLiteral("/PackLog.txt"))));
     EXPECT_EQ(messages.at(0).caption, QStringLiteral("Vantora Ferrolo"));
     EXPECT_TRUE(moments.last().barVisible);
 
