@@ -183,7 +183,8 @@ QByteArray DeclaredPageEncoding(const QByteArray& page)
             }
         }
     }
-    const int charset = page.toLower().indexOf("charset=");
+    // Where a browser looks for it: among the first 1024 bytes.
+    const int charset = page.left(1024).toLower().indexOf("charset=");
     if (charset < 0)
         return QByteArray();
     int start = charset + 8;

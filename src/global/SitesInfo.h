@@ -54,8 +54,8 @@ SiteMarker ParseCoords(const QByteArray& coords);
 QString SiteFolderOfLink(const QString& link);
 
 // The encoding that a site map page declares for itself: the encoding of an XML declaration
-// at its start, or else the value of the first "charset=" (letter case ignored, quotes
-// dropped) of an HTML meta element. Empty when it declares none; its values are UTF-8 then.
+// at its start, or else the value of the first "charset=" among the page's first 1024 bytes
+// (letter case ignored, quotes dropped), as an HTML meta element gives it. Empty when it declares none; its values are UTF-8 then.
 QByteArray DeclaredPageEncoding(const QByteArray& page);
 
 // True when `path`, once "." and ".." are taken out and links followed as far as they exist,
