@@ -7,12 +7,12 @@
 #include "platform/DialogHost.h"
 #include "platform/FolderLock.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
-class CTextFileWriter;
 class CXmlNodeWrapper;
 enum class FolderCreation;
 
@@ -100,8 +100,13 @@ public:
     bool WriteSitesInfo();
     bool UpdateScanWorldLocations();
     bool WriteScanWorldLocations();
-    bool WriteScanWorldEntry(CTextFileWriter& output, const CXmlNodeWrapper& root,
+    // Appends the site's line to `output`; false (with a warning line) when the site's
+    // document lacks a coordinate system or a centre coordinate.
+    bool WriteScanWorldEntry(QByteArray& output, const CXmlNodeWrapper& root,
                              const QString& siteFolder);
+    // Writes the registration that the source folder could not take into the package folder;
+    // true when there was none or it was written.
+    bool KeepScanWorldLocationsInPackage();
     bool CreatePackageArchive();
 
     // The run context.
@@ -137,6 +142,9 @@ public:
     QString m_strPreparedFolder;
     // One run at a time per package folder (Global mode: per package location).
     CFolderLock m_runLock;
+    // The SWLocation.xml that UpdateScanWorldLocations could not write into the source folder;
+    // empty when it wrote it or had nothing to write.
+    QByteArray m_unsavedScanWorldLocations;
 
     // True once the user asked the run to stop; long steps check it between files.
     bool StopRequested() const { return m_host.StopRequested(); }

@@ -1,6 +1,7 @@
 // The scan-world step of the Global command. It makes sure the source folder holds an
-// SWLocation.xml with location entries before anything is packed: a file that has them is
-// left exactly as it is, otherwise the file is written anew from the sites' CubeMapMeta.xml.
+// SWLocation.xml with location entries before anything is packed: a well-formed file that has
+// them is left exactly as it is, otherwise the file is written anew from the sites'
+// CubeMapMeta.xml. When the source cannot take it, the package gets it instead.
 #include "global/ScanWorldLocations.h"
 
 #include "app/FerroloDlg.h"
@@ -20,6 +21,7 @@ namespace {
 
 const QString kLocationFile = QStringLiteral("SWLocation.xml");
 const QString kSiteDocument = QStringLiteral("CubeMapMeta.xml");
+const QString kTextWarnFailedToSave = QStringLiteral("Warning: failed to save ");
 
 bool IsCSpace(ushort c)
 {
@@ -136,6 +138,7 @@ QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
 
 bool CFerroloDlg::UpdateScanWorldLocations()
 {
+    m_unsavedScanWorldLocations.clear();
     // When the first pass of the input checks fails, the Global command ends here, before
     // anything is written into the source folder.
     m_bScanWorldInputsChecked = CheckInputs();
@@ -144,8 +147,16 @@ bool CFerroloDlg::UpdateScanWorldLocations()
 
     if (!FolderHasEntry(m_strSourceFolder, kLocationFile))
         return WriteScanWorldLocations();
+    // A file cut short (by a crash or a full disk) registers nothing, whatever lines it
+    // still holds: it is written anew.
+    const QString locationPath = JoinPath(m_strSourceFolder, kLocationFile);
+    CXmlDocumentWrapper existing;
+    if (!existing.IsValid() || !existing.LoadFile(locationPath)) {
+        AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + locationPath);
+        return WriteScanWorldLocations();
+    }
     QList<QByteArray> lines;
-    if (!ReadTextLines(JoinPath(m_strSourceFolder, kLocationFile), lines))
+    if (!ReadTextLines(locationPath, lines))
         return WriteScanWorldLocations();
     bool hasLocationEntry = false;
     for (const QByteArray& line : lines)
@@ -158,16 +169,10 @@ bool CFerroloDlg::WriteScanWorldLocations()
     QStringList subFolders;
     ListSubFolders(m_strSourceFolder, subFolders);
 
-    const QString outputPath = JoinPath(m_strSourceFolder, kLocationFile);
-    CTextFileWriter output;
-    if (!output.Open(outputPath))
-        return false;
-    if (!output.WriteLine("<?xml version=\"1.0\"?>") || !output.WriteLine("<Registration>")) {
-        output.Close();
-        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
-        return false;
-    }
-
+    // The file is built whole and then written beside the old one, which it replaces: a
+    // write that breaks off never leaves a cut-off file in the source.
+    QByteArray output = "<?xml version=\"1.0\"?>\r\n<Registration>\r\n";
+    bool complete = true;
     for (const QString& subFolder : subFolders) {
         if (!FolderHasEntry(subFolder, kSiteDocument)
             || !FolderHasEntry(subFolder, QStringLiteral("Vantora.xml")))
@@ -176,30 +181,34 @@ bool CFerroloDlg::WriteScanWorldLocations()
         if (!PathExists(documentPath)) {
             // Worded as an error, counted as a warning.
             AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + documentPath);
-            output.Close();
-            return false;
+            complete = false;
+            break;
         }
         CXmlDocumentWrapper document;
         if (!document.IsValid() || !document.LoadFile(documentPath)) {
             AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + documentPath);
-            output.Close();
-            return false;
+            complete = false;
+            break;
         }
         if (!WriteScanWorldEntry(output, CXmlNodeWrapper(document.RootNode()), subFolder)) {
-            output.Close();
-            return false;
+            complete = false;
+            break;
         }
     }
+    if (complete)
+        output += "</Registration>\r\n";
 
-    const bool written = output.WriteLine("</Registration>");
-    if (!output.Close() || !written) {
-        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+    const QString outputPath = JoinPath(m_strSourceFolder, kLocationFile);
+    if (!WriteFileReplacing(outputPath, output)) {
+        // A source that cannot be written still gets its registration into the package.
+        AddWarningLine(kTextWarnFailedToSave + outputPath);
+        m_unsavedScanWorldLocations = output;
         return false;
     }
-    return true;
+    return complete;
 }
 
-bool CFerroloDlg::WriteScanWorldEntry(CTextFileWriter& output, const CXmlNodeWrapper& root,
+bool CFerroloDlg::WriteScanWorldEntry(QByteArray& output, const CXmlNodeWrapper& root,
                                       const QString& siteFolder)
 {
     const QString documentPath = JoinPath(siteFolder, kSiteDocument);
@@ -231,9 +240,17 @@ bool CFerroloDlg::WriteScanWorldEntry(CTextFileWriter& output, const CXmlNodeWra
     if (scanMeta.IsValid())
         scanName = CXmlNodeWrapper(scanMeta.SelectNode(QStringLiteral("//Qarn:scanName"))).GetText();
 
-    if (!output.WriteLine(ScanWorldLine(scanName, LastPathComponent(siteFolder), translation))) {
-        AddErrorLine(LoadResourceString(IDS_ERR_SAVE)
-                     + JoinPath(m_strSourceFolder, kLocationFile));
+    output += ScanWorldLine(scanName, LastPathComponent(siteFolder), translation) + "\r\n";
+    return true;
+}
+
+bool CFerroloDlg::KeepScanWorldLocationsInPackage()
+{
+    if (m_unsavedScanWorldLocations.isEmpty())
+        return true;
+    const QString packagePath = JoinPath(m_strPackageFolder, kLocationFile);
+    if (!WriteFileReplacing(packagePath, m_unsavedScanWorldLocations)) {
+        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + packagePath);
         return false;
     }
     return true;

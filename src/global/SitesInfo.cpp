@@ -8,11 +8,15 @@
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/TextEncoding.h"
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
 
 #include <QDir>
 #include <QDirIterator>
+
+#include <filesystem>
+#include <system_error>
 
 #include <utf8.h>
 
@@ -157,12 +161,54 @@ SiteMarker ParseCoords(const QByteArray& coords)
     return marker;
 }
 
-QString SiteFolderOfLink(const QByteArray& link)
+QString SiteFolderOfLink(const QString& link)
 {
-    QString folder = Utf8ToWide(link);
+    QString folder = link;
     if (folder.size() >= 12)
         folder.chop(12);
     return folder;
+}
+
+QByteArray DeclaredPageEncoding(const QByteArray& page)
+{
+    if (page.startsWith("<?xml")) {
+        const QByteArray declaration = page.left(page.indexOf("?>"));
+        const int key = declaration.indexOf("encoding=");
+        if (key >= 0) {
+            const QByteArray rest = declaration.mid(key + 9);
+            if (!rest.isEmpty() && (rest.at(0) == '"' || rest.at(0) == '\'')) {
+                const int close = rest.indexOf(rest.at(0), 1);
+                if (close > 0)
+                    return rest.mid(1, close - 1);
+            }
+        }
+    }
+    // Where a browser looks for it: among the first 1024 bytes.
+    const int charset = page.left(1024).toLower().indexOf("charset=");
+    if (charset < 0)
+        return QByteArray();
+    int start = charset + 8;
+    while (start < page.size() && (page.at(start) == '"' || page.at(start) == '\''))
+        ++start;
+    int end = start;
+    while (end < page.size() && !QByteArray("\"' \t\r\n;>/").contains(page.at(end)))
+        ++end;
+    return page.mid(start, end - start);
+}
+
+bool StaysInsideFolder(const QString& path, const QString& folder)
+{
+    const QString cleanPath = QDir::cleanPath(path);
+    const QString cleanFolder = QDir::cleanPath(folder);
+    if (!IsSameOrInside(QDir::toNativeSeparators(cleanPath), QDir::toNativeSeparators(cleanFolder)))
+        return false;
+    // A link inside the folder may still lead out of it.
+    std::error_code ec;
+    const std::filesystem::path realPath = std::filesystem::weakly_canonical(ToFsPath(path), ec);
+    if (ec)
+        return false;
+    const std::filesystem::path realFolder = std::filesystem::weakly_canonical(ToFsPath(folder), ec);
+    return !ec && IsSameOrInside(FromFsPath(realPath), FromFsPath(realFolder));
 }
 
 QString SiteDocumentPath(const QString& packageFolder, const QString& siteFolder)
@@ -180,7 +226,7 @@ bool CFerroloDlg::WriteSitesInfo()
 {
     const QString outputPath = JoinPath(m_strPackageFolder, QStringLiteral("SitesInfo.xml"));
     CTextFileWriter output;
-    if (!output.Open(outputPath))
+    if (!output.OpenReplacing(outputPath))
         return false;
 
     // A write that fails (a full disk) ends the index with a pack-log line instead of a
@@ -203,9 +249,29 @@ bool CFerroloDlg::WriteSitesInfo()
     QStringList pages;
     ListFilesByExtension(m_strPackageFolder, QStringLiteral("htm"), pages);
     for (const QString& page : pages) {
-        QList<QByteArray> lines;
-        if (!ReadTextLines(page, lines))
+        // A page that cannot be read as a page (a pipe, a device, an encoding that no codec
+        // here knows) adds nothing, with a line that says so; a folder of a page's name is
+        // passed over without one.
+        QByteArray content;
+        const bool read = ReadWholeFile(page, content);
+        std::error_code ec;
+        if (!read && std::filesystem::is_directory(ToFsPath(page), ec))
             continue;
+        const QByteArray encodingName = DeclaredPageEncoding(content);
+        const CTextEncoding encoding(encodingName);
+        const bool utf8 = encodingName.isEmpty() || IsUtf8Name(encodingName);
+        if (!read || (!utf8 && !encoding.IsKnown())) {
+            AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + page);
+            continue;
+        }
+        const auto decode = [&](const QByteArray& value) {
+            QString text;
+            if (utf8)
+                return Utf8ToWide(value);
+            encoding.Decode(value, text);
+            return text;
+        };
+        const QList<QByteArray> lines = SplitTextLines(content);
         bool mapOpen = false;
         for (const QByteArray& line : lines) {
             if (IsImageLine(line)) {
@@ -214,13 +280,15 @@ bool CFerroloDlg::WriteSitesInfo()
                         return failedToSave();
                     mapOpen = true;
                 }
-                if (!writeLine("\t\t<img src=\"" + XmlAttributeValue(Utf8ToWide(ImageSourceOf(line)))
+                if (!writeLine("\t\t<img src=\"" + XmlAttributeValue(decode(ImageSourceOf(line)))
                                + "\" />"))
                     return failedToSave();
             } else if (IsAreaLine(line)) {
                 const QString siteDocument = SiteDocumentPath(
-                    m_strPackageFolder, SiteFolderOfLink(LinkValueOf(line)));
-                if (!PathExists(siteDocument))
+                    m_strPackageFolder, SiteFolderOfLink(decode(LinkValueOf(line))));
+                // A link that leads out of the package names no site of it.
+                if (!StaysInsideFolder(siteDocument, m_strPackageFolder)
+                    || !PathExists(siteDocument))
                     continue;
                 CXmlDocumentWrapper document;
                 if (!document.IsValid() || !document.LoadFile(siteDocument)) {

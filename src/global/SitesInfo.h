@@ -49,9 +49,18 @@ struct SiteMarker {
 };
 SiteMarker ParseCoords(const QByteArray& coords);
 
-// The site folder named by a link value: the value decoded from UTF-8 without its last 12
-// characters (the length of "/Vantora.xml"); a shorter value is taken whole.
-QString SiteFolderOfLink(const QByteArray& link);
+// The site folder named by a decoded link value: the value without its last 12 characters
+// (the length of "/Vantora.xml"); a shorter value is taken whole.
+QString SiteFolderOfLink(const QString& link);
+
+// The encoding that a site map page declares for itself: the encoding of an XML declaration
+// at its start, or else the value of the first "charset=" among the page's first 1024 bytes
+// (letter case ignored, quotes dropped), as an HTML meta element gives it. Empty when it declares none; its values are UTF-8 then.
+QByteArray DeclaredPageEncoding(const QByteArray& page);
+
+// True when `path`, once "." and ".." are taken out and links followed as far as they exist,
+// lies in `folder` or below it.
+bool StaysInsideFolder(const QString& path, const QString& folder);
 
 // The path of the site document of `siteFolder` (relative to the package folder, with '/'
 // or '\' between its parts): package folder, site folder and "CubeMapMeta.xml", joined with

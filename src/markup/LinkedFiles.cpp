@@ -7,10 +7,15 @@
 #include "support/Messages.h"
 #include "support/XmlDocument.h"
 
+#include <QDir>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 const QString kDotDot = QStringLiteral("..");
+const QString kTextWarningPrefix = QStringLiteral("Warning: ");
 
 // The text that the viewer follows from a site folder to a file of the shared data folder.
 // It keeps backslashes on every platform: the viewer reads it, not this system.
@@ -29,12 +34,68 @@ QString NumberedName(const QString& fileName, int number)
            + extension;
 }
 
+// True when the link names a system folder, as written or where its links lead.
+bool LeadsIntoSystemFolder(const QString& linkPath)
+{
+    if (IsSystemPath(linkPath))
+        return true;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(ToFsPath(linkPath), ec);
+    return !ec && IsSystemPath(FromFsPath(real));
+}
+
+// The path of the file that the stored name held in the shared data folder so far: the
+// latest record of that name.
+QString EarlierSourceOf(const QString& storedName, const std::vector<tagStringPair>& pairs)
+{
+    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
+        if (pair->strStoredName == storedName)
+            return pair->strSourcePath;
+    }
+    return QString();
+}
+
 bool IsDecimalDigit(QChar ch)
 {
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
 }
 
 } // namespace
+
+bool IsPlainFileName(const QString& name)
+{
+    if (name.contains(kDotDot))
+        return false;
+    for (const QChar ch : name) {
+        if (ch.unicode() < 0x20 || QStringLiteral("/\\:<>\"|?*").contains(ch))
+            return false;
+    }
+    return true;
+}
+
+bool IsSystemPath(const QString& path, PathStyle style)
+{
+    if (style == PathStyle::Windows) {
+        QString text = path.trimmed();
+        text.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (text.startsWith(QStringLiteral("\\\\.\\")))
+            return true;
+        if (!text.startsWith(QStringLiteral("\\\\?\\")))
+            return false;
+        // The long-path form of an ordinary drive path or share is the user's data.
+        const QString rest = text.mid(4);
+        const bool drivePath = rest.size() >= 2 && rest.at(0).isLetter()
+                               && rest.at(1) == QLatin1Char(':');
+        return !drivePath && !rest.startsWith(QStringLiteral("UNC\\"), Qt::CaseInsensitive);
+    }
+    const QString clean = QDir::cleanPath(path);
+    for (const char* root : {"/proc", "/sys", "/dev"}) {
+        const QString folder = QLatin1String(root);
+        if (clean == folder || clean.startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
 
 bool IsNumberToken(const QString& text)
 {
@@ -186,6 +247,13 @@ bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
         return false;
     }
 
+    // Nothing of the system's own folders goes into a package: a link there could carry the
+    // environment or endless device data.
+    if (LeadsIntoSystemFolder(linkPath)) {
+        AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath);
+        return false;
+    }
+
     storedName.clear();
     const int known = FindPairBySource(linkPath, m_arrFilePairs);
     if (known >= 0) {
@@ -195,11 +263,22 @@ bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
 
     storedName = StoredNameFor(LastPathComponent(linkPath), m_arrFilePairs, m_bGlobal);
     const QString destination = JoinPath(m_strSharedDataFolder, storedName);
-    if (linkPath != destination && !CopyFileContent(linkPath, destination)) {
+    if (linkPath == destination) {
+        m_arrFilePairs.push_back({linkPath, storedName});
+        return true;
+    }
+    // A Global package keeps the name, so the earlier file's links now show this one; the
+    // log tells when that is another file, not the same one found along another path.
+    const QString replaced = m_bGlobal ? EarlierSourceOf(storedName, m_arrFilePairs) : QString();
+    const bool replacesOther = !replaced.isEmpty() && !SameFileContent(linkPath, destination);
+    if (!CopyFileContent(linkPath, destination)) {
         AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
                      + destination);
         return false;
     }
+    if (replacesOther)
+        AddWarningLine(kTextWarningPrefix + linkPath + QStringLiteral(" replaced ") + replaced
+                       + QStringLiteral(" in ") + m_strSharedDataFolder);
     m_arrFilePairs.push_back({linkPath, storedName});
     return true;
 }

@@ -30,6 +30,16 @@ bool IsNumberToken(const QString& text);
 bool ResolveRelativePath(const QString& baseFolder, const QString& relativeText, QString& result,
                          PathStyle style = NativePathStyle());
 
+// True when `name` can only be the name of an entry in one folder, on any system: no
+// separator ('/' or '\'), no "..", no drive colon, and no character that a file name cannot
+// hold (controls, < > " | ? *). The empty name passes.
+bool IsPlainFileName(const QString& name);
+
+// True when `path` lies in a folder of the system rather than of the user's data: below
+// /proc, /sys or /dev on POSIX, or a device path (\\.\ or \\?\ not followed by a drive or
+// UNC share) on Windows. Letter case is ignored on Windows.
+bool IsSystemPath(const QString& path, PathStyle style = NativePathStyle());
+
 // Index of the first record whose source path equals `path` (letter case significant), or -1.
 int FindPairBySource(const QString& path, const std::vector<tagStringPair>& pairs);
 

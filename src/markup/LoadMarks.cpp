@@ -1,6 +1,7 @@
 // The LoadMarks switch: the viewer page's script calls MV_Control.LoadMarks with a flag that
-// tells the viewer whether to load the site's markup. The page is patched as plain bytes, line
-// by line, through a temporary file beside it, so its encoding passes through untouched.
+// tells the viewer whether to load the site's markup. The page is patched line by line through
+// a temporary file beside it: an 8-bit page as plain bytes, so its encoding passes through
+// untouched, a UTF-16 page in its own code units.
 #include "app/FerroloDlg.h"
 
 #include "platform/PathRules.h"
@@ -9,8 +10,8 @@
 #include "support/TextFile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
+#include <QString>
 
 #include <filesystem>
 #include <system_error>
@@ -29,16 +30,86 @@ void RemoveFile(const QString& path)
     std::filesystem::remove(ToFsPath(path), ec);
 }
 
+const QByteArray& ReplacementLine(bool loadMarks)
+{
+    return loadMarks ? kLoadMarksOn : kLoadMarksOff;
+}
+
+// A page of 8-bit text (ASCII, a single-byte code page or UTF-8): each line is passed through
+// as bytes, a marker line replaced, every line ended by CR LF.
+QByteArray SwitchEightBitPage(const QByteArray& page, bool loadMarks)
+{
+    QByteArray switched;
+    switched.reserve(page.size() + page.size() / 16);
+    for (const QByteArray& line : SplitTextLines(page))
+        switched += (line.contains(kLoadMarksMarker) ? ReplacementLine(loadMarks) : line) + "\r\n";
+    return switched;
+}
+
+// A page in UTF-16 behind its byte-order mark: the same rewrite, line by line, in code units
+// of the page's byte order. False when the page is no whole number of code units.
+bool SwitchUtf16Page(const QByteArray& page, bool bigEndian, bool loadMarks, QByteArray& switched)
+{
+    if (page.size() % 2 != 0)
+        return false;
+    auto unitAt = [&](int i) {
+        const auto high = static_cast<unsigned char>(page.at(bigEndian ? i : i + 1));
+        const auto low = static_cast<unsigned char>(page.at(bigEndian ? i + 1 : i));
+        return static_cast<ushort>((high << 8) | low);
+    };
+    QString text;
+    text.reserve(page.size() / 2);
+    for (int i = 2; i < page.size(); i += 2)
+        text.append(QChar(unitAt(i)));
+
+    const QString marker = QString::fromLatin1(kLoadMarksMarker);
+    QString out;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        out += line.contains(marker) ? QString::fromLatin1(ReplacementLine(loadMarks)) : line;
+        out += QStringLiteral("\r\n");
+    }
+    // A page that ends with a line break has no line after it.
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\n')))
+        out.chop(2);
+
+    switched = page.left(2);
+    switched.reserve(2 + out.size() * 2);
+    for (const QChar c : out) {
+        const char high = static_cast<char>(c.unicode() >> 8);
+        const char low = static_cast<char>(c.unicode() & 0xFF);
+        switched.append(bigEndian ? high : low);
+        switched.append(bigEndian ? low : high);
+    }
+    return true;
+}
+
+// The page with its LoadMarks call switched, in the page's own encoding. False for an encoding
+// whose lines the rewrite cannot see (UTF-32); the page is then left as it is.
+bool SwitchPage(const QByteArray& page, bool loadMarks, QByteArray& switched)
+{
+    if (page.startsWith(QByteArray("\xFF\xFE\x00\x00", 4))
+        || page.startsWith(QByteArray("\x00\x00\xFE\xFF", 4)))
+        return false;
+    if (page.startsWith("\xFF\xFE"))
+        return SwitchUtf16Page(page, false, loadMarks, switched);
+    if (page.startsWith("\xFE\xFF"))
+        return SwitchUtf16Page(page, true, loadMarks, switched);
+    switched = SwitchEightBitPage(page, loadMarks);
+    return true;
+}
+
 } // namespace
 
 bool CFerroloDlg::SetLoadMarksFlag(const QString& pagePath, bool loadMarks)
 {
-    {
-        QFile page(pagePath);
-        if (!page.open(QIODevice::ReadOnly)) {
-            AddErrorLine(kTextCanNotOpen + pagePath);
-            return false;
-        }
+    // Only a regular file is read: a pipe would hold the run, a device give endless data.
+    QByteArray page;
+    QByteArray switched;
+    if (!ReadWholeFile(pagePath, page) || !SwitchPage(page, loadMarks, switched)) {
+        AddErrorLine(kTextCanNotOpen + pagePath);
+        return false;
     }
 
     const int separator = LastSeparatorIndex(pagePath);
@@ -52,24 +123,10 @@ bool CFerroloDlg::SetLoadMarksFlag(const QString& pagePath, bool loadMarks)
         return false;
     }
 
-    // A read or write that breaks off leaves the page as it was; only the temporary file goes.
+    // A write that breaks off leaves the page as it was; only the temporary file goes.
     const QString failedLine = LoadResourceString(IDS_WARN_LOADMARKS) + pagePath;
-    QList<QByteArray> lines;
-    bool copied = ReadTextLines(pagePath, lines);
-    if (copied) {
-        for (const QByteArray& line : qAsConst(lines)) {
-            const QByteArray& written = !line.contains(kLoadMarksMarker) ? line
-                                        : loadMarks                       ? kLoadMarksOn
-                                                                          : kLoadMarksOff;
-            if (!temp.WriteLine(written)) {
-                copied = false;
-                break;
-            }
-        }
-    }
-    if (!temp.Close())
-        copied = false;
-    if (!copied) {
+    const bool written = temp.Write(switched);
+    if (!temp.Close() || !written) {
         RemoveFile(tempPath);
         AddErrorLine(failedLine);
         return false;

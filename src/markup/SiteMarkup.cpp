@@ -36,6 +36,13 @@ bool EntryExists(const QString& path)
     return std::filesystem::exists(ToFsPath(path), ec) && !ec;
 }
 
+// True when a pipe, a device or a socket (or a link to one) is at `path`: no file to read.
+bool IsSpecialFile(const QString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_other(ToFsPath(path), ec) && !ec;
+}
+
 } // namespace
 
 bool CFerroloDlg::AnalyzeVantoras()
@@ -103,11 +110,21 @@ bool CFerroloDlg::PrepareSiteMarkup(const QString& siteFolder, QString& newSiteG
         AddWarningLine(LoadResourceString(IDS_WARN_ACCESS));
         return false;
     }
+    // The GUID comes from the site's data and names a file of the store; a text that would
+    // lead anywhere else is not followed, and the site keeps its own markup.
+    if (!IsPlainFileName(oldSiteGuid)) {
+        AddWarningLine(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
+        return true;
+    }
     const QString storePath = JoinPath(JoinPath(appDataFolder, QStringLiteral("Vantora")),
                                        oldSiteGuid + QStringLiteral(".xml"));
     // No markup stored on this computer: the markup.xml that came with the site stays.
     if (!EntryExists(storePath))
         return true;
+    if (IsSpecialFile(storePath)) {
+        AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + storePath);
+        return false;
+    }
 
     const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
     if (!CopyFileContent(storePath, markupPath)) {

@@ -112,6 +112,7 @@ bool CFerroloDlg::RunPacking()
         return EndStoppedRun(m_runOutcome);
     if (m_bGlobal) {
         // A failed Global step leaves its lines in the log and the others still run.
+        KeepScanWorldLocationsInPackage();
         WriteSitesInfo();
         RewriteGeoTagLinks();
         if (StopRequested())

@@ -8,10 +8,17 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -339,12 +346,22 @@ bool CopyFileContent(const QString& source, const QString& destination)
 {
     if (source.isEmpty() || destination.isEmpty())
         return false;
+    // Copied beside the destination first: a copy that breaks off (a full disk) leaves no
+    // cut-off file under the destination's name, and an earlier file there stays whole.
+    const QString temporary = TemporaryPathBeside(destination);
 #ifdef Q_OS_WIN
-    return CopyRegularFile(ToFsPath(source), ToFsPath(destination), CopyProgress());
+    const bool copied =
+        CopyRegularFile(ToFsPath(source), ToFsPath(temporary), CopyProgress());
 #else
-    return posix_tree::CopyFileContent(ToFsPath(source).c_str(), ToFsPath(destination).c_str(),
-                                       CopyProgress());
+    const bool copied = posix_tree::CopyFileContent(ToFsPath(source).c_str(),
+                                                    ToFsPath(temporary).c_str(), CopyProgress());
 #endif
+    if (!copied) {
+        std::error_code ec;
+        fs::remove(ToFsPath(temporary), ec);
+        return false;
+    }
+    return ReplaceWithTemporary(temporary, destination);
 }
 
 bool CopyFileTo(const QString& source, const QString& destination, const CopyProgress& progress)
@@ -448,34 +465,92 @@ bool PathExists(const QString& path)
 
 bool ReadWholeFile(const QString& path, QByteArray& bytes)
 {
-    QFile file(path);
+    if (path.isEmpty())
+        return false;
+    QFile file;
+#ifdef Q_OS_WIN
+    if (!QFileInfo(path).isFile())
+        return false;
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+#else
+    // Opened without waiting, so that a pipe cannot hold the run, and asked what it is before
+    // a byte is read: a device would give endless data.
+    const int fd = ::open(ToFsPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+#endif
     bytes = file.readAll();
     return file.error() == QFileDevice::NoError;
+}
+
+bool SameFileContent(const QString& first, const QString& second)
+{
+    const fs::path a = ToFsPath(first);
+    const fs::path b = ToFsPath(second);
+    std::error_code ec;
+    if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(b, ec)
+        || fs::file_size(a, ec) != fs::file_size(b, ec) || ec)
+        return false;
+    std::ifstream inA(a, std::ios::binary);
+    std::ifstream inB(b, std::ios::binary);
+    if (!inA || !inB)
+        return false;
+    std::vector<char> bufferA(size_t(1) << 16);
+    std::vector<char> bufferB(bufferA.size());
+    for (;;) {
+        inA.read(bufferA.data(), std::streamsize(bufferA.size()));
+        inB.read(bufferB.data(), std::streamsize(bufferB.size()));
+        const std::streamsize count = inA.gcount();
+        if (count != inB.gcount()
+            || !std::equal(bufferA.begin(), bufferA.begin() + count, bufferB.begin()))
+            return false;
+        if (count == 0 || inA.eof())
+            return inB.eof() || inB.peek() == std::char_traits<char>::eof();
+        if (inA.bad() || inB.bad())
+            return false;
+    }
+}
+
+QString TemporaryPathBeside(const QString& path)
+{
+    return path + QStringLiteral(".ferrolo-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+bool ReplaceWithTemporary(const QString& temporary, const QString& path)
+{
+    const QFileInfo existing(path);
+    if (existing.isFile() && !existing.isSymLink())
+        QFile::setPermissions(temporary, existing.permissions());
+    std::error_code error;
+    fs::rename(ToFsPath(temporary), ToFsPath(path), error);
+    if (error) {
+        fs::remove(ToFsPath(temporary), error);
+        return false;
+    }
+    return true;
 }
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return false;
-    const QString temporary =
-        path + QStringLiteral(".ferrolo-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString temporary = TemporaryPathBeside(path);
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
-
-    const QFileInfo existing(path);
-    if (written && existing.isFile() && !existing.isSymLink())
-        file.setPermissions(existing.permissions());
-    std::error_code error;
-    if (written && file.error() == QFileDevice::NoError)
-        fs::rename(ToFsPath(temporary), ToFsPath(path), error);
-    if (!written || file.error() != QFileDevice::NoError || error) {
+    if (!written || file.error() != QFileDevice::NoError) {
         QFile::remove(temporary);
         return false;
     }
-    return true;
+    return ReplaceWithTemporary(temporary, path);
 }

@@ -47,7 +47,9 @@ bool CopyFileTo(const QString& source, const QString& destination,
 // Copies the content of one file to the full destination path through the kernel's copy
 // path, replacing a file there. A link at `source` is followed (its content is what counts);
 // a link at `destination` is replaced, never written through. False for anything but a
-// regular file, and on any failure.
+// regular file, and on any failure. The content goes into a new file beside the destination
+// that then takes its place, so a failed copy leaves no cut-off file and an earlier file at
+// the destination whole.
 bool CopyFileContent(const QString& source, const QString& destination);
 
 // Gives the entry at `current` the path `renamed`. False on failure.
@@ -70,8 +72,21 @@ bool FolderHasEntry(const QString& folder, const QString& name);
 // A link exists even when what it points to does not.
 bool PathExists(const QString& path);
 
-// Reads the whole file at `path`. False when it cannot be opened or read.
+// Reads the whole file at `path` (a link there followed). False when it cannot be opened or
+// read, and for anything but a regular file: a pipe, a device or a link to one is not opened.
 bool ReadWholeFile(const QString& path, QByteArray& bytes);
+
+// True when both paths name regular files of equal content. False when either cannot be read.
+bool SameFileContent(const QString& first, const QString& second);
+
+// A path beside `path` in the same folder, of a name that no other file there has, for a file
+// that will take `path`'s place.
+QString TemporaryPathBeside(const QString& path);
+
+// Gives the file at `temporary` the path `path`, replacing what is there (a link is replaced,
+// never written through; an existing file's permissions are kept). False when that fails; the
+// temporary file is removed then.
+bool ReplaceWithTemporary(const QString& temporary, const QString& path);
 
 // Writes `bytes` as the whole content of the file at `path`: into a new file beside it that
 // then takes its place, so a failed write leaves an earlier file whole, and a link at `path`

@@ -8,8 +8,12 @@
 #include <QList>
 #include <QString>
 
-// Reads the lines of a text file. False when it cannot be opened or read.
+// Reads the lines of a text file. False when it cannot be opened or read, or is not a regular
+// file.
 bool ReadTextLines(const QString& path, QList<QByteArray>& lines);
+
+// The lines of 8-bit text, split as ReadTextLines splits a file.
+QList<QByteArray> SplitTextLines(const QByteArray& bytes);
 
 // True when every character of `text` has a one-byte form (U+0000 to U+00FF).
 bool FitsInOneByte(const QString& text);
@@ -18,18 +22,29 @@ bool FitsInOneByte(const QString& text);
 class CTextFileWriter {
 public:
     CTextFileWriter() = default;
+    // A file opened with OpenReplacing and not closed is dropped: `path` stays as it was.
     ~CTextFileWriter();
 
-    // False when the file cannot be created.
+    // Writes into the file at `path` itself. False when the file cannot be created.
     bool Open(const QString& path);
+    // Writes into a new file beside `path`, which takes `path`'s place when Close succeeds:
+    // until then an earlier file stays whole, and a failed write leaves nothing behind. False
+    // when the new file cannot be created or a folder stands at `path`.
+    bool OpenReplacing(const QString& path);
+    // Writes the bytes as they are. False on a write error.
+    bool Write(const QByteArray& bytes);
     // Writes the bytes, then CR LF. False on a write error.
     bool WriteLine(const QByteArray& bytes);
     // Writes the text one byte per character (callers make sure it fits), then CR LF.
     bool WriteLatin1Line(const QString& text);
-    // Flushes and closes; false when anything written earlier failed.
+    // Flushes and closes (and, after OpenReplacing, puts the file in place); false when
+    // anything written earlier failed, and then an earlier file at the path stays as it was.
     bool Close();
 
 private:
+    bool OpenFile(const QString& path);
+
     QFile m_file;
+    QString m_replacedPath;  // the path taken over on Close, after OpenReplacing
     bool m_failed = false;
 };

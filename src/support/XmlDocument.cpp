@@ -1,8 +1,10 @@
 #include "support/XmlDocument.h"
 
 #include "support/FileSystem.h"
+#include "support/TextEncoding.h"
 
 #include <QByteArray>
+#include <QVector>
 
 #include <new>
 #include <string>
@@ -74,43 +76,295 @@ bool HasOneDocumentElement(const pugi::xml_document& document)
     return elements == 1;
 }
 
-bool StartsWithByteOrderMark(const QByteArray& bytes, pugi::xml_encoding encoding)
+using FileEncoding = CXmlDocumentWrapper::FileEncoding;
+
+// An entity reference that the XML library would not expand ("&lib;", declared in the
+// document's DTD) is held as these two private-use characters around its name, so that it
+// survives the parse and the save unchanged and reads back as its reference text.
+const QByteArray kEntityOpen = QByteArrayLiteral("\xF3\xB0\x80\x81");   // U+F0001
+const QByteArray kEntityClose = QByteArrayLiteral("\xF3\xB0\x80\x82");  // U+F0002
+
+bool IsPredefinedEntity(const QByteArray& name)
 {
-    switch (encoding) {
-    case pugi::encoding_utf8:
-        return bytes.startsWith("\xEF\xBB\xBF");
-    case pugi::encoding_utf16_le:
-        return bytes.startsWith("\xFF\xFE");
-    case pugi::encoding_utf16_be:
-        return bytes.startsWith("\xFE\xFF");
-    case pugi::encoding_utf32_le:
-        return bytes.startsWith(QByteArray("\xFF\xFE\x00\x00", 4));
-    case pugi::encoding_utf32_be:
-        return bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
-    default:
+    return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
+}
+
+bool IsEntityNameByte(char c, bool first)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || u >= 0x80)
+        return true;
+    return !first && ((u >= '0' && u <= '9') || u == '-' || u == '.');
+}
+
+// Replaces every reference to an entity other than the five predefined ones by its held
+// form. False when the text already holds one of the holding characters and a reference
+// would have to be held: the two could not be told apart on saving.
+bool HoldEntityReferences(QByteArray& utf8)
+{
+    const bool markersPresent = utf8.contains(kEntityOpen) || utf8.contains(kEntityClose);
+    QByteArray out;
+    int copied = 0;
+    for (int amp = utf8.indexOf('&'); amp >= 0; amp = utf8.indexOf('&', amp + 1)) {
+        int end = amp + 1;
+        while (end < utf8.size() && IsEntityNameByte(utf8.at(end), end == amp + 1))
+            ++end;
+        if (end == amp + 1 || end >= utf8.size() || utf8.at(end) != ';')
+            continue;
+        const QByteArray name = utf8.mid(amp + 1, end - amp - 1);
+        if (IsPredefinedEntity(name))
+            continue;
+        if (markersPresent)
+            return false;
+        out += utf8.mid(copied, amp - copied) + kEntityOpen + name + kEntityClose;
+        copied = end + 1;
+    }
+    if (copied > 0)
+        utf8 = out + utf8.mid(copied);
+    return true;
+}
+
+void RestoreEntityReferences(QByteArray& utf8)
+{
+    if (!utf8.contains(kEntityOpen))
+        return;
+    utf8.replace(kEntityOpen, "&");
+    utf8.replace(kEntityClose, ";");
+}
+
+// The encoding named by the XML declaration at the start of an ASCII-compatible file; empty
+// when there is no declaration or it names none.
+QByteArray DeclaredEncoding(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return QByteArray();
+    const int end = bytes.indexOf("?>");
+    const QByteArray declaration = bytes.left(end < 0 ? 0 : end);
+    const int key = declaration.indexOf("encoding");
+    if (key < 0)
+        return QByteArray();
+    int i = key + 8;
+    while (i < declaration.size() && (declaration.at(i) == ' ' || declaration.at(i) == '\t'
+                                      || declaration.at(i) == '\r' || declaration.at(i) == '\n'
+                                      || declaration.at(i) == '='))
+        ++i;
+    if (i >= declaration.size() || (declaration.at(i) != '"' && declaration.at(i) != '\''))
+        return QByteArray();
+    const int close = declaration.indexOf(declaration.at(i), i + 1);
+    return close < 0 ? QByteArray() : declaration.mid(i + 1, close - i - 1);
+}
+
+// What a name of UTF-16 or UTF-32 declares in a file whose bytes are ASCII-compatible: the
+// XML library reads such a file as UTF-8, and so does this wrapper.
+bool IsUnicodeFormName(const QByteArray& name)
+{
+    const QByteArray lower = name.toLower();
+    return IsUtf8Name(name) || lower.startsWith("utf-16") || lower.startsWith("utf-32")
+           || lower == "ucs-2" || lower == "ucs-4" || lower == "iso-10646-ucs-2";
+}
+
+struct DetectedEncoding {
+    FileEncoding encoding = FileEncoding::Utf8;
+    int byteOrderMarkLength = 0;
+    QByteArray name;  // for FileEncoding::Named
+};
+
+DetectedEncoding DetectEncoding(const QByteArray& bytes)
+{
+    struct Signature {
+        const char* bytes;
+        int length;
+        FileEncoding encoding;
+        bool isByteOrderMark;
+    };
+    // Longer signatures first: a UTF-32 mark begins like a UTF-16 one.
+    static const Signature kSignatures[] = {
+        {"\xEF\xBB\xBF", 3, FileEncoding::Utf8, true},
+        {"\xFF\xFE\x00\x00", 4, FileEncoding::Utf32Le, true},
+        {"\x00\x00\xFE\xFF", 4, FileEncoding::Utf32Be, true},
+        {"\xFF\xFE", 2, FileEncoding::Utf16Le, true},
+        {"\xFE\xFF", 2, FileEncoding::Utf16Be, true},
+        {"\x00\x00\x00\x3C", 4, FileEncoding::Utf32Be, false},
+        {"\x3C\x00\x00\x00", 4, FileEncoding::Utf32Le, false},
+        {"\x00\x3C\x00\x3F", 4, FileEncoding::Utf16Be, false},
+        {"\x3C\x00\x3F\x00", 4, FileEncoding::Utf16Le, false},
+    };
+    for (const Signature& signature : kSignatures) {
+        if (bytes.startsWith(QByteArray::fromRawData(signature.bytes, signature.length)))
+            return {signature.encoding, signature.isByteOrderMark ? signature.length : 0, {}};
+    }
+    const QByteArray declared = DeclaredEncoding(bytes);
+    if (declared.isEmpty() || IsUnicodeFormName(declared))
+        return {};
+    return {FileEncoding::Named, 0, declared};
+}
+
+// Code units of `width` bytes in the given byte order; false when the bytes do not divide.
+bool ReadUnits(const QByteArray& bytes, int width, bool bigEndian, QVector<uint>& units)
+{
+    if (bytes.size() % width != 0)
         return false;
+    units.resize(bytes.size() / width);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (int i = 0; i < units.size(); ++i) {
+        uint unit = 0;
+        for (int b = 0; b < width; ++b) {
+            const int index = bigEndian ? b : width - 1 - b;
+            unit = (unit << 8) | data[i * width + index];
+        }
+        units[i] = unit;
+    }
+    return true;
+}
+
+void AppendUnit(QByteArray& bytes, uint unit, int width, bool bigEndian)
+{
+    for (int b = 0; b < width; ++b) {
+        const int shift = bigEndian ? 8 * (width - 1 - b) : 8 * b;
+        bytes.append(static_cast<char>((unit >> shift) & 0xFF));
     }
 }
 
-// ISO-8859-1 from the UTF-8 that pugixml writes; a character beyond U+00FF becomes a
-// character reference instead of the '?' that pugixml would put in its place.
-QByteArray Utf8ToLatin1WithReferences(const QByteArray& utf8)
+bool IsBigEndian(FileEncoding encoding)
 {
-    const QString text = QString::fromUtf8(utf8);
-    QByteArray out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        uint code = text.at(i).unicode();
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            ++i;
-        }
-        if (code <= 0xFF)
-            out.append(static_cast<char>(code));
-        else
-            out.append("&#" + QByteArray::number(code) + ';');
+    return encoding == FileEncoding::Utf16Be || encoding == FileEncoding::Utf32Be;
+}
+
+// The file's text (byte-order mark removed) as UTF-8. False when it is not valid in its
+// encoding or the encoding is unknown.
+bool FileBytesToUtf8(const QByteArray& bytes, FileEncoding encoding, const QByteArray& name,
+                     QByteArray& utf8)
+{
+    switch (encoding) {
+    case FileEncoding::Utf8:
+        utf8 = bytes;
+        return true;
+    case FileEncoding::Utf16Le:
+    case FileEncoding::Utf16Be: {
+        QVector<uint> units;
+        if (!ReadUnits(bytes, 2, IsBigEndian(encoding), units))
+            return false;
+        QString text;
+        text.reserve(units.size());
+        for (const uint unit : units)
+            text.append(QChar(static_cast<ushort>(unit)));
+        utf8 = text.toUtf8();
+        return true;
     }
-    return out;
+    case FileEncoding::Utf32Le:
+    case FileEncoding::Utf32Be: {
+        QVector<uint> units;
+        if (!ReadUnits(bytes, 4, IsBigEndian(encoding), units))
+            return false;
+        QString text;
+        text.reserve(units.size());
+        for (const uint code : units) {
+            if (code > 0x10FFFF)
+                return false;
+            if (QChar::requiresSurrogates(code)) {
+                text.append(QChar(QChar::highSurrogate(code)));
+                text.append(QChar(QChar::lowSurrogate(code)));
+            } else {
+                text.append(QChar(static_cast<ushort>(code)));
+            }
+        }
+        utf8 = text.toUtf8();
+        return true;
+    }
+    case FileEncoding::Named: {
+        QString text;
+        if (!CTextEncoding(name).Decode(bytes, text))
+            return false;
+        utf8 = text.toUtf8();
+        return true;
+    }
+    }
+    return false;
+}
+
+// `text` in the encoding, each character that the encoding lacks written as a character
+// reference. Only text that this wrapper set can hold such a character, and it stands where a
+// reference is allowed. False when even that does not give bytes that read back as intended.
+bool EncodeWithReferences(const QString& text, const CTextEncoding& encoding, QByteArray& bytes)
+{
+    if (encoding.Encode(text, bytes))
+        return true;
+    bytes.clear();
+    QString intended;
+    intended.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                                   && text.at(i + 1).isLowSurrogate()
+                               ? 2
+                               : 1;
+        const QString character = text.mid(i, length);
+        QByteArray encoded;
+        if (character.at(0).unicode() < 0x80) {
+            encoded = character.toLatin1();
+        } else if (!encoding.Encode(character, encoded)) {
+            const uint code = length == 2 ? QChar::surrogateToUcs4(character.at(0), character.at(1))
+                                          : character.at(0).unicode();
+            encoded = "&#" + QByteArray::number(code) + ';';
+            intended += QString::fromLatin1(encoded);
+            bytes += encoded;
+            i += length - 1;
+            continue;
+        }
+        intended += character;
+        bytes += encoded;
+        i += length - 1;
+    }
+    QString back;
+    return encoding.Decode(bytes, back) && back == intended;
+}
+
+// UTF-8 text as the bytes of the file's encoding, without a byte-order mark.
+bool Utf8ToFileBytes(const QByteArray& utf8, FileEncoding encoding, const QByteArray& name,
+                     QByteArray& bytes)
+{
+    switch (encoding) {
+    case FileEncoding::Utf8:
+        bytes = utf8;
+        return true;
+    case FileEncoding::Utf16Le:
+    case FileEncoding::Utf16Be: {
+        const QString text = QString::fromUtf8(utf8);
+        bytes.clear();
+        bytes.reserve(text.size() * 2);
+        for (const QChar c : text)
+            AppendUnit(bytes, c.unicode(), 2, IsBigEndian(encoding));
+        return true;
+    }
+    case FileEncoding::Utf32Le:
+    case FileEncoding::Utf32Be: {
+        bytes.clear();
+        for (const uint code : QString::fromUtf8(utf8).toUcs4())
+            AppendUnit(bytes, code, 4, IsBigEndian(encoding));
+        return true;
+    }
+    case FileEncoding::Named:
+        return EncodeWithReferences(QString::fromUtf8(utf8), CTextEncoding(name), bytes);
+    }
+    return false;
+}
+
+QByteArray ByteOrderMark(FileEncoding encoding)
+{
+    switch (encoding) {
+    case FileEncoding::Utf8:
+        return QByteArrayLiteral("\xEF\xBB\xBF");
+    case FileEncoding::Utf16Le:
+        return QByteArrayLiteral("\xFF\xFE");
+    case FileEncoding::Utf16Be:
+        return QByteArrayLiteral("\xFE\xFF");
+    case FileEncoding::Utf32Le:
+        return QByteArray("\xFF\xFE\x00\x00", 4);
+    case FileEncoding::Utf32Be:
+        return QByteArray("\x00\x00\xFE\xFF", 4);
+    case FileEncoding::Named:
+        break;
+    }
+    return QByteArray();
 }
 
 // The text of the node and of its descendants in document order; a walk without recursion,
@@ -151,21 +405,32 @@ bool CXmlDocumentWrapper::IsValid() const
 bool CXmlDocumentWrapper::LoadFile(const QString& path)
 {
     m_document.reset();
-    m_encoding = pugi::encoding_auto;
+    m_fileEncoding = FileEncoding::Utf8;
+    m_encodingName.clear();
     m_hasByteOrderMark = false;
 
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes))
         return false;
 
-    const pugi::xml_parse_result result =
-        m_document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), kParseOptions);
+    // The document is always parsed from UTF-8, so that every encoding, also those the XML
+    // library does not know, is read and saved the same way.
+    const DetectedEncoding detected = DetectEncoding(bytes);
+    QByteArray utf8;
+    if (!FileBytesToUtf8(bytes.mid(detected.byteOrderMarkLength), detected.encoding,
+                         detected.name, utf8)
+        || !HoldEntityReferences(utf8))
+        return false;
+
+    const pugi::xml_parse_result result = m_document.load_buffer(
+        utf8.constData(), static_cast<size_t>(utf8.size()), kParseOptions, pugi::encoding_utf8);
     if (!result || !HasOneDocumentElement(m_document)) {
         m_document.reset();
         return false;
     }
-    m_encoding = result.encoding;
-    m_hasByteOrderMark = StartsWithByteOrderMark(bytes, m_encoding);
+    m_fileEncoding = detected.encoding;
+    m_encodingName = detected.name;
+    m_hasByteOrderMark = detected.byteOrderMarkLength > 0;
     return true;
 }
 
@@ -176,22 +441,17 @@ bool CXmlDocumentWrapper::SaveFile(const QString& path) const
 
     QByteArray bytes;
     try {
-        ByteArrayWriter writer(bytes);
-        const unsigned int flags = kSaveFlags | (m_hasByteOrderMark ? pugi::format_write_bom : 0u);
-        if (m_encoding == pugi::encoding_latin1) {
-            QByteArray utf8;
-            ByteArrayWriter utf8Writer(utf8);
-            m_document.save(utf8Writer, PUGIXML_TEXT(""), flags & ~pugi::format_write_bom,
-                            pugi::encoding_utf8);
-            bytes = Utf8ToLatin1WithReferences(utf8);
-        } else {
-            const pugi::xml_encoding encoding =
-                m_encoding == pugi::encoding_auto ? pugi::encoding_utf8 : m_encoding;
-            m_document.save(writer, PUGIXML_TEXT(""), flags, encoding);
-        }
+        QByteArray utf8;
+        ByteArrayWriter writer(utf8);
+        m_document.save(writer, PUGIXML_TEXT(""), kSaveFlags, pugi::encoding_utf8);
+        RestoreEntityReferences(utf8);
+        if (!Utf8ToFileBytes(utf8, m_fileEncoding, m_encodingName, bytes))
+            return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
+    if (m_hasByteOrderMark)
+        bytes.prepend(ByteOrderMark(m_fileEncoding));
 
     return WriteFileReplacing(path, bytes);
 }
@@ -239,7 +499,9 @@ QString CXmlNodeWrapper::GetText() const
 {
     if (!m_node)
         return QString();
-    return QString::fromStdString(CollectText(m_node));
+    QByteArray text = QByteArray::fromStdString(CollectText(m_node));
+    RestoreEntityReferences(text);
+    return QString::fromUtf8(text);
 }
 
 void CXmlNodeWrapper::SetText(const QString& text)

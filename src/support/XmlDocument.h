@@ -2,6 +2,13 @@
 // text, save the document back. Saving keeps the file as close to the loaded one as pugixml
 // allows: its encoding, byte-order mark, declaration, comments and whitespace stay as they were.
 //
+// Encodings: UTF-8, UTF-16 and UTF-32 (told by a byte-order mark or by the first characters),
+// and every 8-bit or multi-byte encoding that the declaration names and Qt's codecs know
+// (ISO-8859-1, windows-1252, Shift_JIS ...). A character that the file's encoding cannot hold
+// is saved as a character reference. References to entities that the document's own DTD
+// declares ("&lib;") are not expanded: they read as their reference text and are saved
+// exactly as they were.
+//
 // Queries are "//name" (every element of that name anywhere in the document) and "name" (the
 // context node's children of that name). A prefixed name such as "Qarn:Uid" matches the tag
 // as written in the file; no namespace mapping is involved.
@@ -22,18 +29,25 @@ public:
 
     // True when the wrapper holds a document (always, with pugixml).
     bool IsValid() const;
-    // True when the file was read and parsed; false for a missing, unreadable or ill-formed file.
+    // True when the file was read and parsed; false for a missing, unreadable or ill-formed
+    // file, for anything but a regular file (a pipe, a device, a link to one), for a declared
+    // encoding that no codec here knows and for bytes that are not valid in the encoding.
     bool LoadFile(const QString& path);
     // True when the whole document was written to `path`, in the encoding it was loaded in.
     // A failed save leaves the old file as it was; a link at `path` is replaced by the file,
-    // never written through.
+    // never written through. False also when the text cannot be written in that encoding
+    // even with character references.
     bool SaveFile(const QString& path) const;
     // The document element; an empty node when nothing is loaded.
     pugi::xml_node RootNode() const;
 
+    // How the bytes of a file stand for the UTF-8 text that the document holds.
+    enum class FileEncoding { Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Named };
+
 private:
     pugi::xml_document m_document;
-    pugi::xml_encoding m_encoding = pugi::encoding_auto;
+    FileEncoding m_fileEncoding = FileEncoding::Utf8;
+    QByteArray m_encodingName;  // the declared name, for FileEncoding::Named
     bool m_hasByteOrderMark = false;
 };
 

@@ -267,10 +267,13 @@ TEST_F(WindowRun, PrepareForGlobalLeavesTheArchiveAndRemembersTheLocation)
     EXPECT_TRUE(tree.Exists("Out/Archive/Plant.zpk"));
     EXPECT_FALSE(tree.Exists("Out/Package"));
     EXPECT_TRUE(tree.Exists("Sample/Plant/SWLocation.xml"));
-    // The closing message names the archive, once the folder it was made from is gone.
+    // The closing message names the archive, once the folder it was made from is gone, and
+    // the pack log in the package location: the sample links two different photo.jpg.
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.at(0).text,
-              LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(tree.Path("Out/Archive/Plant.zpk")));
+    EXPECT_TRUE(messages.at(0).text.startsWith(LoadResourceString(IDS_PACKAGE_GENERATED)
+                                               + Quoted(tree.Path("Out/Archive/Plant.zpk"))));
+    EXPECT_TRUE(messages.at(0).text.endsWith(LoadResourceString(IDS_LOG_SAVED_AT)
+                                             + QDir::toNativeSeparators(package + QStringLiteral("/PackLog.txt"))));
     EXPECT_EQ(messages.at(0).caption, QStringLiteral("Vantora Ferrolo"));
     EXPECT_EQ(stagingThere, QList<bool>{false});
 

@@ -139,8 +139,11 @@ TEST_F(EndToEndTest, GlobalRunLeavesOnlyTheArchiveWithTheFilteredPackage)
                    m_tree.Path(QStringLiteral("out"))}),
               kExitPacked)
         << m_errors.toStdString();
+    // The sample links two different photo.jpg; the Global package keeps one of them and the
+    // pack log says which replaced which.
     EXPECT_EQ(QDir(m_tree.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("Archive")});
+              (QStringList{QStringLiteral("Archive"), QStringLiteral("PackLog.txt")}));
+    EXPECT_TRUE(m_tree.ReadFile(QStringLiteral("out/PackLog.txt")).contains("photo.jpg replaced "));
     EXPECT_EQ(QDir(m_tree.Path(QStringLiteral("out/Archive"))).entryList(QDir::Files),
               QStringList{QStringLiteral("Plant.zpk")});
 

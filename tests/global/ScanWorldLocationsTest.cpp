@@ -284,7 +284,8 @@ TEST_F(ScanWorldFileTest, ExistingFileWithALocationEntryIsLeftByteForByte)
 {
     WriteSite(QStringLiteral("Unit1"), SiteDocument("1", "2", "3", QByteArray()));
     const QByteArray existing = "<Registration>\n  <!-- edited by hand -->\n"
-                                "dir=\"Unit9\" and later <ScanWorld name=\"X\"\n</Registration>";
+                                "  <!-- dir=\"Unit9\" and later --><ScanWorld name=\"X\"/>\n"
+                                "</Registration>";
     tree.WriteFile(QStringLiteral("src/SWLocation.xml"), existing);
 
     EXPECT_TRUE(dialog.UpdateScanWorldLocations());

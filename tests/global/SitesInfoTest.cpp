@@ -41,7 +41,7 @@ TEST_P(AreaLineTest, TakesCoordsAndSiteFolderFromTheLine)
     EXPECT_EQ(marker.x, row.x);
     EXPECT_EQ(marker.y, row.y);
     EXPECT_EQ(marker.size, row.size);
-    EXPECT_EQ(SiteFolderOfLink(LinkValueOf(row.line)), row.siteFolder);
+    EXPECT_EQ(SiteFolderOfLink(Utf8ToWide(LinkValueOf(row.line))), row.siteFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(

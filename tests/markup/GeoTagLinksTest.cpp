@@ -155,7 +155,8 @@ TEST_F(GeoTagLinksTest, UnloadableGeoTagsIsAnErrorAndStaysUnchanged)
 TEST_F(GeoTagLinksTest, UnsavableGeoTagsIsAnError)
 {
     WriteGeoTags(GeoTag(QStringLiteral("http://example/x")));
-    ScopedUnchangeable locked(geoTagsPath);
+    // The file is replaced through a new file beside it: the folder must refuse that.
+    ScopedUnchangeable locked(run.m_strPackageFolder);
     SKIP_UNLESS_ACTIVE(locked);
     EXPECT_FALSE(run.RewriteGeoTagLinks());
     EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to save ") + geoTagsPath});

@@ -453,7 +453,8 @@ TEST_F(RewriteMarkupLinksTest, UnloadableMarkupIsLoggedAsErrorAndLeftAlone)
 TEST_F(RewriteMarkupLinksTest, UnsavableMarkupIsLoggedAsErrorAndItsCopiesStay)
 {
     WriteMarkup(LinkXml("mv:Url", tree.WriteFile(QStringLiteral("Docs/a.pdf"), "a")));
-    ScopedUnchangeable locked(markupPath);
+    // The file is replaced through a new file beside it: the folder must refuse that.
+    ScopedUnchangeable locked(site);
     SKIP_UNLESS_ACTIVE(locked);
 
     EXPECT_FALSE(run.RewriteMarkupLinks(markupPath, QStringLiteral("new-guid")));

@@ -179,7 +179,8 @@ TEST_F(SiteMarkupTest, UnsavableMetadataIsAnErrorAndTheStoreIsNotFetched)
     tree.WriteFile(QStringLiteral("Package/Unit1/markup.xml"), MarkupXml("", "from-the-site"));
     WriteStoredMarkup(QStringLiteral("g1"), MarkupXml("", "stored"));
     const QByteArray metadata = tree.ReadFile(QStringLiteral("Package/Unit1/CubeMapMeta.xml"));
-    ScopedUnchangeable locked(MetaPath(site));
+    // The file is replaced through a new file beside it: the folder must refuse that.
+    ScopedUnchangeable locked(site);
     SKIP_UNLESS_ACTIVE(locked);
 
     QString newGuid;

@@ -350,3 +350,148 @@ TEST(XmlDocumentWrapper, FreshWrapperIsValidButHasNoRoot)
     EXPECT_FALSE(document.RootNode());
     EXPECT_FALSE(CXmlNodeWrapper(document.RootNode()).IsValid());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Encodings that the declaration names
+
+namespace {
+
+struct NamedEncodingRow {
+    const char* name;
+    const char* encoding;
+    QByteArray word;      // a word of the file in its encoding
+    QString wordText;     // the same word as text
+    QString newText;      // set into <Link>
+    QByteArray newBytes;  // what the file then holds for it
+};
+
+class NamedEncodingTest : public ::testing::TestWithParam<NamedEncodingRow> {
+protected:
+    QByteArray Document(const QByteArray& link) const
+    {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"") + GetParam().encoding
+               + "\"?>\r\n<mv:Markup><mv:Name>" + GetParam().word + "</mv:Name><Link>" + link
+               + "</Link></mv:Markup>\r\n";
+    }
+
+    TempTree tree;
+};
+
+TEST_P(NamedEncodingTest, IsReadInItsEncodingAndSavedBackInIt)
+{
+    const QByteArray original = Document("..\\Docs\\" + GetParam().word + ".pdf");
+    const QString path = tree.WriteFile(QStringLiteral("markup.xml"), original);
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadFile(path));
+    CXmlNodeWrapper root(document.RootNode());
+    EXPECT_EQ(Text(root.SelectNode(QStringLiteral("mv:Name"))), GetParam().wordText);
+    EXPECT_EQ(Text(root.SelectNode(QStringLiteral("Link"))),
+              QStringLiteral("..\\Docs\\") + GetParam().wordText + QStringLiteral(".pdf"));
+
+    // Unchanged, the file comes back byte for byte, declaration included.
+    ASSERT_TRUE(document.SaveFile(path));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("markup.xml")), original);
+
+    CXmlNodeWrapper(root.SelectNode(QStringLiteral("Link"))).SetText(GetParam().newText);
+    ASSERT_TRUE(document.SaveFile(path));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("markup.xml")), Document(GetParam().newBytes));
+
+    CXmlDocumentWrapper reread;
+    ASSERT_TRUE(reread.LoadFile(path));
+    EXPECT_EQ(Text(CXmlNodeWrapper(reread.RootNode()).SelectNode(QStringLiteral("Link"))),
+              GetParam().newText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, NamedEncodingTest,
+    ::testing::Values(
+        // A character the encoding lacks becomes a character reference.
+        NamedEncodingRow{"Windows1252", "windows-1252", "caf\xE9 \x80", QStringLiteral("caf\u00E9 \u20AC"),
+                         QStringLiteral("\u20AC\u65E5"), "\x80&#26085;"},
+        NamedEncodingRow{"Windows1252InOtherLetterCase", "Windows-1252", "\x9C", QStringLiteral("\u0153"),
+                         QStringLiteral("\u00E9"), "\xE9"},
+        NamedEncodingRow{"Latin9", "ISO-8859-15", "\xA4", QStringLiteral("\u20AC"),
+                         QStringLiteral("\u00A4"), "&#164;"},
+        NamedEncodingRow{"Latin1", "ISO-8859-1", "caf\xE9", QStringLiteral("caf\u00E9"),
+                         QStringLiteral("\u00FC\U0001F600"), "\xFC&#128512;"},
+        NamedEncodingRow{"Koi8r", "KOI8-R", "\xC1", QStringLiteral("\u0430"),
+                         QStringLiteral("\u0431\u00E9"), "\xC2&#233;"},
+        NamedEncodingRow{"ShiftJis", "Shift_JIS", "\x93\xFA", QStringLiteral("\u65E5"),
+                         QStringLiteral("\u672C\u00E9"), "\x96\x7B&#233;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XmlEncoding, UnknownEncodingDoesNotLoadAndTheFileStays)
+{
+    TempTree tree;
+    const QByteArray content =
+        "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?>\n<a>caf\xE9</a>\n";
+    CXmlDocumentWrapper document;
+    EXPECT_FALSE(document.LoadFile(tree.WriteFile(QStringLiteral("a.xml"), content)));
+    EXPECT_FALSE(document.RootNode());
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("a.xml")), content);
+}
+
+TEST(XmlEncoding, Utf32DocumentStaysUtf32)
+{
+    TempTree tree;
+    const QString text = QStringLiteral("<a><b>\u00E9\U0001F600</b></a>");
+    QByteArray content("\xFF\xFE\x00\x00", 4);
+    for (const uint code : text.toUcs4()) {
+        for (int shift = 0; shift < 32; shift += 8)
+            content.append(static_cast<char>((code >> shift) & 0xFF));
+    }
+    const QString path = tree.WriteFile(QStringLiteral("a.xml"), content);
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadFile(path));
+    EXPECT_EQ(Text(CXmlNodeWrapper(document.RootNode()).SelectNode(QStringLiteral("b"))),
+              QStringLiteral("\u00E9\U0001F600"));
+    ASSERT_TRUE(document.SaveFile(path));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("a.xml")), content);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entities of the document's own DTD
+
+struct EntityRow {
+    const char* name;
+    QByteArray body;  // inside <doc>, before <GUID>
+    QString text;     // what GetText of <e> gives
+};
+
+class DtdEntityTest : public ::testing::TestWithParam<EntityRow> {};
+
+TEST_P(DtdEntityTest, ReferencesAreSavedExactlyAsTheyWere)
+{
+    const QByteArray dtd = "<?xml version=\"1.0\"?>\n"
+                           "<!DOCTYPE doc [\n"
+                           "  <!ENTITY lib \"D:\\Library\">\n"
+                           "  <!ENTITY co \"Brenlow &amp; Sons\">\n"
+                           "]>\n";
+    const QByteArray content = dtd + "<doc>" + GetParam().body + "<GUID>old</GUID></doc>\n";
+    TempTree tree;
+    const QString path = tree.WriteFile(QStringLiteral("markup.xml"), content);
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadFile(path));
+    const CXmlNodeWrapper root(document.RootNode());
+    EXPECT_EQ(Text(root.SelectNode(QStringLiteral("e"))), GetParam().text);
+
+    CXmlNodeWrapper(root.SelectNode(QStringLiteral("GUID"))).SetText(QStringLiteral("new & &lib;"));
+    ASSERT_TRUE(document.SaveFile(path));
+    QByteArray expected = content;
+    expected.replace("<GUID>old</GUID>", "<GUID>new &amp; &amp;lib;</GUID>");
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("markup.xml")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, DtdEntityTest,
+    ::testing::Values(
+        EntityRow{"InText", "<e>&lib;\\Docs\\a.pdf</e>", QStringLiteral("&lib;\\Docs\\a.pdf")},
+        EntityRow{"TwoInOneText", "<e>&co;: &lib;</e>", QStringLiteral("&co;: &lib;")},
+        EntityRow{"InAttribute", "<e owner=\"&co;\">x</e>", QStringLiteral("x")},
+        EntityRow{"BesidePredefinedReferences", "<e>&amp;lib; &lt;x&gt; &lib;</e>",
+                  QStringLiteral("&lib; <x> &lib;")},
+        EntityRow{"InCdataItIsText", "<e><![CDATA[&lib;]]></e>", QStringLiteral("&lib;")},
+        EntityRow{"InComment", "<!-- see &lib; --><e/>", QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

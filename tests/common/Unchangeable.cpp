@@ -1,4 +1,4 @@
-#include "MarkupFixture.h"
+#include "common/Unchangeable.h"
 
 #include <QDir>
 #include <QFileInfo>
