@@ -3,12 +3,15 @@
 #include "app/FerroloDlg.h"
 #include "cli/ConsoleHost.h"
 
+#include "FerroloVersion.h"
+
 #include <QDir>
 
 namespace {
 
 const char kUsage[] =
     "usage: ferrolo [--global] [--yes] SOURCE PACKAGE_LOCATION\n"
+    "       ferrolo --version | --help\n"
     "\n"
     "Packs the Vantora sites of SOURCE into PACKAGE_LOCATION (\"Prepare for Vantora\"),\n"
     "or with --global into PACKAGE_LOCATION/Archive/<name>.zpk (\"Prepare for Vantora Global\").\n"
@@ -49,6 +52,9 @@ int RunFerrolo(const QStringList& arguments, const TerminalState& terminal, QTex
                 options.answerYes = true;
             } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
                 output << kUsage << Qt::flush;
+                return kExitPacked;
+            } else if (argument == QLatin1String("--version")) {
+                output << "ferrolo " FERROLO_VERSION "\n" << Qt::flush;
                 return kExitPacked;
             } else if (argument == QLatin1String("--")) {
                 optionsEnded = true;

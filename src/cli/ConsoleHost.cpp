@@ -74,7 +74,7 @@ void ConsoleHost::DrawProgress()
         return;
     const qint64 span = qint64(m_upper) - m_lower;
     const int percent =
-        span > 0 ? int(qBound<qint64>(0, (qint64(m_position) - m_lower) * 100 / span, 100)) : 0;
+        span > 0 ? int(qBound(qint64(0), (qint64(m_position) - m_lower) * 100 / span, qint64(100))) : 0;
     if (percent == m_drawnPercent)
         return;
     m_drawnPercent = percent;

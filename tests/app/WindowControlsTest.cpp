@@ -2,6 +2,7 @@
 // message boxes, the folder pickers and the About box.
 #include "WindowFixture.h"
 
+#include "FerroloVersion.h"
 #include "app/window/AboutDlg.h"
 #include "support/Messages.h"
 
@@ -356,7 +357,7 @@ TEST_F(WindowControls, ShowTheAboutBoxWithIconNameNoticeAndOk)
     EXPECT_TRUE(handler.Seen());
     EXPECT_EQ(title, QStringLiteral("About Vantora Ferrolo"));
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts.at(0), QStringLiteral("Vantora Ferrolo"));
+    EXPECT_EQ(texts.at(0), QStringLiteral("Vantora Ferrolo " FERROLO_VERSION));
     EXPECT_TRUE(texts.at(1).contains(QStringLiteral("Brenlow")));
     EXPECT_TRUE(hasIcon);
 }

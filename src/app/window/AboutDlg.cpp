@@ -1,5 +1,7 @@
 #include "app/window/AboutDlg.h"
 
+#include "FerroloVersion.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +39,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     iconLabel->setPixmap(ApplicationIcon().pixmap(QSize(48, 48)));
     iconLabel->setAlignment(Qt::AlignTop);
 
-    auto* nameLabel = new QLabel(tr("Vantora Ferrolo"), this);
+    auto* nameLabel = new QLabel(tr("Vantora Ferrolo %1").arg(QStringLiteral(FERROLO_VERSION)), this);
     nameLabel->setObjectName(QStringLiteral("aboutName"));
     auto* noticeLabel = new QLabel(tr("Copyright (C) 2026 Brenlow. All rights reserved."), this);
     noticeLabel->setObjectName(QStringLiteral("aboutNotice"));
