@@ -37,13 +37,18 @@ desktop-file-validate "$root/usr/share/applications/vantora-ferrolo.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/com.brenlow.VantoraFerrolo.metainfo.xml"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/com.brenlow.VantoraFerrolo.metainfo.xml" \
   || fail "the AppStream file does not name release $version"
-man -l "$root/usr/share/man/man1/ferrolo.1.gz" >/dev/null 2>&1 || fail "ferrolo.1 does not format"
+for page in ferrolo vantora-ferrolo; do
+  zgrep -q "^\.TH .*\"Vantora Ferrolo $version\"" "$root/usr/share/man/man1/$page.1.gz" \
+    || fail "the manual page $page.1 does not name version $version"
+done
 
 [ "$("$root/usr/bin/ferrolo" --version)" = "ferrolo $version" ] || fail "ferrolo --version is wrong"
 
 # The sample and the library its markup links to, copied: the Global run writes into its source.
 cp -r examples "$scratch/examples"
-export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config"
+export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
+  XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$root/usr/bin/ferrolo" --yes "$scratch/examples/Plant" "$scratch/Package" 2>"$scratch/ordinary.txt" \
   || { cat "$scratch/ordinary.txt" >&2; fail "the installed ferrolo did not pack the sample"; }
 for file in Unit1/Vantora.xml Unit2/CubeMapMeta.xml SharedData; do
