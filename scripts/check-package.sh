@@ -34,8 +34,9 @@ for file in usr/bin/ferrolo usr/bin/vantora-ferrolo \
   [ -f "$root/$file" ] || fail "package lacks /$file"
 done
 desktop-file-validate "$root/usr/share/applications/vantora-ferrolo.desktop"
-appstreamcli validate --no-net "$root/usr/share/metainfo/com.brenlow.VantoraFerrolo.metainfo.xml"
-grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/com.brenlow.VantoraFerrolo.metainfo.xml" \
+metainfo="$root/usr/share/metainfo/com.brenlow.VantoraFerrolo.metainfo.xml"
+appstreamcli validate --no-net "$metainfo"
+grep -q "<release version=\"$version\"" "$metainfo" \
   || fail "the AppStream file does not name release $version"
 for page in ferrolo vantora-ferrolo; do
   zgrep -q "^\.TH .*\"Vantora Ferrolo $version\"" "$root/usr/share/man/man1/$page.1.gz" \
@@ -49,17 +50,18 @@ cp -r examples "$scratch/examples"
 export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
   XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-"$root/usr/bin/ferrolo" --yes "$scratch/examples/Plant" "$scratch/Package" 2>"$scratch/ordinary.txt" \
+sample="$scratch/examples/Plant"
+"$root/usr/bin/ferrolo" --yes "$sample" "$scratch/Package" 2>"$scratch/ordinary.txt" \
   || { cat "$scratch/ordinary.txt" >&2; fail "the installed ferrolo did not pack the sample"; }
 for file in Unit1/Vantora.xml Unit2/CubeMapMeta.xml SharedData; do
   [ -e "$scratch/Package/$file" ] || fail "the package of the sample lacks $file"
 done
-"$root/usr/bin/ferrolo" --global --yes "$scratch/examples/Plant" "$scratch/Global" 2>"$scratch/global.txt" \
-  || { cat "$scratch/global.txt" >&2; fail "the installed ferrolo did not make the Global archive"; }
+"$root/usr/bin/ferrolo" --global --yes "$sample" "$scratch/Global" 2>"$scratch/global.txt" \
+  || { cat "$scratch/global.txt" >&2; fail "the installed ferrolo made no Global archive"; }
 unzip -tq "$scratch/Global/Archive/Plant.zpk" >/dev/null || fail "the Global archive is broken"
 
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/vantora-ferrolo" --screenshot "$scratch/window.png" \
-  "$scratch/examples/Plant" "$scratch/Shot" || fail "the installed vantora-ferrolo made no screenshot"
+  "$sample" "$scratch/Shot" || fail "the installed vantora-ferrolo made no screenshot"
 [ "$(head -c 8 "$scratch/window.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] \
   || fail "the screenshot is not a PNG file"
 echo "Package check passed: $package"

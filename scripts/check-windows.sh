@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 build_dir="${BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" >/dev/null   # brings the generated files up to date
+scripts/configure.sh "$build_dir"   # brings the generated files up to date
 
 compiler=x86_64-w64-mingw32-g++-posix
 windres=x86_64-w64-mingw32-windres

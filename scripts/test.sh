@@ -17,7 +17,7 @@ step() { echo; echo "== $* ($(date +%T))"; }
 step "Qt 6 build and tests"
 scripts/build.sh
 grep -q libQt6Core < <(ldd build/src/ferrolo) \
-  || { echo "test.sh: build/ is not a Qt 6 build (FERROLO_QT in build/CMakeCache.txt?)" >&2; exit 1; }
+  || { echo "test.sh: build/ is not a Qt 6 build (see FERROLO_QT in its cache)" >&2; exit 1; }
 run_tests build
 
 step "Debian package"
