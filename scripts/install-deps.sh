@@ -2,15 +2,20 @@
 # Installs the Debian packages that building and testing Vantora Ferrolo need, when missing.
 set -euo pipefail
 
-# The build, the tests (a font for the offscreen window tests; Python, unzip and bsdtar read
-# the archives back) and the benchmarks (zip, unzip and GNU time, which it compares against
-# and measures with).
+# The build (Qt 6, and Qt 5.15 for the second build that the tests make; ccache keeps rebuilds
+# short), the tests (a font for the offscreen window tests), the Windows check (the MinGW-w64
+# cross compiler), the Debian package and its check (dpkg-shlibdeps, file for CPack, the desktop
+# entry and AppStream validators), the archive readers of the tests (Python, bsdtar) and the
+# benchmarks (zip, unzip and GNU time, which it compares against and measures with).
 packages=(
-  cmake make g++
-  qtbase5-dev
-  libpugixml-dev libquazip1-qt5-dev libutfcpp-dev zlib1g-dev
+  cmake make g++ ccache
+  qt6-base-dev libquazip1-qt6-dev
+  qtbase5-dev libquazip1-qt5-dev
+  libpugixml-dev libutfcpp-dev zlib1g-dev
   libgtest-dev
   fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix
+  dpkg-dev file desktop-file-utils appstream
   zip unzip time python3 libarchive-tools
 )
 

@@ -5,6 +5,8 @@
 #include "pack/Preflight.h"
 #include "support/FileSystem.h"
 
+#include "FerroloVersion.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,7 +52,7 @@ struct Options {
     QStringList folders;
 };
 
-enum class Parse { Run, Help, Wrong };
+enum class Parse { Run, Help, Version, Wrong };
 
 Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream& errors)
 {
@@ -74,6 +76,8 @@ Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream
             options.remember = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             return Parse::Help;
+        } else if (argument == QLatin1String("--version")) {
+            return Parse::Version;
         } else if (argument == QLatin1String("--")) {
             optionsEnded = true;
         } else {
@@ -173,6 +177,9 @@ int RunFerrolo(const QStringList& arguments, const TerminalState& terminal, QTex
     switch (ParseArguments(arguments, options, errors)) {
     case Parse::Help:
         output << kUsage << Qt::flush;
+        return kExitPacked;
+    case Parse::Version:
+        output << "ferrolo " FERROLO_VERSION "\n" << Qt::flush;
         return kExitPacked;
     case Parse::Wrong:
         return kExitUsage;

@@ -2,6 +2,7 @@
 // message boxes, the folder pickers and the About box.
 #include "WindowFixture.h"
 
+#include "FerroloVersion.h"
 #include "app/window/AboutDlg.h"
 #include "support/Messages.h"
 

@@ -3,6 +3,8 @@
 #include "cli/CommandLine.h"
 #include "common/TempTree.h"
 
+#include "FerroloVersion.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -66,6 +68,13 @@ TEST_F(CommandLineTest, HelpPrintsUsageOnStandardOutput)
 {
     EXPECT_EQ(Run({QStringLiteral("--help")}), kExitPacked);
     EXPECT_TRUE(m_output.startsWith(QStringLiteral("usage: ferrolo")));
+}
+
+TEST_F(CommandLineTest, VersionPrintsTheProjectVersionOnStandardOutput)
+{
+    EXPECT_EQ(Run({QStringLiteral("--version")}), kExitPacked);
+    EXPECT_EQ(m_output, QStringLiteral("ferrolo " FERROLO_VERSION "\n"));
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 TEST_F(CommandLineTest, PacksSourceAndReportsSuccessWithQuotedFolder)

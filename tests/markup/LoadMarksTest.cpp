@@ -6,7 +6,9 @@
 #include <QFileInfo>
 
 #include <csignal>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -106,7 +108,9 @@ TEST_F(LoadMarksTest, TemporaryFileThatCannotBeCreatedLeavesThePage)
     EXPECT_EQ(Page(), kPage);
 }
 
+#ifndef _WIN32
 // Every write past the first few bytes of a file fails as on a full disk, while it lives.
+// (A file size limit is a POSIX resource limit.)
 class ScopedFileSizeLimit {
 public:
     explicit ScopedFileSizeLimit(rlim_t bytes)
@@ -146,6 +150,7 @@ TEST_F(LoadMarksTest, WriteErrorLeavesThePageAndRemovesTheTemporaryFile)
     EXPECT_EQ(Page(), kPage);
     EXPECT_FALSE(QFileInfo::exists(temp));
 }
+#endif
 
 TEST_F(LoadMarksTest, PageThatCannotBeDeletedStaysAndTheRewriteIsLeftInTheTemporaryFile)
 {

@@ -1,5 +1,7 @@
 #include "app/window/AboutDlg.h"
 
+#include "FerroloVersion.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
