@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 
 #include <filesystem>
 
@@ -274,6 +275,9 @@ TEST_F(ZipWriterTest, DISABLED_EntriesOf4GiBAndMoreAreReadableByEveryReader)
     RequireTools({QStringLiteral("python3"), QStringLiteral("unzip"), QStringLiteral("bsdtar"),
                   QStringLiteral("sh")});
     constexpr quint64 kBig = (quint64(4) << 30) + (1 << 20) + 3;
+    // The stored copy takes real disk; the deflated one shrinks to a few megabytes.
+    if (QStorageInfo(tree.Path()).bytesAvailable() < qint64(kBig + (quint64(1) << 30)))
+        GTEST_SKIP() << "needs about 5 GiB free in " << tree.Path().toStdString();
     // A sparse file: its zeros cost no disk, and a tail of noise ends it.
     const QString bigPath = tree.WriteFile(QStringLiteral("big.bin"), QByteArray());
     const QByteArray tail = RandomBytes(4096);
