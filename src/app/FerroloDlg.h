@@ -97,6 +97,8 @@ public:
     std::vector<tagStringPair> m_arrFilePairs;
     bool m_bGlobal = false;
     CProgressCtrl m_progress;
+    // The size of the data set as the space check measured it: the total of the copy's progress.
+    quint64 m_nDataSetBytes = 0;
     RunOutcome m_runOutcome = RunOutcome::NotRun;
     // What the last completed run made: the package folder, or in Global mode the archive file
     // (empty when the archive could not be written).

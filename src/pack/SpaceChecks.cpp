@@ -10,8 +10,20 @@ bool CFerroloDlg::CheckDiskSpace()
 {
     UpdateData(true);
     quint64 dataSetSize = 0;
-    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize))
+    // The measure walks every file of the source: long on a large data set, so it reports and
+    // can be stopped. Its size is also the total of the copy's progress.
+    const WorkCallback measured = [this](quint64 files) {
+        WorkProgress work;
+        work.phase = WorkPhase::Measuring;
+        work.done = files;
+        work.inBytes = false;
+        m_host.ReportWork(work);
+        return !StopRequested();
+    };
+    m_nDataSetBytes = 0;
+    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize, nullptr, nullptr, measured))
         return false;
+    m_nDataSetBytes = dataSetSize;
     const QString disk = PackageDiskOf(m_strPackageFolder);
     if (disk.isEmpty())
         return false;

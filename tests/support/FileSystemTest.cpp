@@ -144,7 +144,7 @@ TEST_F(MeasureFolderTest, MissingFolderFailsWithZeroes)
     EXPECT_EQ(files, 0);
 }
 
-TEST_F(MeasureFolderTest, LinkLoopIsCountedAsItselfAndNotEntered)
+TEST_F(MeasureFolderTest, LinkLoopCountsNothingAndIsNotEntered)
 {
     tree.WriteFile(QStringLiteral("r/sub/a.bin"), "abc");
     const QString target = tree.Path(QStringLiteral("r"));
@@ -152,22 +152,23 @@ TEST_F(MeasureFolderTest, LinkLoopIsCountedAsItselfAndNotEntered)
 
     EXPECT_TRUE(MeasureFolder(target, true, false, &size, &folders, &files));
     EXPECT_EQ(folders, 1);
-    EXPECT_EQ(files, 2); // a.bin and the link itself
-    // The link adds at most its own few bytes, never the tree it points back to again.
-    EXPECT_GE(size, 3u);
-    EXPECT_LE(size, 3u + static_cast<quint64>(target.toUtf8().size()));
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(size, 3u);
 }
 
-TEST_F(MeasureFolderTest, LinkToFolderOutsideDoesNotAddItsFiles)
+TEST_F(MeasureFolderTest, LinksCountAsWhatTheyPointTo)
 {
+    // The copy takes a link's content, so the space check must count it.
     tree.WriteFile(QStringLiteral("outside/big.bin"), QByteArray(100000, 'x'));
     tree.WriteFile(QStringLiteral("r/a.bin"), "abc");
     ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("outside")), tree.Path(QStringLiteral("r/link"))));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("r/a.bin")), tree.Path(QStringLiteral("r/file-link"))));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("gone")), tree.Path(QStringLiteral("r/dangling"))));
 
     EXPECT_TRUE(MeasureFolder(tree.Path(QStringLiteral("r")), true, false, &size, &folders, &files));
-    EXPECT_LT(size, 1000u);
-    EXPECT_EQ(folders, 0);
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(size, 100006u);
+    EXPECT_EQ(folders, 1);
+    EXPECT_EQ(files, 3);
 }
 
 TEST_F(MeasureFolderTest, FolderAskedForThroughALinkIsMeasured)
@@ -397,10 +398,16 @@ TEST(CopyFileTo, ReportsProgressForEveryFileOfAFolder)
     tree.WriteFile(QStringLiteral("src/Site/Vantora.xml"), "<Vantora/>");
     tree.WriteFile(QStringLiteral("src/Site/Cubes/a.jpg"), "jpg");
     tree.WriteFile(QStringLiteral("src/Site/Cubes/deep/b.dat"), QByteArray(70000, 'd'));
+    quint64 last = 0;
     int calls = 0;
     EXPECT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src/Site")), tree.Path(QStringLiteral("dst")),
-                           [&calls] { ++calls; }));
+                           [&](quint64 bytes) {
+                               ++calls;
+                               last = bytes;
+                               return true;
+                           }));
     EXPECT_GE(calls, 3);
+    EXPECT_EQ(last, 70000u + 10u + 3u);
 }
 
 #ifndef Q_OS_WIN
@@ -417,18 +424,24 @@ TEST(CopyFileTo, PipeInTheSourceIsLeftOutInsteadOfBlockingTheCopy)
 }
 #endif
 
-TEST(CopyFileTo, LinksAreCopiedAsLinksSoALoopEnds)
+TEST(CopyFileTo, LinksArriveAsTheirContentAndALoopIsLeftOut)
 {
     TempTree tree;
     tree.WriteFile(QStringLiteral("src/a.bin"), "abc");
+    tree.WriteFile(QStringLiteral("shared/doc.txt"), "doc");
     ASSERT_TRUE(MakeLink(QStringLiteral(".."), tree.Path(QStringLiteral("src/loop"))));
+    ASSERT_TRUE(MakeLink(QStringLiteral("a.bin"), tree.Path(QStringLiteral("src/relative.bin"))));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("shared")), tree.Path(QStringLiteral("src/docs"))));
 
     EXPECT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst"))));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/a.bin")), QByteArray("abc"));
-    EXPECT_TRUE(IsLink(tree.Path(QStringLiteral("dst/loop"))));
-    std::error_code ec;
-    EXPECT_EQ(fs::read_symlink(ToFsPath(tree.Path(QStringLiteral("dst/loop"))), ec), fs::path(".."));
-    // Copying again replaces the link rather than failing on it.
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/relative.bin")), QByteArray("abc"));
+    EXPECT_FALSE(IsLink(tree.Path(QStringLiteral("dst/relative.bin"))));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/docs/doc.txt")), QByteArray("doc"));
+    EXPECT_FALSE(IsLink(tree.Path(QStringLiteral("dst/docs"))));
+    // The loop leads back into the source's own ancestors: nothing arrives for it.
+    EXPECT_FALSE(tree.Exists(QStringLiteral("dst/loop")));
+    // Copying again merges into what the first copy made.
     EXPECT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst"))));
 }
 
