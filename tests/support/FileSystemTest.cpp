@@ -62,9 +62,45 @@ QStringList Sorted(QStringList list)
 
 TEST(PathConversion, KeepsTextOutsideAsciiBothWays)
 {
-    const QString path = QStringLiteral("/tmp/Fähre/日本/naïve.xml");
+    const QString path = QStringLiteral("/tmp/Fähre/日本/naïve.xml \U0001F600");
     EXPECT_EQ(FromFsPath(ToFsPath(path)), path);
+    EXPECT_EQ(DisplayPath(path), path);
 }
+
+#ifndef Q_OS_WIN
+// Names that are not UTF-8: each row's bytes must come back from the path text unchanged,
+// and show with U+FFFD where a byte is not UTF-8.
+struct NativeNameCase {
+    const char* name;
+    QByteArray bytes;
+    const char* shown;  // UTF-8
+};
+
+class NativeNameTest : public ::testing::TestWithParam<NativeNameCase> {};
+
+TEST_P(NativeNameTest, BytesSurviveThePathTextAndShowReadably)
+{
+    const QByteArray bytes = GetParam().bytes;
+    const QString text = FromFsPath(fs::path(bytes.toStdString()));
+    EXPECT_EQ(ToFsPath(text).native(), bytes.toStdString());
+    EXPECT_EQ(NativePathBytes(text), bytes);
+    EXPECT_EQ(PathFromNativeBytes(bytes), text);
+    EXPECT_EQ(DisplayPath(text), QString::fromUtf8(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, NativeNameTest,
+    ::testing::Values(
+        NativeNameCase{"latin1_letter", QByteArray("/d/caf\xE9.xml"), "/d/caf\xEF\xBF\xBD.xml"},
+        NativeNameCase{"lone_continuation", QByteArray("a\x80" "b"), "a\xEF\xBF\xBD" "b"},
+        NativeNameCase{"overlong_slash", QByteArray("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        NativeNameCase{"encoded_surrogate", QByteArray("\xED\xB2\x80"),
+                       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        NativeNameCase{"cut_sequence_at_end", QByteArray("x\xE2\x82"), "x\xEF\xBF\xBD\xEF\xBF\xBD"},
+        NativeNameCase{"valid_utf8_untouched", QByteArray("F\xC3\xA4hre/\xF0\x9F\x98\x80"),
+                       "F\xC3\xA4hre/\xF0\x9F\x98\x80"}),
+    [](const ::testing::TestParamInfo<NativeNameCase>& info) { return std::string(info.param.name); });
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // MeasureFolder
@@ -191,7 +227,8 @@ TEST_F(MeasureFolderTest, UnsearchableSubFolderMeasuredLastMakesResultFalse)
 
     EXPECT_FALSE(MeasureFolder(tree.Path(QStringLiteral("r")), true, false, &size, &folders, &files));
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(folders, 1);
+    // Left out like every entry that cannot be read: not counted either.
+    EXPECT_EQ(folders, 0);
     EXPECT_EQ(files, 0);
     SetPermissions(locked, fs::perms::owner_all);
 }
