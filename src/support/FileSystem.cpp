@@ -6,10 +6,10 @@
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QUuid>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -499,34 +499,44 @@ bool PathExists(const QString& path)
 
 bool ReadWholeFile(const QString& path, QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Through the lossless path: a name that is not UTF-8 is found as well.
+    const fs::path source = ToFsPath(path);
+    std::error_code error;
+    if (!fs::is_regular_file(source, error))
         return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    std::ifstream file(source, std::ios::binary);
+    if (!file)
+        return false;
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return false;
+    bytes = QByteArray(content.data(), int(content.size()));
+    return true;
 }
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return false;
-    const QString temporary =
-        path + QStringLiteral(".ferrolo-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    const fs::path target = ToFsPath(path);
+    const fs::path temporary = ToFsPath(
+        path + QStringLiteral(".ferrolo-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file)
         return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.write(bytes.constData(), bytes.size());
     file.close();
+    bool written = !file.fail();
 
-    const QFileInfo existing(path);
-    if (written && existing.isFile() && !existing.isSymLink())
-        file.setPermissions(existing.permissions());
     std::error_code error;
-    if (written && file.error() == QFileDevice::NoError)
-        fs::rename(ToFsPath(temporary), ToFsPath(path), error);
-    if (!written || file.error() != QFileDevice::NoError || error) {
-        QFile::remove(temporary);
-        return false;
+    const fs::file_status existing = fs::symlink_status(target, error);
+    if (written && fs::is_regular_file(existing))
+        fs::permissions(temporary, existing.permissions(), error);
+    if (written) {
+        fs::rename(temporary, target, error);
+        written = !error;
     }
-    return true;
+    if (!written)
+        fs::remove(temporary, error);
+    return written;
 }
