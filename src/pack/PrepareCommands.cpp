@@ -6,6 +6,24 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
+namespace {
+
+// Reports a delete of the package folder by entries. Such a delete cleans up after the run
+// and is never stopped half-way: a stop request only led to it.
+WorkCallback ReportDeleting(IDialogHost& host)
+{
+    return [&host](quint64 removed) {
+        WorkProgress work;
+        work.phase = WorkPhase::Deleting;
+        work.done = removed;
+        work.inBytes = false;
+        host.ReportWork(work);
+        return true;
+    };
+}
+
+} // namespace
+
 void CFerroloDlg::OnPrepare()
 {
     UpdateData(true);
@@ -17,7 +35,7 @@ void CFerroloDlg::OnPrepare()
     if (RunPacking())
         SaveSettings();
     else
-        DeletePath(m_strPackageFolder);
+        DeletePath(m_strPackageFolder, ReportDeleting(m_host));
     m_progress.ShowWindow(false);
 }
 
@@ -115,6 +133,6 @@ bool CFerroloDlg::RunPacking()
     m_runOutcome = RunOutcome::Completed;
     WritePackLog();
     if (m_bGlobal)
-        DeleteFolderTree(m_strPackageFolder);
+        DeleteFolderTree(m_strPackageFolder, ReportDeleting(m_host));
     return true;
 }
