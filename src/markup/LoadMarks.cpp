@@ -9,10 +9,10 @@
 #include "support/TextFile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace {
@@ -33,12 +33,9 @@ void RemoveFile(const QString& path)
 
 bool CFerroloDlg::SetLoadMarksFlag(const QString& pagePath, bool loadMarks)
 {
-    {
-        QFile page(pagePath);
-        if (!page.open(QIODevice::ReadOnly)) {
-            AddErrorLine(kTextCanNotOpen + pagePath);
-            return false;
-        }
+    if (!std::ifstream(ToFsPath(pagePath), std::ios::binary).is_open()) {
+        AddErrorLine(kTextCanNotOpen + pagePath);
+        return false;
     }
 
     const int separator = LastSeparatorIndex(pagePath);

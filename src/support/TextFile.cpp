@@ -2,7 +2,13 @@
 
 #include "support/FileSystem.h"
 
-#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 bool ReadTextLines(const QString& path, QList<QByteArray>& lines)
 {
@@ -46,15 +52,23 @@ bool CTextFileWriter::Open(const QString& path)
     if (m_file.isOpen())
         m_file.close();
     m_failed = false;
-    m_file.setFileName(path);
     // The file is made anew: a link in its place is replaced, never written through.
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_failed = true;
-        return false;
-    }
-    return true;
+    const std::filesystem::path target = ToFsPath(path);
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)))
+        std::filesystem::remove(target, error);
+#ifdef Q_OS_WIN
+    m_file.setFileName(path);
+    const bool opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+#else
+    // Opened by its bytes: a name that is not UTF-8 is written where it belongs.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const bool opened = fd >= 0 && m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (fd >= 0 && !opened)
+        ::close(fd);
+#endif
+    m_failed = !opened;
+    return opened;
 }
 
 bool CTextFileWriter::WriteLine(const QByteArray& bytes)
