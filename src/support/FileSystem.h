@@ -55,7 +55,7 @@ bool CopyFileTo(const QString& source, const QString& destination,
                 const WorkCallback& progress = WorkCallback());
 
 // Copies the content of one file to the full destination path through the kernel's copy
-// path, replacing a file there. A link at `source` is followed (its content is what counts);
+// path, replacing a file there and keeping the source's modification time. A link at `source` is followed (its content is what counts);
 // a link at `destination` is replaced, never written through. False for anything but a
 // regular file, and on any failure.
 bool CopyFileContent(const QString& source, const QString& destination);
