@@ -101,8 +101,8 @@ MoveFailure CopyContent(int in, off_t size, int out, const ChunkProgress& progre
             break;
         useCopyRange = false;
     }
-    // The kernel paths do not tell which side failed; the plain loop below does. Bytes that
-    // already moved are simply moved again from where the input stands.
+    // The kernel paths do not tell which side failed; the plain loop below does, going on from
+    // where they left both files.
     if (errno != EINVAL && errno != ENOSYS && errno != EIO)
         return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? MoveFailure::Write
                                                                       : MoveFailure::Read;
