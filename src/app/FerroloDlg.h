@@ -97,14 +97,19 @@ public:
     std::vector<tagStringPair> m_arrFilePairs;
     bool m_bGlobal = false;
     CProgressCtrl m_progress;
-    // The size of the data set as the space check measured it: the total of the copy's progress.
-    quint64 m_nDataSetBytes = 0;
     RunOutcome m_runOutcome = RunOutcome::NotRun;
     // What the last completed run made: the package folder, or in Global mode the archive file
     // (empty when the archive could not be written).
     QString m_strResultPath;
     // The pack log the last run wrote; empty when it wrote none.
     QString m_strPackLogPath;
+    // The files and bytes that the copy of the source data takes: the data set as the space
+    // check measured it; a copy that leaves files out (Global) puts what it copied here.
+    quint64 m_nCopiedFileCount = 0;
+    quint64 m_nCopiedByteCount = 0;
+    // Whether a run that reached the pack log stores the two folders for the next start. The
+    // window remembers them; the command-line program only when asked to.
+    bool m_bRememberFolders = true;
     // Set by UpdateScanWorldLocations: whether its input checks passed. The Global command
     // clears it before the call and ends there when it is still false afterwards.
     bool m_bScanWorldInputsChecked = false;

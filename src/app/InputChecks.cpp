@@ -108,37 +108,34 @@ bool Overlap(const QString& a, const QString& b)
 
 } // namespace
 
-bool CFerroloDlg::CheckInputs()
+unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder)
 {
-    if (m_strSourceFolder.isEmpty()) {
-        ShowError(LoadResourceString(IDS_SELECT_SOURCE_FIRST));
-        return false;
-    }
-    if (!PathExists(m_strSourceFolder)) {
-        ShowError(LoadResourceString(IDS_SELECT_VALID_SOURCE));
-        return false;
-    }
-    if (m_strPackageFolder.isEmpty()) {
-        ShowError(LoadResourceString(IDS_SELECT_PACKAGE));
-        return false;
-    }
-    if (!IsFullFolderPath(m_strPackageFolder)) {
-        ShowError(LoadResourceString(IDS_PACKAGE_PATH_INVALID));
-        return false;
-    }
+    if (sourceFolder.isEmpty())
+        return IDS_SELECT_SOURCE_FIRST;
+    if (!PathExists(sourceFolder))
+        return IDS_SELECT_VALID_SOURCE;
+    if (packageFolder.isEmpty())
+        return IDS_SELECT_PACKAGE;
+    if (!IsFullFolderPath(packageFolder))
+        return IDS_PACKAGE_PATH_INVALID;
 
     // Emptying the package folder deletes everything in it, and a failed run deletes the
     // folder itself: neither may reach a whole volume or the data being packed.
-    const QString package = CleanAbsolutePath(m_strPackageFolder);
-    const QString source = CleanAbsolutePath(m_strSourceFolder);
+    const QString package = CleanAbsolutePath(packageFolder);
+    const QString source = CleanAbsolutePath(sourceFolder);
     const QString realPackage = ResolvedPath(package);
     const QString realSource = ResolvedPath(source);
-    if (IsFileSystemRoot(package) || IsFileSystemRoot(realPackage)) {
-        ShowError(LoadResourceString(IDS_PACKAGE_IS_ROOT));
-        return false;
-    }
-    if (Overlap(package, source) || Overlap(realPackage, realSource)) {
-        ShowError(LoadResourceString(IDS_PACKAGE_OVERLAPS_SOURCE));
+    if (IsFileSystemRoot(package) || IsFileSystemRoot(realPackage))
+        return IDS_PACKAGE_IS_ROOT;
+    if (Overlap(package, source) || Overlap(realPackage, realSource))
+        return IDS_PACKAGE_OVERLAPS_SOURCE;
+    return 0;
+}
+
+bool CFerroloDlg::CheckInputs()
+{
+    if (const unsigned refusal = FolderRefusal(m_strSourceFolder, m_strPackageFolder)) {
+        ShowError(LoadResourceString(refusal));
         return false;
     }
 

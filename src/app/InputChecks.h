@@ -22,6 +22,12 @@ FolderCreation FolderCreationOutcomeOf(const std::error_code& error);
 // Windows with a drive or share: "\Out" is not).
 bool IsFullFolderPath(const QString& path);
 
+// The message number of the first reason to refuse the two folders before anything on disk
+// changes (a folder missing or not given, a package path that is not full, that is a
+// file-system root, or that overlaps the source, also through links); 0 when there is none.
+// Looks at the disk, changes nothing.
+unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder);
+
 // Creates `path` with all missing parents. Anything already at `path` (even a file or a
 // dangling link) gives AlreadyExists and is left unchanged; a path that is no full path gives
 // InvalidPath without touching the disk.

@@ -2,22 +2,85 @@
 
 #include "app/FerroloDlg.h"
 #include "cli/ConsoleHost.h"
+#include "pack/Preflight.h"
+#include "support/FileSystem.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+
+#include <filesystem>
 
 namespace {
 
 const char kUsage[] =
-    "usage: ferrolo [--global] [--yes] SOURCE PACKAGE_LOCATION\n"
+    "usage: ferrolo [--global] [--yes] [--dry-run] [--json] [--quiet] [--remember]\n"
+    "               SOURCE PACKAGE_LOCATION\n"
     "\n"
     "Packs the Vantora sites of SOURCE into PACKAGE_LOCATION (\"Prepare for Vantora\"),\n"
-    "or with --global into PACKAGE_LOCATION/Archive/<name>.zpk (\"Prepare for Vantora Global\").\n"
+    "or with --global into PACKAGE_LOCATION/Archive/<name>.zpk (\"Prepare for Vantora Global\",\n"
+    "which also writes SWLocation.xml into SOURCE). Prints the package folder or the archive\n"
+    "it made on standard output; messages go to standard error.\n"
     "\n"
-    "  --global  make the Global archive instead of a package folder\n"
-    "  --yes     answer Yes to every question (such as emptying a non-empty package folder)\n"
+    "  --global    make the Global archive instead of a package folder\n"
+    "  --yes       answer Yes to every question (such as emptying a non-empty package folder)\n"
+    "  --dry-run   check everything a run would check and write nothing: the input checks,\n"
+    "              the sites, what would be copied, the space, every site's linked files\n"
+    "  --json      print one JSON document on standard output instead (the run's result,\n"
+    "              or the dry run's report)\n"
+    "  --quiet     print only errors on standard error, and no progress line\n"
+    "  --remember  store the two folders for the window, as a run in the window does\n"
     "\n"
-    "Exit status: 0 packed, 1 packed with errors (see PackLog.txt), 2 refused or stopped,\n"
-    "64 wrong command line.\n";
+    "Exit status: 0 done, 1 done with errors logged (see PackLog.txt), 2 refused or stopped,\n"
+    "3 nothing usable made (the archive could not be written), 64 wrong command line.\n"
+    "With --dry-run: 0 a run would succeed, 1 it would log errors, 2 it would be refused.\n";
+
+struct Options {
+    bool global = false;
+    bool dryRun = false;
+    bool json = false;
+    bool remember = false;
+    ConsoleOptions console;
+    QStringList folders;
+};
+
+enum class Parse { Run, Help, Wrong };
+
+Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream& errors)
+{
+    bool optionsEnded = false;
+    for (const QString& argument : arguments) {
+        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            options.folders.append(argument);
+        } else if (argument == QLatin1String("--global")) {
+            options.global = true;
+        } else if (argument == QLatin1String("--yes") || argument == QLatin1String("-y")) {
+            options.console.answerYes = true;
+        } else if (argument == QLatin1String("--dry-run") || argument == QLatin1String("-n")) {
+            options.dryRun = true;
+        } else if (argument == QLatin1String("--json")) {
+            options.json = true;
+        } else if (argument == QLatin1String("--quiet") || argument == QLatin1String("-q")) {
+            options.console.quiet = true;
+        } else if (argument == QLatin1String("--remember")) {
+            options.remember = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            return Parse::Help;
+        } else if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else {
+            errors << "ferrolo: unknown option " << argument << "\n\n" << kUsage << Qt::flush;
+            return Parse::Wrong;
+        }
+    }
+    if (options.folders.size() != 2 || options.folders.at(0).isEmpty()
+        || options.folders.at(1).isEmpty()) {
+        errors << "ferrolo: expected SOURCE and PACKAGE_LOCATION\n\n" << kUsage << Qt::flush;
+        return Parse::Wrong;
+    }
+    return Parse::Run;
+}
 
 // The fields expect absolute, clean paths without a trailing separator.
 QString FieldPath(const QString& argument)
@@ -25,54 +88,93 @@ QString FieldPath(const QString& argument)
     return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(argument)));
 }
 
-int ExitStatusOf(const CFerroloDlg& dialog)
+// The document in ASCII: every character beyond it is written as a \uXXXX escape (they occur
+// only inside strings), so that no console encoding can change a path on its way out.
+QString JsonText(const QJsonObject& json)
 {
-    if (dialog.m_runOutcome != RunOutcome::Completed)
-        return kExitRefused;
-    return dialog.m_nErrorCount > 0 ? kExitPackedWithErrors : kExitPacked;
+    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+    QString ascii;
+    ascii.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            ascii += ch;
+        else
+            ascii += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return ascii;
 }
 
-} // namespace
-
-int RunFerrolo(const QStringList& arguments, const TerminalState& terminal, QTextStream& input,
-               QTextStream& output, QTextStream& errors)
+int RunPreflightCommand(const Options& options, QTextStream& output)
 {
-    bool global = false;
-    ConsoleOptions options;
-    QStringList folders;
-    bool optionsEnded = false;
-    for (const QString& argument : arguments) {
-        if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
-            if (argument == QLatin1String("--global")) {
-                global = true;
-            } else if (argument == QLatin1String("--yes") || argument == QLatin1String("-y")) {
-                options.answerYes = true;
-            } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-                output << kUsage << Qt::flush;
-                return kExitPacked;
-            } else if (argument == QLatin1String("--")) {
-                optionsEnded = true;
-            } else {
-                errors << "ferrolo: unknown option " << argument << "\n\n" << kUsage << Qt::flush;
-                return kExitUsage;
-            }
-        } else {
-            folders.append(argument);
-        }
-    }
-    if (folders.size() != 2 || folders.at(0).isEmpty() || folders.at(1).isEmpty()) {
-        errors << "ferrolo: expected SOURCE and PACKAGE_LOCATION\n\n" << kUsage << Qt::flush;
-        return kExitUsage;
-    }
+    const PreflightReport report =
+        RunPreflight(FieldPath(options.folders.at(0)), FieldPath(options.folders.at(1)),
+                     options.global, options.console.answerYes);
+    if (options.json)
+        output << JsonText(PreflightJson(report));
+    else
+        output << PreflightText(report);
+    output.flush();
+    return PreflightExitStatus(report);
+}
 
-    options.interactive = terminal.inputIsTerminal;
-    options.drawProgress = terminal.errorsAreTerminal;
-    ConsoleHost host(FieldPath(folders.at(0)), FieldPath(folders.at(1)), options, input, errors);
+int RunPrepareCommand(const Options& options, QTextStream& input, QTextStream& output,
+                      QTextStream& errors)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ConsoleHost host(FieldPath(options.folders.at(0)), FieldPath(options.folders.at(1)),
+                     options.console, input, errors);
     CFerroloDlg dialog(host);
-    if (global)
+    dialog.m_bRememberFolders = options.remember;
+    if (options.global)
         dialog.OnPrepareGlobal();
     else
         dialog.OnPrepare();
     errors.flush();
-    return ExitStatusOf(dialog);
+
+    const int status = RunExitStatus(dialog);
+    if (options.json)
+        output << JsonText(RunResultJson(dialog, options.global, clock.elapsed()));
+    else if (dialog.m_runOutcome == RunOutcome::Completed && !dialog.m_strResultPath.isEmpty())
+        output << dialog.m_strResultPath << '\n';
+    output.flush();
+    return status;
+}
+
+} // namespace
+
+QStringList ProgramArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    // argv is in the ANSI code page there; Qt reads the wide command line.
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments.append(FromFsPath(std::filesystem::path(argv[i])));
+#endif
+    return arguments;
+}
+
+int RunFerrolo(const QStringList& arguments, const TerminalState& terminal, QTextStream& input,
+               QTextStream& output, QTextStream& errors)
+{
+    Options options;
+    switch (ParseArguments(arguments, options, errors)) {
+    case Parse::Help:
+        output << kUsage << Qt::flush;
+        return kExitPacked;
+    case Parse::Wrong:
+        return kExitUsage;
+    case Parse::Run:
+        break;
+    }
+    if (options.dryRun)
+        return RunPreflightCommand(options, output);
+    options.console.interactive = terminal.inputIsTerminal;
+    options.console.drawProgress = terminal.errorsAreTerminal && !options.console.quiet;
+    return RunPrepareCommand(options, input, output, errors);
 }

@@ -1,5 +1,14 @@
 #include "cli/ConsoleHost.h"
 
+#include "support/Messages.h"
+
+namespace {
+
+// The line is drawn at most this often for work reports, which may come per file.
+constexpr qint64 kRedrawIntervalMs = 100;
+
+} // namespace
+
 ConsoleHost::ConsoleHost(const QString& sourceFolder, const QString& packageLocation,
                          const ConsoleOptions& options, QTextStream& input, QTextStream& errors)
     : m_source(sourceFolder),
@@ -8,6 +17,7 @@ ConsoleHost::ConsoleHost(const QString& sourceFolder, const QString& packageLoca
       m_input(input),
       m_errors(errors)
 {
+    m_clock.start();
 }
 
 void ConsoleHost::SetFieldTexts(const QString& source, const QString& package)
@@ -16,13 +26,19 @@ void ConsoleHost::SetFieldTexts(const QString& source, const QString& package)
     m_package = package;
 }
 
-MessageAnswer ConsoleHost::ShowMessage(const QString& text, const QString& caption, MessageIcon,
-                                       MessageButtons buttons)
+MessageAnswer ConsoleHost::ShowMessage(const QString& text, const QString& caption,
+                                       MessageIcon icon, MessageButtons buttons)
 {
-    EndProgressLine();
+    // Quiet keeps the errors; the closing message of a run with errors is one, under "Error"
+    // with the warning icon.
+    if (m_options.quiet && buttons == MessageButtons::Ok && icon != MessageIcon::Error
+        && caption != kCaptionError)
+        return MessageAnswer::Ok;
+    EraseProgressLine();
     m_errors << caption << ": " << text;
     if (buttons == MessageButtons::Ok) {
         m_errors << Qt::endl;
+        DrawProgress(true);
         return MessageAnswer::Ok;
     }
     if (m_options.answerYes) {
@@ -43,10 +59,10 @@ void ConsoleHost::ShowProgress(bool visible)
 {
     m_progressVisible = visible;
     if (visible) {
-        m_drawnPercent = -1;
-        DrawProgress();
+        DrawProgress(true);
     } else {
-        EndProgressLine();
+        EraseProgressLine();
+        m_line.EndPhase();
     }
 }
 
@@ -54,13 +70,24 @@ void ConsoleHost::SetProgressRange(int lower, int upper)
 {
     m_lower = lower;
     m_upper = upper;
-    DrawProgress();
+    m_line.SetBar(m_lower, m_upper, m_position);
+    DrawProgress(true);
 }
 
 void ConsoleHost::SetProgressPosition(int position)
 {
+    const int percent = m_line.BarPercent();
     m_position = position;
-    DrawProgress();
+    m_line.SetBar(m_lower, m_upper, m_position);
+    DrawProgress(m_line.BarPercent() != percent);
+}
+
+void ConsoleHost::ReportWork(const WorkProgress& work)
+{
+    if (!m_options.drawProgress)
+        return;
+    // A new phase shows at once; its further reports only as often as the line is redrawn.
+    DrawProgress(m_line.Report(work, m_clock.elapsed()));
 }
 
 QString ConsoleHost::BrowseForFolder(const QString&, const QString&, bool)
@@ -68,28 +95,27 @@ QString ConsoleHost::BrowseForFolder(const QString&, const QString&, bool)
     return QString();
 }
 
-void ConsoleHost::DrawProgress()
+void ConsoleHost::DrawProgress(bool urgent)
 {
     if (!m_options.drawProgress || !m_progressVisible)
         return;
-    const qint64 span = qint64(m_upper) - m_lower;
-    const int percent =
-        span > 0 ? int(qBound<qint64>(0, (qint64(m_position) - m_lower) * 100 / span, 100)) : 0;
-    if (percent == m_drawnPercent)
+    const qint64 now = m_clock.elapsed();
+    if (!urgent && m_drawnAtMs >= 0 && now - m_drawnAtMs < kRedrawIntervalMs)
         return;
-    m_drawnPercent = percent;
-    constexpr int kWidth = 40;
-    const int filled = percent * kWidth / 100;
-    m_errors << '\r' << '[' << QString(filled, QLatin1Char('#'))
-             << QString(kWidth - filled, QLatin1Char(' ')) << "] " << percent << '%' << Qt::flush;
-    m_progressLineOpen = true;
+    const QString text = m_line.Text(now);
+    if (text == m_drawnText)
+        return;
+    // A shorter line is padded so that nothing of the longer one before it stays visible.
+    const int padding = qMax(0, m_drawnText.length() - text.length());
+    m_errors << '\r' << text << QString(padding, QLatin1Char(' ')) << Qt::flush;
+    m_drawnText = text;
+    m_drawnAtMs = now;
 }
 
-void ConsoleHost::EndProgressLine()
+void ConsoleHost::EraseProgressLine()
 {
-    if (!m_progressLineOpen)
+    if (m_drawnText.isEmpty())
         return;
-    m_errors << Qt::endl;
-    m_progressLineOpen = false;
-    m_drawnPercent = -1;
+    m_errors << '\r' << QString(m_drawnText.length(), QLatin1Char(' ')) << '\r' << Qt::flush;
+    m_drawnText.clear();
 }

@@ -1,10 +1,12 @@
 // The dialog host of the command-line program: message boxes become lines on standard error,
-// questions are asked on the terminal (or answered by --yes), the progress bar is drawn on
-// standard error when that is a terminal.
+// questions are asked on the terminal (or answered by --yes), and when standard error is a
+// terminal one line that rewrites itself shows the bar and the long phases' progress.
 #pragma once
 
+#include "cli/ProgressLine.h"
 #include "platform/DialogHost.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTextStream>
 
@@ -12,6 +14,7 @@ struct ConsoleOptions {
     bool answerYes = false;          // --yes: every question is answered Yes
     bool interactive = false;        // questions may be asked on the terminal
     bool drawProgress = false;       // standard error is a terminal
+    bool quiet = false;              // --quiet: of the messages only errors (questions stay)
 };
 
 class ConsoleHost : public IDialogHost {
@@ -30,14 +33,18 @@ public:
     void SetProgressRange(int lower, int upper) override;
     int ProgressPosition() const override { return m_position; }
     void SetProgressPosition(int position) override;
+    void ReportWork(const WorkProgress& work) override;
 
     // There is no folder picker on the console: always cancelled.
     QString BrowseForFolder(const QString& title, const QString& initialFolder,
                             bool newStyle) override;
 
 private:
-    void DrawProgress();
-    void EndProgressLine();
+    // Draws the progress line anew when it shows something new; `urgent` skips the limit
+    // on how often it is drawn.
+    void DrawProgress(bool urgent);
+    // Wipes the progress line so that a message starts at the left margin.
+    void EraseProgressLine();
 
     QString m_source;
     QString m_package;
@@ -45,9 +52,11 @@ private:
     QTextStream& m_input;
     QTextStream& m_errors;
     bool m_progressVisible = false;
-    bool m_progressLineOpen = false;
     int m_lower = 0;
     int m_upper = 0;
     int m_position = 0;
-    int m_drawnPercent = -1;
+    ProgressLine m_line;
+    QElapsedTimer m_clock;
+    QString m_drawnText;      // the text on the terminal now; empty when no line is there
+    qint64 m_drawnAtMs = -1;  // when it was drawn
 };

@@ -17,8 +17,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    const QStringList arguments = ProgramArguments(argc, argv);
 
     QTextStream input(stdin);
     QTextStream output(stdout);

@@ -112,6 +112,21 @@ bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pa
     return false;
 }
 
+QString StoredNameFor(const QString& fileName, const std::vector<tagStringPair>& pairs,
+                      bool global)
+{
+    // Global packages keep every file's own name; a later file of that name replaces the
+    // earlier one.
+    if (global || !IsStoredNameTaken(fileName, pairs))
+        return fileName;
+    QString storedName;
+    int number = 1;
+    do {
+        storedName = NumberedName(fileName, number++);
+    } while (IsStoredNameTaken(storedName, pairs));
+    return storedName;
+}
+
 QString LinkBaseFolder(const QString& filePath, const QString& parentFolder)
 {
     const int fileSeparator = LastSeparatorIndex(filePath);
@@ -123,23 +138,38 @@ QString LinkBaseFolder(const QString& filePath, const QString& parentFolder)
     return JoinPath(parentFolder, LastPathComponent(holdingFolder));
 }
 
-bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString& baseFolder)
+QString LinkedFilePath(const QString& linkText, const QString& baseFolder)
 {
-    CXmlNodeWrapper link(element);
-    const QString linkText = link.GetText();
     if (linkText.isEmpty())
-        return false;
-
+        return QString();
     QString path = LinkTextToPath(linkText);
     if (path.contains(kDotDot)) {
         if (baseFolder.isEmpty())
-            return false;
+            return QString();
         // Too many levels: the text is used as it stands, and is then normally not found.
         QString resolved;
         if (ResolveRelativePath(baseFolder, path, resolved))
             path = resolved;
     }
-    if (IsWebAddress(path))
+    return IsWebAddress(path) ? QString() : path;
+}
+
+CXmlNodeList MarkupLinkElements(const CXmlNodeWrapper& root)
+{
+    // A markup that has mv:Url elements keeps its mv:Link elements as they are.
+    CXmlNodeList links = root.SelectNodes(QStringLiteral("//mv:Url"));
+    if (links.empty())
+        links = root.SelectNodes(QStringLiteral("//mv:Link"));
+    const CXmlNodeList hrefs = root.SelectNodes(QStringLiteral("//mv:HREF"));
+    links.insert(links.end(), hrefs.begin(), hrefs.end());
+    return links;
+}
+
+bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString& baseFolder)
+{
+    CXmlNodeWrapper link(element);
+    const QString path = LinkedFilePath(link.GetText(), baseFolder);
+    if (path.isEmpty())
         return false;
 
     QString storedName;
@@ -163,17 +193,7 @@ bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
         return true;
     }
 
-    const QString fileName = LastPathComponent(linkPath);
-    storedName = fileName;
-    // Global packages keep every file's own name; a later file of that name replaces the
-    // earlier one.
-    if (!m_bGlobal && IsStoredNameTaken(fileName, m_arrFilePairs)) {
-        int number = 1;
-        do {
-            storedName = NumberedName(fileName, number++);
-        } while (IsStoredNameTaken(storedName, m_arrFilePairs));
-    }
-
+    storedName = StoredNameFor(LastPathComponent(linkPath), m_arrFilePairs, m_bGlobal);
     const QString destination = JoinPath(m_strSharedDataFolder, storedName);
     if (linkPath != destination && !CopyFileContent(linkPath, destination)) {
         AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
@@ -197,13 +217,7 @@ bool CFerroloDlg::RewriteMarkupLinks(const QString& markupPath, const QString& n
     const QString baseFolder = LinkBaseFolder(markupPath, m_strSourceFolder);
 
     const CXmlNodeWrapper root(document.RootNode());
-    // A markup that has mv:Url elements keeps its mv:Link elements as they are.
-    CXmlNodeList links = root.SelectNodes(QStringLiteral("//mv:Url"));
-    if (links.empty())
-        links = root.SelectNodes(QStringLiteral("//mv:Link"));
-    for (const pugi::xml_node& link : links)
-        RewriteLinkElement(*this, link, baseFolder);
-    for (const pugi::xml_node& link : root.SelectNodes(QStringLiteral("//mv:HREF")))
+    for (const pugi::xml_node& link : MarkupLinkElements(root))
         RewriteLinkElement(*this, link, baseFolder);
 
     if (!newSiteGuid.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include "app/FerroloDlg.h"
 #include "platform/PathRules.h"
+#include "support/XmlDocument.h"
 
 #include <QString>
 
@@ -35,10 +36,25 @@ int FindPairBySource(const QString& path, const std::vector<tagStringPair>& pair
 // True when some record's stored name equals `name` (letter case significant).
 bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pairs);
 
+// The name that a linked file called `fileName`, not yet among `pairs`, gets in the shared
+// data folder: its own name when no record has taken it (always in a Global package), else
+// "stem (n).extension" with the first free n from 1.
+QString StoredNameFor(const QString& fileName, const std::vector<tagStringPair>& pairs,
+                      bool global);
+
 // The folder that links with ".." in the file at `filePath` are written from: `parentFolder`
 // joined with the name of the folder that holds the file. Empty when the path has fewer than
 // two separators.
 QString LinkBaseFolder(const QString& filePath, const QString& parentFolder);
+
+// The local file that a link text names, as the run looks it up: the text read as a path of
+// this system and, when it climbs with "..", resolved against `baseFolder`. Empty when the
+// link is left alone: an empty text, a ".." text without a base folder, a web address.
+QString LinkedFilePath(const QString& linkText, const QString& baseFolder);
+
+// The link elements of a markup document, in the order they are processed: its mv:Url
+// elements (or, when it has none, its mv:Link elements), then its mv:HREF elements.
+CXmlNodeList MarkupLinkElements(const CXmlNodeWrapper& root);
 
 // One link element of markup.xml or GeoTags.xml: its text, read as a path of this system, is
 // resolved against `baseFolder` when it climbs with ".." (left alone when `baseFolder` is

@@ -32,10 +32,12 @@ void CFerroloDlg::OnPrepare()
         return;
     }
     m_progress.ShowWindow(true);
-    if (RunPacking())
-        SaveSettings();
-    else
+    if (RunPacking()) {
+        if (m_bRememberFolders)
+            SaveSettings();
+    } else {
         DeletePath(m_strPackageFolder, ReportDeleting(m_host));
+    }
     m_progress.ShowWindow(false);
 }
 
@@ -90,6 +92,8 @@ bool CFerroloDlg::RunPacking()
     m_strResultPath.clear();
     m_strPackLogPath.clear();
     m_arrSiteFolders.clear();
+    m_nCopiedFileCount = 0;
+    m_nCopiedByteCount = 0;
 
     const int n = FindVantoraSites();
     m_nSiteCount = n;

@@ -4,42 +4,19 @@
 // Either way links arrive as their content, and what the copy leaves out is logged.
 #include "app/FerroloDlg.h"
 
+#include "pack/GlobalFilter.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/TreeCopy.h"
 
 namespace {
 
-// True when a Global package leaves out the file `name` found at `sourcePath`. Letter case
-// does not count; the path tests look at the whole source path, folders included.
-bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name)
-{
-    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-    if (name.endsWith(QLatin1String(".xslt"), cs) || name.endsWith(QLatin1String(".css"), cs)
-        || name.endsWith(QLatin1String(".js"), cs))
-        return true;
-    if (sourcePath.contains(QLatin1String("rgb_"), cs)
-        && (name.endsWith(QLatin1String("1024.png"), cs)
-            || name.endsWith(QLatin1String("1024.jpg"), cs)))
-        return true;
-    if (sourcePath.contains(QLatin1String("img_"), cs) && name.endsWith(QLatin1String(".png"), cs))
-        return true;
-    return name.endsWith(QLatin1String(".dat"), cs)
-        && (sourcePath.contains(QLatin1String("_256."), cs)
-            || sourcePath.contains(QLatin1String("_128."), cs));
-}
-
-bool IsLeftOutFolderOfGlobalPackage(const QString& name)
-{
-    return name.endsWith(QLatin1String("images"), Qt::CaseInsensitive);
-}
-
 // Whether the Global package takes the entry. An entry that the copy leaves out anyway is
 // looked at by both rules: the warning about it is not wanted when the filter drops it too.
 bool IsInGlobalPackage(const QString& sourceFolder, const TreeEntry& entry)
 {
     const QString name = PathFromNativeBytes(entry.name);
-    const bool leftOutFolder = IsLeftOutFolderOfGlobalPackage(name);
+    const bool leftOutFolder = IsFolderLeftOutOfGlobalPackage(name);
     const bool leftOutFile = IsLeftOutOfGlobalPackage(TreeEntryPath(sourceFolder, entry), name);
     switch (entry.kind) {
     case TreeEntry::Kind::Folder:
@@ -82,7 +59,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         WorkProgress work;
         work.phase = WorkPhase::Copying;
         work.done = bytes;
-        work.total = m_nDataSetBytes;
+        work.total = m_nCopiedByteCount;
         m_host.ReportWork(work);
         return !StopRequested();
     };
@@ -94,5 +71,13 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     } else {
         rules.workers = CopyWorkerCount();
     }
-    return CopyTree(sourceFolder, destinationFolder, rules) == TreeCopyEnd::Copied;
+    TreeCopyTotals copied;
+    if (CopyTree(sourceFolder, destinationFolder, rules, &copied) != TreeCopyEnd::Copied)
+        return false;
+    // A Global copy takes less than the data set: what it took is what the run reports.
+    if (m_bGlobal && showProgress) {
+        m_nCopiedFileCount = copied.files;
+        m_nCopiedByteCount = copied.bytes;
+    }
+    return true;
 }

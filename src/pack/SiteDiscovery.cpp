@@ -1,19 +1,25 @@
 // Counting the sites of the source folder: the run's go/no-go and the scale of its progress bar.
-#include "app/FerroloDlg.h"
+#include "pack/SiteDiscovery.h"
 
+#include "app/FerroloDlg.h"
 #include "support/FileSystem.h"
+
+QStringList FindSiteFolders(const QString& sourceFolder)
+{
+    QStringList subFolders;
+    QStringList sites;
+    if (ListSubFolders(sourceFolder, subFolders) == 0)
+        return sites;
+    for (const QString& folder : subFolders) {
+        if (FolderHasEntry(folder, QStringLiteral("CubeMapMeta.xml"))
+            && FolderHasEntry(folder, QStringLiteral("Vantora.xml")))
+            sites.append(folder);
+    }
+    return sites;
+}
 
 int CFerroloDlg::FindVantoraSites()
 {
     UpdateData(true);
-    QStringList subFolders;
-    if (ListSubFolders(m_strSourceFolder, subFolders) == 0)
-        return 0;
-    int count = 0;
-    for (const QString& folder : subFolders) {
-        if (FolderHasEntry(folder, QStringLiteral("CubeMapMeta.xml"))
-            && FolderHasEntry(folder, QStringLiteral("Vantora.xml")))
-            ++count;
-    }
-    return count;
+    return static_cast<int>(FindSiteFolders(m_strSourceFolder).size());
 }

@@ -82,6 +82,7 @@ public:
     bool Failed() const { return m_failed; }
     bool Stopped() const { return m_stop; }
     quint64 Bytes() const { return m_bytes; }
+    quint64 Files() const { return m_files; }
 
 private:
     void WaitAWhile(std::unique_lock<std::mutex>& lock, const std::function<bool()>& waiting)
@@ -128,7 +129,9 @@ private:
                         counted = copied;
                         return !m_stop;
                     });
-                if (result != posix_tree::FileCopy::Copied && result != posix_tree::FileCopy::Stopped) {
+                if (result == posix_tree::FileCopy::Copied) {
+                    ++m_files;
+                } else if (result != posix_tree::FileCopy::Stopped) {
                     m_failed = true;
                     m_stop = true;
                 }
@@ -149,6 +152,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failed{false};
     std::atomic<quint64> m_bytes{0};
+    std::atomic<quint64> m_files{0};
     std::vector<std::thread> m_threads;
 };
 #endif
@@ -176,7 +180,7 @@ public:
     }
 #endif
 
-    TreeCopyEnd Finish(WalkEnd walked)
+    TreeCopyEnd Finish(WalkEnd walked, TreeCopyTotals* copied)
     {
 #ifndef Q_OS_WIN
         if (m_pool) {
@@ -187,9 +191,13 @@ public:
                 m_end = TreeCopyEnd::Failed;
             else if (m_pool->Stopped() && m_end == TreeCopyEnd::Copied)
                 m_end = TreeCopyEnd::Stopped;
+            m_bytes = m_pool->Bytes();
+            m_files = m_pool->Files();
             m_pool.reset();
         }
 #endif
+        if (copied)
+            *copied = {m_files, m_bytes};
         // A source whose search cannot start holds nothing to copy.
         if (walked == WalkEnd::RootUnreadable)
             return TreeCopyEnd::Copied;
@@ -301,8 +309,10 @@ private:
             leftOut.error = error.value();
             if (m_rules.leftOut)
                 m_rules.leftOut(leftOut);
+            return Reported();
         }
         m_bytes += file.size;
+        ++m_files;
         return Reported();
     }
 
@@ -344,6 +354,7 @@ private:
             &error);
         switch (result) {
         case posix_tree::FileCopy::Copied:
+            ++m_files;
             break;
         case posix_tree::FileCopy::Stopped:
             return Stopped();
@@ -352,6 +363,7 @@ private:
         case posix_tree::FileCopy::SourceUnreadable: {
             if (!m_rules.leaveOutUnreadable)
                 return Fail();
+            m_bytes = before;
             TreeEntry leftOut = file;
             leftOut.kind = TreeEntry::Kind::LeftOut;
             leftOut.reason = LeftOutReason::Unreadable;
@@ -377,12 +389,14 @@ private:
     const TreeCopyRules& m_rules;
     TreeCopyEnd m_end = TreeCopyEnd::Copied;
     quint64 m_bytes = 0;
+    quint64 m_files = 0;
     QByteArray m_lastTop;
 };
 
 } // namespace
 
-TreeCopyEnd CopyTree(const QString& source, const QString& destination, const TreeCopyRules& rules)
+TreeCopyEnd CopyTree(const QString& source, const QString& destination, const TreeCopyRules& rules,
+                     TreeCopyTotals* copied)
 {
     CopyVisitor visitor(rules);
     if (!visitor.Start(destination))
@@ -390,5 +404,5 @@ TreeCopyEnd CopyTree(const QString& source, const QString& destination, const Tr
     WalkOptions options;
     options.destination = destination;
     const WalkEnd walked = WalkTree(source, visitor, options);
-    return visitor.Finish(walked);
+    return visitor.Finish(walked, copied);
 }

@@ -33,11 +33,17 @@ struct TreeCopyRules {
 
 enum class TreeCopyEnd { Copied, Failed, Stopped };
 
+struct TreeCopyTotals {
+    quint64 files = 0;
+    quint64 bytes = 0;
+};
+
 // Copies the content of the folder `source` into the folder `destination` (which must
 // exist; folders already there are merged into, files replaced). Failed at the first file
 // or folder that cannot be written (or read, see the rules); the rest is then not copied.
+// `copied`, when given, receives the files and bytes copied.
 TreeCopyEnd CopyTree(const QString& source, const QString& destination,
-                     const TreeCopyRules& rules);
+                     const TreeCopyRules& rules, TreeCopyTotals* copied = nullptr);
 
 // The number of workers for a copy that may use every core: two at least (reading one file
 // while writing another pays even on one core), at most four.

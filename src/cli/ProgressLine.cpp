@@ -1,0 +1,117 @@
+#include "cli/ProgressLine.h"
+
+namespace {
+
+// A rate measured over less time than this jumps about too much to be worth showing.
+constexpr qint64 kMinRateSpanMs = 250;
+
+QString PhaseName(WorkPhase phase)
+{
+    switch (phase) {
+    case WorkPhase::Measuring:
+        return QStringLiteral("Measuring");
+    case WorkPhase::Emptying:
+        return QStringLiteral("Emptying");
+    case WorkPhase::Copying:
+        return QStringLiteral("Copying");
+    case WorkPhase::Gathering:
+        return QStringLiteral("Gathering");
+    case WorkPhase::Archiving:
+        return QStringLiteral("Archiving");
+    case WorkPhase::Deleting:
+        return QStringLiteral("Deleting");
+    }
+    return QString();
+}
+
+QString Amount(quint64 amount, bool inBytes)
+{
+    return inBytes ? FormatBytes(amount) : QString::number(amount);
+}
+
+} // namespace
+
+QString FormatBytes(quint64 bytes)
+{
+    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    double value = double(bytes) / 1024.0;
+    int unit = 0;
+    while (value >= 1024.0 && unit < 4) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(kUnits[unit]);
+}
+
+QString FormatDuration(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void ProgressLine::SetBar(int lower, int upper, int position)
+{
+    m_lower = lower;
+    m_upper = upper;
+    m_position = position;
+}
+
+bool ProgressLine::Report(const WorkProgress& work, qint64 nowMs)
+{
+    const bool newPhase = !m_inPhase || work.phase != m_work.phase
+                          || work.inBytes != m_work.inBytes || work.done < m_work.done;
+    if (newPhase) {
+        m_inPhase = true;
+        m_startDone = work.done;
+        m_startMs = nowMs;
+    }
+    m_work = work;
+    m_lastMs = nowMs;
+    return newPhase;
+}
+
+void ProgressLine::EndPhase()
+{
+    m_inPhase = false;
+}
+
+int ProgressLine::BarPercent() const
+{
+    const qint64 span = qint64(m_upper) - m_lower;
+    if (span <= 0)
+        return 0;
+    return int(qBound(qint64(0), (qint64(m_position) - m_lower) * 100 / span, qint64(100)));
+}
+
+QString ProgressLine::Text(qint64 nowMs) const
+{
+    QString text = QStringLiteral("[%1%] ").arg(BarPercent(), 3);
+    if (!m_inPhase)
+        return text + QStringLiteral("Packing");
+
+    text += PhaseName(m_work.phase) + QLatin1Char(' ') + Amount(m_work.done, m_work.inBytes);
+    if (m_work.total > 0)
+        text += QStringLiteral(" / ") + Amount(m_work.total, m_work.inBytes);
+    if (!m_work.inBytes)
+        text += QStringLiteral(" entries");
+
+    const qint64 spanMs = qMax(nowMs, m_lastMs) - m_startMs;
+    const quint64 doneInPhase = m_work.done - m_startDone;
+    const bool phaseDone = m_work.total > 0 && m_work.done >= m_work.total;
+    if (phaseDone || spanMs < kMinRateSpanMs || doneInPhase == 0)
+        return text;
+    const double perSecond = double(doneInPhase) * 1000.0 / double(spanMs);
+    text += QStringLiteral("  ")
+            + (m_work.inBytes ? FormatBytes(quint64(perSecond))
+                              : QString::number(quint64(perSecond)))
+            + QStringLiteral("/s");
+    if (m_work.total > 0)
+        text += QStringLiteral("  ")
+                + FormatDuration(qint64(double(m_work.total - m_work.done) / perSecond + 0.5))
+                + QStringLiteral(" left");
+    return text;
+}

@@ -1,0 +1,42 @@
+// The text of the console's one progress line: how far the run is (the bar) and, while a long
+// phase reports its amounts, the phase, done and total, rate and time left, in the manner of
+// `rsync --info=progress2`. Pure: the caller gives the time, so the text can be tested.
+#pragma once
+
+#include "platform/DialogHost.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class ProgressLine {
+public:
+    // The bar's range and position, as the run sets them.
+    void SetBar(int lower, int upper, int position);
+    // How far a long phase has come, at `nowMs` on a steady clock. A new phase, or amounts
+    // that start again from a smaller count, start a new rate measurement; true then.
+    bool Report(const WorkProgress& work, qint64 nowMs);
+    // Forgets the phase: the line shows the bar alone until the next report.
+    void EndPhase();
+
+    // "[ 37%] Copying 1.2 GiB / 4.6 GiB  85.3 MiB/s  0:00:39 left"; the rate shows once the
+    // phase has run for a moment, the time left when the total is known too. Without a
+    // phase: "[ 37%] Packing".
+    QString Text(qint64 nowMs) const;
+    // The bar's position in percent of its range, 0 when the range is empty.
+    int BarPercent() const;
+
+private:
+    int m_lower = 0;
+    int m_upper = 0;
+    int m_position = 0;
+    bool m_inPhase = false;
+    WorkProgress m_work;
+    quint64 m_startDone = 0;  // amount at the first report of the phase
+    qint64 m_startMs = 0;     // time of that report
+    qint64 m_lastMs = 0;      // time of the latest report
+};
+
+// "512 B", "1.5 KiB", "85.3 MiB", "4.6 GiB" (binary units, one decimal above bytes).
+QString FormatBytes(quint64 bytes);
+// "0:00:39", "12:04:05".
+QString FormatDuration(qint64 seconds);

@@ -1,0 +1,274 @@
+#include "cli/Reports.h"
+
+#include "app/FerroloDlg.h"
+#include "cli/ProgressLine.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+namespace {
+
+QJsonValue TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+// Counts and sizes as JSON numbers: exact up to 2^53, far beyond any data set.
+QJsonObject TotalsJson(const FileTotals& totals)
+{
+    return QJsonObject{{QStringLiteral("files"), double(totals.files)},
+                       {QStringLiteral("bytes"), double(totals.bytes)}};
+}
+
+QString TotalsText(const FileTotals& totals)
+{
+    return QStringLiteral("%1 files, %2 (%3 bytes)")
+        .arg(totals.files)
+        .arg(FormatBytes(totals.bytes))
+        .arg(totals.bytes);
+}
+
+QString ActionName(PackageFolderAction action)
+{
+    switch (action) {
+    case PackageFolderAction::None:
+        break;
+    case PackageFolderAction::Create:
+        return QStringLiteral("create");
+    case PackageFolderAction::Use:
+        return QStringLiteral("use");
+    case PackageFolderAction::Empty:
+        return QStringLiteral("empty");
+    }
+    return QString();
+}
+
+QString ActionText(PackageFolderAction action)
+{
+    switch (action) {
+    case PackageFolderAction::None:
+        break;
+    case PackageFolderAction::Create:
+        return QStringLiteral("would be created");
+    case PackageFolderAction::Use:
+        return QStringLiteral("exists and is empty: used as it is");
+    case PackageFolderAction::Empty:
+        return QStringLiteral("holds files: emptied after two questions");
+    }
+    return QStringLiteral("not checked further");
+}
+
+QString VerdictName(PreflightVerdict verdict)
+{
+    switch (verdict) {
+    case PreflightVerdict::Succeeds:
+        return QStringLiteral("ok");
+    case PreflightVerdict::LogsErrors:
+        return QStringLiteral("errors");
+    case PreflightVerdict::Refused:
+        break;
+    }
+    return QStringLiteral("refused");
+}
+
+void AppendLines(QString& text, const QString& heading, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    text += heading + QLatin1Char('\n');
+    for (const QString& line : lines)
+        text += QStringLiteral("  ") + line + QLatin1Char('\n');
+}
+
+// What the last command made, by the outcome and whether a path came out of it.
+QString OutcomeName(const CFerroloDlg& run)
+{
+    switch (run.m_runOutcome) {
+    case RunOutcome::NotRun:
+    case RunOutcome::Refused:
+        return QStringLiteral("refused");
+    case RunOutcome::Stopped:
+        return QStringLiteral("stopped");
+    case RunOutcome::Cancelled:
+        return QStringLiteral("cancelled");
+    case RunOutcome::Completed:
+        break;
+    }
+    if (run.m_strResultPath.isEmpty())
+        return QStringLiteral("nothing_made");
+    return run.m_nErrorCount > 0 ? QStringLiteral("done_with_errors") : QStringLiteral("done");
+}
+
+} // namespace
+
+int PreflightExitStatus(const PreflightReport& report)
+{
+    switch (report.Verdict()) {
+    case PreflightVerdict::Succeeds:
+        return kExitPacked;
+    case PreflightVerdict::LogsErrors:
+        return kExitPackedWithErrors;
+    case PreflightVerdict::Refused:
+        break;
+    }
+    return kExitRefused;
+}
+
+QString PreflightText(const PreflightReport& report)
+{
+    QString text = QStringLiteral("Dry run of \"%1\": nothing is written.\n")
+                       .arg(report.global ? QStringLiteral("Prepare for Vantora Global")
+                                          : QStringLiteral("Prepare for Vantora"));
+    text += QStringLiteral("Source folder:  ") + report.sourceFolder + QLatin1Char('\n');
+    text += QStringLiteral("Package folder: ") + report.packageFolder + QStringLiteral(" (")
+            + ActionText(report.packageAction) + QStringLiteral(")\n");
+    if (report.global) {
+        text += QStringLiteral("Archive:        ") + report.archivePath + QLatin1Char('\n');
+        text += report.scanWorldFileWritten
+                    ? QStringLiteral("SWLocation.xml: would be written into the source folder\n")
+                    : QStringLiteral("SWLocation.xml: kept as it is (it holds location entries)\n");
+    }
+    for (const PreflightQuestion& question : report.questions) {
+        text += QStringLiteral("A run would ask: ") + question.text
+                + (question.answeredYes ? QStringLiteral(" [answered yes by --yes]\n")
+                                        : QStringLiteral(" [answered no without --yes]\n"));
+    }
+
+    text += QStringLiteral("Sites found: %1\n").arg(report.sites.size());
+    for (const PreflightSite& site : report.sites)
+        text += QStringLiteral("  ") + site.folder + QLatin1Char('\n');
+    if (report.measured) {
+        text += QStringLiteral("To copy:        ") + TotalsText(report.copied) + QLatin1Char('\n');
+        if (report.global)
+            text += QStringLiteral("Left out:       ") + TotalsText(report.leftOut)
+                    + QLatin1Char('\n');
+        text += QStringLiteral("Space:          needs ") + FormatBytes(report.dataSet.bytes)
+                + QStringLiteral(" (the whole source folder), ")
+                + (report.freeKnown ? FormatBytes(report.freeBytes) + QStringLiteral(" free")
+                                    : QStringLiteral("free space unknown"))
+                + QLatin1Char('\n');
+    }
+
+    for (const PreflightSite& site : report.sites) {
+        text += QStringLiteral("Linked files of ") + site.name + QStringLiteral(": ");
+        if (site.markupFile.isEmpty()) {
+            text += QStringLiteral("no markup\n");
+            continue;
+        }
+        text += site.markupFile
+                + (site.markupFromStore ? QStringLiteral(" (stored by the viewer)") : QString())
+                + QLatin1Char('\n');
+        if (site.links.empty())
+            text += QStringLiteral("  none\n");
+        for (const PreflightLink& link : site.links) {
+            text += link.found ? QStringLiteral("  found   ") + link.linkText
+                                     + QStringLiteral("  ->  stored as ") + link.storedName
+                               : QStringLiteral("  MISSING ") + link.linkText
+                                     + QStringLiteral("  (looked up as ") + link.path
+                                     + QLatin1Char(')');
+            text += QLatin1Char('\n');
+        }
+    }
+
+    AppendLines(text, QStringLiteral("A run would log these errors:"), report.errors);
+    AppendLines(text, QStringLiteral("A run would log these warnings:"), report.warnings);
+    AppendLines(text, QStringLiteral("A run would be refused:"), report.refusals);
+    switch (report.Verdict()) {
+    case PreflightVerdict::Succeeds:
+        text += QStringLiteral("Verdict: a run would succeed.\n");
+        break;
+    case PreflightVerdict::LogsErrors:
+        text += QStringLiteral("Verdict: a run would succeed and log %1 error(s).\n")
+                    .arg(report.errors.size());
+        break;
+    case PreflightVerdict::Refused:
+        text += QStringLiteral("Verdict: a run would be refused.\n");
+        break;
+    }
+    return text;
+}
+
+QJsonObject PreflightJson(const PreflightReport& report)
+{
+    QJsonArray questions;
+    for (const PreflightQuestion& question : report.questions)
+        questions.append(QJsonObject{
+            {QStringLiteral("text"), question.text},
+            {QStringLiteral("answer"), question.answeredYes ? QStringLiteral("yes")
+                                                            : QStringLiteral("no")}});
+    QJsonArray sites;
+    for (const PreflightSite& site : report.sites) {
+        QJsonArray links;
+        for (const PreflightLink& link : site.links)
+            links.append(QJsonObject{{QStringLiteral("link"), link.linkText},
+                                     {QStringLiteral("path"), link.path},
+                                     {QStringLiteral("found"), link.found},
+                                     {QStringLiteral("storedName"), TextOrNull(link.storedName)}});
+        sites.append(QJsonObject{{QStringLiteral("name"), site.name},
+                                 {QStringLiteral("folder"), site.folder},
+                                 {QStringLiteral("markup"), TextOrNull(site.markupFile)},
+                                 {QStringLiteral("markupFromStore"), site.markupFromStore},
+                                 {QStringLiteral("linkedFiles"), links}});
+    }
+    const QJsonValue null(QJsonValue::Null);
+    QJsonObject json{
+        {QStringLiteral("dryRun"), true},
+        {QStringLiteral("mode"), report.global ? QStringLiteral("global")
+                                               : QStringLiteral("ordinary")},
+        {QStringLiteral("source"), report.sourceFolder},
+        {QStringLiteral("packageFolder"), report.packageFolder},
+        {QStringLiteral("archive"), TextOrNull(report.archivePath)},
+        {QStringLiteral("verdict"), VerdictName(report.Verdict())},
+        {QStringLiteral("exitStatus"), PreflightExitStatus(report)},
+        {QStringLiteral("refusals"), QJsonArray::fromStringList(report.refusals)},
+        {QStringLiteral("packageFolderAction"), TextOrNull(ActionName(report.packageAction))},
+        {QStringLiteral("questions"), questions},
+        {QStringLiteral("scanWorldLocationsWritten"), report.scanWorldFileWritten},
+        {QStringLiteral("sites"), sites},
+        {QStringLiteral("copy"), report.measured ? QJsonValue(TotalsJson(report.copied)) : null},
+        {QStringLiteral("leftOut"), report.measured && report.global
+                                        ? QJsonValue(TotalsJson(report.leftOut))
+                                        : null},
+        {QStringLiteral("space"),
+         report.measured
+             ? QJsonValue(QJsonObject{
+                   {QStringLiteral("needed"), double(report.dataSet.bytes)},
+                   {QStringLiteral("free"),
+                    report.freeKnown ? QJsonValue(double(report.freeBytes)) : null}})
+             : null},
+        {QStringLiteral("errors"), QJsonArray::fromStringList(report.errors)},
+        {QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings)},
+    };
+    return json;
+}
+
+int RunExitStatus(const CFerroloDlg& run)
+{
+    if (run.m_runOutcome != RunOutcome::Completed)
+        return kExitRefused;
+    if (run.m_strResultPath.isEmpty())
+        return kExitNothingMade;
+    return run.m_nErrorCount > 0 ? kExitPackedWithErrors : kExitPacked;
+}
+
+QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs)
+{
+    const QJsonObject counts{
+        {QStringLiteral("sites"), run.m_nSiteCount},
+        {QStringLiteral("files"), double(run.m_nCopiedFileCount)},
+        {QStringLiteral("bytes"), double(run.m_nCopiedByteCount)},
+        {QStringLiteral("linkedFiles"), int(run.m_arrFilePairs.size())},
+        {QStringLiteral("errors"), run.m_nErrorCount},
+        {QStringLiteral("warnings"), run.m_nWarningCount},
+    };
+    return QJsonObject{
+        {QStringLiteral("outcome"), OutcomeName(run)},
+        {QStringLiteral("exitStatus"), RunExitStatus(run)},
+        {QStringLiteral("mode"), global ? QStringLiteral("global")
+                                               : QStringLiteral("ordinary")},
+        {QStringLiteral("path"), TextOrNull(run.m_strResultPath)},
+        {QStringLiteral("counts"), counts},
+        {QStringLiteral("log"), TextOrNull(run.m_strPackLogPath)},
+        {QStringLiteral("seconds"), double(elapsedMs) / 1000.0},
+    };
+}

@@ -1,0 +1,33 @@
+// What the command-line program prints on standard output: the preflight as text or JSON,
+// and the result of a run as one line or JSON. The JSON schemas are documented in the README.
+#pragma once
+
+#include "pack/Preflight.h"
+
+#include <QJsonObject>
+#include <QString>
+
+class CFerroloDlg;
+
+// Exit statuses of the program.
+enum ExitStatus {
+    kExitPacked = 0,            // the run reached the pack log with no error line
+    kExitPackedWithErrors = 1,  // it reached the pack log with error lines
+    kExitRefused = 2,           // the command was refused or a step stopped it
+    kExitNothingMade = 3,       // it reached the pack log, but nothing usable was made
+    kExitUsage = 64,            // the command line was wrong
+};
+
+// The status of a preflight: 0 a run would succeed, 1 it would log errors, 2 it would be
+// refused.
+int PreflightExitStatus(const PreflightReport& report);
+// The preflight for a person: the checks' outcome, the questions, the sites, the copy, the
+// space and every site's linked files, then the verdict.
+QString PreflightText(const PreflightReport& report);
+QJsonObject PreflightJson(const PreflightReport& report);
+
+// The status of the command that `run` last ran.
+int RunExitStatus(const CFerroloDlg& run);
+// The result of that command (`global`: the Global command): outcome, path made, counts,
+// pack log, time taken.
+QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs);

@@ -1,0 +1,23 @@
+#include "pack/GlobalFilter.h"
+
+bool IsFolderLeftOutOfGlobalPackage(const QString& name)
+{
+    return name.endsWith(QLatin1String("images"), Qt::CaseInsensitive);
+}
+
+bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name)
+{
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    if (name.endsWith(QLatin1String(".xslt"), cs) || name.endsWith(QLatin1String(".css"), cs)
+        || name.endsWith(QLatin1String(".js"), cs))
+        return true;
+    if (sourcePath.contains(QLatin1String("rgb_"), cs)
+        && (name.endsWith(QLatin1String("1024.png"), cs)
+            || name.endsWith(QLatin1String("1024.jpg"), cs)))
+        return true;
+    if (sourcePath.contains(QLatin1String("img_"), cs) && name.endsWith(QLatin1String(".png"), cs))
+        return true;
+    return name.endsWith(QLatin1String(".dat"), cs)
+        && (sourcePath.contains(QLatin1String("_256."), cs)
+            || sourcePath.contains(QLatin1String("_128."), cs));
+}

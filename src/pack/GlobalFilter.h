@@ -1,0 +1,14 @@
+// What a Global package leaves out of the source data: what the Global viewer brings itself or
+// does not use. Letter case does not count in any of these rules.
+#pragma once
+
+#include <QString>
+
+// True when a Global package leaves out the folder `name` with everything in it: a name that
+// ends in "images".
+bool IsFolderLeftOutOfGlobalPackage(const QString& name);
+
+// True when a Global package leaves out the file `name` found at `sourcePath`: viewer pages,
+// style sheets and scripts; full-size images and image tiles; small tiles. The path tests look
+// at the whole source path, folders included.
+bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name);

@@ -1,0 +1,311 @@
+#include "pack/Preflight.h"
+
+#include "app/FerroloDlg.h"
+#include "app/InputChecks.h"
+#include "global/PackageArchive.h"
+#include "global/ScanWorldLocations.h"
+#include "markup/LinkedFiles.h"
+#include "pack/GlobalFilter.h"
+#include "pack/SiteDiscovery.h"
+#include "pack/SpaceChecks.h"
+#include "platform/PathRules.h"
+#include "platform/SystemServices.h"
+#include "support/FileSystem.h"
+#include "support/Messages.h"
+#include "support/TextFile.h"
+#include "support/XmlDocument.h"
+
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lends the two folders to the run context's data exchange, so that the preflight forms the
+// package folder exactly as a run does. Nothing else of a user interface is used.
+class FieldsOnlyHost : public IDialogHost {
+public:
+    FieldsOnlyHost(const QString& source, const QString& package)
+        : m_source(source), m_package(package)
+    {
+    }
+    QString SourceFieldText() const override { return m_source; }
+    QString PackageFieldText() const override { return m_package; }
+    void SetFieldTexts(const QString&, const QString&) override {}
+    MessageAnswer ShowMessage(const QString&, const QString&, MessageIcon,
+                              MessageButtons) override
+    {
+        return MessageAnswer::No;
+    }
+    void ShowProgress(bool) override {}
+    void SetProgressRange(int, int) override {}
+    int ProgressPosition() const override { return 0; }
+    void SetProgressPosition(int) override {}
+    QString BrowseForFolder(const QString&, const QString&, bool) override { return QString(); }
+
+private:
+    QString m_source;
+    QString m_package;
+};
+
+// The package folder of a run on these two fields: the location itself, or in Global mode
+// <location>/Package/<source folder name>.
+QString RunPackageFolder(const QString& sourceFolder, const QString& packageLocation, bool global)
+{
+    FieldsOnlyHost host(sourceFolder, packageLocation);
+    CFerroloDlg run(host);
+    run.m_bGlobal = global;
+    run.UpdateData(true);
+    return run.m_strPackageFolder;
+}
+
+// What creating the missing folder `path` with its parents would meet: the nearest existing
+// entry above it must be a folder the user may write in.
+void ForeseeCreation(const QString& path, PreflightReport& report)
+{
+    QFileInfo above(path);
+    do {
+        above = QFileInfo(above.absolutePath());
+    } while (!above.exists() && !above.isRoot());
+    if (!above.isDir()) {
+        report.refusals.append(LoadResourceString(IDS_PACKAGE_PATH_NOT_FOUND));
+    } else if (!above.isWritable()) {
+        report.refusals.append(LoadResourceString(IDS_CREATE_PACKAGE_FAILED));
+    } else {
+        report.packageAction = PackageFolderAction::Create;
+    }
+}
+
+// The input checks of the run, without their changes: the folders' refusals, then what the
+// package folder would need.
+void ForeseeInputChecks(bool answerYes, PreflightReport& report)
+{
+    if (const unsigned refusal = FolderRefusal(report.sourceFolder, report.packageFolder)) {
+        report.refusals.append(LoadResourceString(refusal));
+        return;
+    }
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(ToFsPath(report.packageFolder), error))) {
+        ForeseeCreation(report.packageFolder, report);
+        return;
+    }
+    quint64 size = 0;
+    if (!MeasureFolder(report.packageFolder, true, true, &size)) {
+        // A run ends here without a word.
+        report.refusals.append(QStringLiteral("The package folder cannot be read as a folder: ")
+                               + report.packageFolder);
+        return;
+    }
+    if (size == 0) {
+        report.packageAction = PackageFolderAction::Use;
+        return;
+    }
+    report.packageAction = PackageFolderAction::Empty;
+    report.questions.push_back({LoadResourceString(IDS_PACKAGE_NOT_EMPTY), answerYes});
+    report.questions.push_back({LoadResourceString(IDS_CONFIRM_DELETE), answerYes});
+    if (!answerYes)
+        report.refusals.append(QStringLiteral(
+            "The package folder is not empty; a run empties it only when both questions are "
+            "answered Yes (--yes or on the terminal): ") + report.packageFolder);
+}
+
+// True when the Global command would write SWLocation.xml into the source folder: it keeps a
+// file only when that holds a location entry.
+bool ScanWorldFileWritten(const QString& sourceFolder)
+{
+    const QString name = QStringLiteral("SWLocation.xml");
+    QList<QByteArray> lines;
+    if (!FolderHasEntry(sourceFolder, name) || !ReadTextLines(JoinPath(sourceFolder, name), lines))
+        return true;
+    for (const QByteArray& line : lines) {
+        if (IsLocationEntry(line))
+            return false;
+    }
+    return true;
+}
+
+// Adds the files below `folder` to `kept` and `leftOut` by the Global copy's rules. Like the
+// copy, it enters no link to a folder.
+void SplitGlobalCopy(const QString& folder, FileTotals& kept, FileTotals& leftOut)
+{
+    std::error_code error;
+    fs::directory_iterator it(ToFsPath(folder), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const QString name = FromFsPath(it->path().filename());
+        const QString path = JoinPath(folder, name);
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() == fs::file_type::directory) {
+            if (!IsFolderLeftOutOfGlobalPackage(name)) {
+                SplitGlobalCopy(path, kept, leftOut);
+                continue;
+            }
+            quint64 bytes = 0;
+            int files = 0;
+            MeasureFolder(path, true, false, &bytes, nullptr, &files);
+            leftOut.files += static_cast<quint64>(files);
+            leftOut.bytes += bytes;
+            continue;
+        }
+        std::error_code sizeError;
+        const std::uintmax_t size = fs::file_size(it->path(), sizeError);
+        FileTotals& totals = IsLeftOutOfGlobalPackage(path, name) ? leftOut : kept;
+        ++totals.files;
+        totals.bytes += sizeError ? 0 : static_cast<quint64>(size);
+    }
+}
+
+// The size of the data set against the free space of the package folder's file system, by
+// the space check's rule.
+void ForeseeSpaceCheck(PreflightReport& report)
+{
+    int files = 0;
+    report.measured =
+        MeasureFolder(report.sourceFolder, true, true, &report.dataSet.bytes, nullptr, &files);
+    report.dataSet.files = static_cast<quint64>(files);
+    if (!report.measured) {
+        report.refusals.append(QStringLiteral("The source folder cannot be measured: ")
+                               + report.sourceFolder);
+        return;
+    }
+    if (report.global)
+        SplitGlobalCopy(report.sourceFolder, report.copied, report.leftOut);
+    else
+        report.copied = report.dataSet;
+
+    report.freeKnown = QueryAvailableBytes(PackageDiskOf(report.packageFolder), report.freeBytes);
+    if (!report.freeKnown) {
+        report.refusals.append(
+            QStringLiteral("The free space of the package folder's file system cannot be "
+                           "queried: ")
+            + report.packageFolder);
+        return;
+    }
+    if (!FitsInFreeSpace(report.dataSet.bytes, report.freeBytes))
+        report.refusals.append(LoadResourceString(IDS_NOT_ENOUGH_SPACE));
+}
+
+// The markup a run reads a site's links from: the one the viewer stored for the site's former
+// GUID (the last Qarn:Uid of its metadata) when there is one, else the site's own markup.xml.
+// Metadata problems become the warnings the run would log; the run then keeps the site's
+// markup unread.
+void FindSiteMarkup(PreflightSite& site, PreflightReport& report)
+{
+    const QString metaPath = JoinPath(site.folder, QStringLiteral("CubeMapMeta.xml"));
+    CXmlDocumentWrapper meta;
+    if (!meta.LoadFile(metaPath)) {
+        report.warnings.append(LoadResourceString(IDS_WARN_OPEN) + metaPath);
+        return;
+    }
+    const CXmlNodeList uids =
+        CXmlNodeWrapper(meta.RootNode()).SelectNodes(QStringLiteral("//Qarn:Uid"));
+    if (uids.empty()) {
+        report.warnings.append(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
+        return;
+    }
+    const QString appDataFolder = LocalAppDataFolder();
+    if (appDataFolder.isEmpty()) {
+        report.warnings.append(LoadResourceString(IDS_WARN_ACCESS));
+        return;
+    }
+    const QString storePath = JoinPath(JoinPath(appDataFolder, QStringLiteral("Vantora")),
+                                       CXmlNodeWrapper(uids.back()).GetText()
+                                           + QStringLiteral(".xml"));
+    std::error_code error;
+    if (fs::exists(ToFsPath(storePath), error) && !error) {
+        site.markupFile = storePath;
+        site.markupFromStore = true;
+        return;
+    }
+    const QString ownMarkup = JoinPath(site.folder, QStringLiteral("markup.xml"));
+    if (PathExists(ownMarkup))
+        site.markupFile = ownMarkup;
+}
+
+// The site's links as the run would gather them, continuing the run's record of gathered
+// files in `gathered` so that stored names are numbered as the run numbers them.
+void ForeseeSiteLinks(PreflightSite& site, std::vector<tagStringPair>& gathered,
+                      PreflightReport& report)
+{
+    FindSiteMarkup(site, report);
+    if (site.markupFile.isEmpty())
+        return;
+    CXmlDocumentWrapper markup;
+    if (!markup.LoadFile(site.markupFile)) {
+        report.errors.append(LoadResourceString(IDS_ERR_OPEN) + site.markupFile);
+        return;
+    }
+    // Links that climb with ".." are written from the site's folder in the source.
+    const QString baseFolder =
+        LinkBaseFolder(JoinPath(site.folder, QStringLiteral("markup.xml")), report.sourceFolder);
+    for (const pugi::xml_node& element : MarkupLinkElements(CXmlNodeWrapper(markup.RootNode()))) {
+        PreflightLink link;
+        link.linkText = CXmlNodeWrapper(element).GetText();
+        link.path = LinkedFilePath(link.linkText, baseFolder);
+        if (link.path.isEmpty())
+            continue;
+        link.found = PathExists(link.path);
+        if (!link.found) {
+            report.errors.append(LoadResourceString(IDS_ERR_FIND_LINKED_FILE) + link.path);
+        } else {
+            const int known = FindPairBySource(link.path, gathered);
+            if (known >= 0) {
+                link.storedName = gathered[static_cast<std::size_t>(known)].strStoredName;
+            } else {
+                link.storedName =
+                    StoredNameFor(LastPathComponent(link.path), gathered, report.global);
+                gathered.push_back({link.path, link.storedName});
+            }
+        }
+        site.links.push_back(link);
+    }
+}
+
+} // namespace
+
+PreflightVerdict PreflightReport::Verdict() const
+{
+    if (!refusals.isEmpty())
+        return PreflightVerdict::Refused;
+    return errors.isEmpty() ? PreflightVerdict::Succeeds : PreflightVerdict::LogsErrors;
+}
+
+PreflightReport RunPreflight(const QString& sourceFolder, const QString& packageLocation,
+                             bool global, bool answerYes)
+{
+    PreflightReport report;
+    report.global = global;
+    report.sourceFolder = sourceFolder;
+    report.packageFolder = RunPackageFolder(sourceFolder, packageLocation, global);
+
+    if (global) {
+        report.archivePath = PlanPackageArchive(sourceFolder, report.packageFolder).archivePath;
+        if (!FolderHasEntry(sourceFolder, QStringLiteral("SiteMap.htm")))
+            report.refusals.append(LoadResourceString(IDS_SITEMAP_HTM_MISSING));
+        if (!FolderHasEntry(sourceFolder, QStringLiteral("SiteMap.png")))
+            report.refusals.append(LoadResourceString(IDS_SITEMAP_PNG_MISSING));
+    }
+    ForeseeInputChecks(answerYes, report);
+    if (sourceFolder.isEmpty() || !PathExists(sourceFolder))
+        return report;
+    if (global)
+        report.scanWorldFileWritten = ScanWorldFileWritten(sourceFolder);
+
+    const QStringList siteFolders = FindSiteFolders(sourceFolder);
+    if (siteFolders.isEmpty()) {
+        report.refusals.append(LoadResourceString(IDS_NO_VANTORA_DATA));
+        return report;
+    }
+    ForeseeSpaceCheck(report);
+
+    std::vector<tagStringPair> gathered;
+    for (const QString& folder : siteFolders) {
+        PreflightSite site;
+        site.folder = folder;
+        site.name = LastPathComponent(folder);
+        ForeseeSiteLinks(site, gathered, report);
+        report.sites.push_back(site);
+    }
+    return report;
+}

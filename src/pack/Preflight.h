@@ -1,0 +1,87 @@
+// The preflight: what a packing run would check and find, looked at without writing anything.
+// It takes the same folders, rules and texts as the run (input checks, site discovery, the
+// space check's measure, the Global leave-out rules, the linked-file lookup and naming), but
+// creates no folder, writes no SWLocation.xml, stores no settings and only reads the markup
+// store. It never asks: it says which questions a run would ask.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <vector>
+
+// One link of a site's markup that names a local file (web addresses are not listed).
+struct PreflightLink {
+    QString linkText;    // the text of the link element, as written
+    QString path;        // the file it names, as the run looks it up
+    bool found = false;  // whether the run finds that file
+    QString storedName;  // the name it gets in the shared data folder, when found
+};
+
+struct PreflightSite {
+    QString name;        // the site folder's name
+    QString folder;      // its full path in the source
+    QString markupFile;  // the markup the run reads links from (the stored one, or the site's
+                         // own markup.xml); empty when there is none to read
+    bool markupFromStore = false;  // the markup is the one the viewer stored on this computer
+    std::vector<PreflightLink> links;
+};
+
+// What the input checks would do with the package folder.
+enum class PackageFolderAction {
+    None,    // not reached: the folders were refused first
+    Create,  // nothing there yet: it would be created with its parents
+    Use,     // an empty folder: used as it is
+    Empty,   // a folder with content: emptied after two questions
+};
+
+struct PreflightQuestion {
+    QString text;     // the question as a run would ask it
+    bool answeredYes; // how a run with the same options answers it without a person
+};
+
+struct FileTotals {
+    quint64 files = 0;
+    quint64 bytes = 0;
+};
+
+enum class PreflightVerdict {
+    Succeeds,    // a run would succeed without logging an error
+    LogsErrors,  // a run would succeed and log errors
+    Refused,     // a run would be refused or stopped before the pack log
+};
+
+struct PreflightReport {
+    bool global = false;
+    QString sourceFolder;
+    QString packageFolder;  // the run's package folder (Global: <location>/Package/<name>)
+    QString archivePath;    // Global: where the archive would be written
+
+    QStringList refusals;   // why a run would not get to the pack log, in the order of checking
+    PackageFolderAction packageAction = PackageFolderAction::None;
+    std::vector<PreflightQuestion> questions;
+    bool scanWorldFileWritten = false;  // Global: SWLocation.xml would be (re)written
+
+    std::vector<PreflightSite> sites;
+    bool measured = false;    // the source folder could be measured (the totals below hold)
+    FileTotals dataSet;       // everything below the source folder: what the space check needs
+    FileTotals copied;        // what the copy takes (ordinary: the data set; Global: kept)
+    FileTotals leftOut;       // Global: what the copy leaves out
+    bool freeKnown = false;
+    quint64 freeBytes = 0;    // free to the user on the package folder's file system, now
+
+    // The pack-log lines that a run would add, as far as they can be foreseen without
+    // writing: linked files not found, markups that cannot be read, site metadata problems.
+    QStringList errors;
+    QStringList warnings;
+
+    PreflightVerdict Verdict() const;
+};
+
+// Looks at `sourceFolder` and `packageLocation` (absolute, clean, no trailing separator) as
+// the ordinary command, or with `global` the Global command, would. `answerYes` stands for
+// --yes: without it a question counts as answered No, as a run without a person answers it.
+// Changes nothing on disk.
+PreflightReport RunPreflight(const QString& sourceFolder, const QString& packageLocation,
+                             bool global, bool answerYes);

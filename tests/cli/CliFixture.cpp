@@ -1,0 +1,82 @@
+#include "CliFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+
+#include <filesystem>
+
+QMap<QString, QByteArray> TreeState(const QString& root)
+{
+    QMap<QString, QByteArray> state;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QByteArray value;
+        if (info.isSymLink()) {
+            value = "<link> " + info.symLinkTarget().toUtf8();
+        } else if (info.isDir()) {
+            value = "<folder>";
+        } else {
+            QFile file(path);
+            value = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+        }
+        state.insert(QDir(root).relativeFilePath(path), value);
+    }
+    return state;
+}
+
+void CliFixture::SetUp()
+{
+    // The markup store and the remembered folders live inside the tree, so that a picture of
+    // the tree covers them too.
+    qputenv("XDG_DATA_HOME", m_tree.Path(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_tree.Path(QStringLiteral("config")).toUtf8());
+    namespace fs = std::filesystem;
+    for (const char* folder : {"Plant", "Library"}) {
+        std::error_code error;
+        fs::copy(fs::path(FERROLO_EXAMPLES_DIR) / folder,
+                 fs::path(m_tree.Path().toStdString()) / folder, fs::copy_options::recursive,
+                 error);
+        ASSERT_FALSE(error) << error.message();
+    }
+}
+
+int CliFixture::Run(const QStringList& arguments, TerminalState terminal)
+{
+    m_output.clear();
+    m_errors.clear();
+    QString none;
+    QTextStream input(&none);
+    QTextStream output(&m_output);
+    QTextStream errors(&m_errors);
+    return RunFerrolo(arguments, terminal, input, output, errors);
+}
+
+int CliFixture::RunBinary(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QStringLiteral(FERROLO_CLI_PATH), arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return -1;
+    m_output = QString::fromUtf8(process.readAllStandardOutput());
+    m_errors = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QJsonObject CliFixture::OutputJson() const
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(m_output.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError)
+        << error.errorString().toStdString() << "\n" << m_output.toStdString();
+    EXPECT_TRUE(document.isObject());
+    return document.object();
+}

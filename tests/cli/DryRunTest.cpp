@@ -1,0 +1,227 @@
+// The dry run: it finds what a run would find (sites, copy, linked files and their stored
+// names), ends with the status a run would end with, and changes nothing anywhere.
+#include "CliFixture.h"
+
+#include <QDir>
+#include <QJsonArray>
+
+#include <functional>
+
+namespace {
+
+const QString kStoredMarkup = QStringLiteral(
+    "<?xml version=\"1.0\"?>\n<mv:Markups>\n"
+    "  <mv:GUID>3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F</mv:GUID>\n"
+    "  <mv:Markup><mv:Url>..\\Docs\\gate.jpg</mv:Url></mv:Markup>\n"
+    "  <mv:Markup><mv:Url>..\\Docs\\lost.pdf</mv:Url></mv:Markup>\n"
+    "</mv:Markups>\n");
+
+class DryRunTest : public CliFixture {};
+
+// The stored names of the linked files that the report says a run would gather.
+QStringList StoredNames(const QJsonObject& report)
+{
+    QStringList names;
+    for (const QJsonValue& site : report.value(QStringLiteral("sites")).toArray()) {
+        for (const QJsonValue& link : site.toObject().value(QStringLiteral("linkedFiles")).toArray()) {
+            const QString name = link.toObject().value(QStringLiteral("storedName")).toString();
+            if (!name.isEmpty() && !names.contains(name))
+                names.append(name);
+        }
+    }
+    names.sort();
+    return names;
+}
+
+TEST_F(DryRunTest, FindsSitesAndLinkedFilesOfTheSampleAndChangesNothing)
+{
+    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--json"), Sample(), Out()}),
+              kExitPacked)
+        << m_output.toStdString();
+
+    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.toStdString();
+    const QJsonObject report = OutputJson();
+    EXPECT_EQ(report.value(QStringLiteral("verdict")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(report.value(QStringLiteral("packageFolderAction")).toString(), QStringLiteral("create"));
+    const QJsonArray sites = report.value(QStringLiteral("sites")).toArray();
+    ASSERT_EQ(sites.size(), 2);
+    QStringList siteNames;
+    for (const QJsonValue& site : sites)
+        siteNames.append(site.toObject().value(QStringLiteral("name")).toString());
+    siteNames.sort();
+    EXPECT_EQ(siteNames, (QStringList{QStringLiteral("Unit1"), QStringLiteral("Unit2")}));
+    // Two different photo.jpg files: the second one met is numbered.
+    EXPECT_EQ(StoredNames(report),
+              (QStringList{QStringLiteral("Pump manual.txt"), QStringLiteral("Valve V-101 datasheet.txt"),
+                           QStringLiteral("photo (1).jpg"), QStringLiteral("photo.jpg")}));
+    const QJsonObject copy = report.value(QStringLiteral("copy")).toObject();
+    EXPECT_EQ(copy.value(QStringLiteral("files")).toInt(), 32);
+    EXPECT_GT(report.value(QStringLiteral("space")).toObject().value(QStringLiteral("free")).toDouble(),
+              copy.value(QStringLiteral("bytes")).toDouble());
+}
+
+TEST_F(DryRunTest, GlobalDryRunWritesNoScanWorldFileAndSplitsTheCopy)
+{
+    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--global"), QStringLiteral("--json"),
+                   Sample(), Out()}),
+              kExitPacked)
+        << m_output.toStdString();
+
+    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    const QJsonObject report = OutputJson();
+    EXPECT_TRUE(report.value(QStringLiteral("scanWorldLocationsWritten")).toBool());
+    EXPECT_EQ(report.value(QStringLiteral("archive")).toString(),
+              QDir::toNativeSeparators(Out() + QStringLiteral("/Archive/Plant.zpk")));
+    EXPECT_EQ(report.value(QStringLiteral("packageFolder")).toString(),
+              QDir::toNativeSeparators(Out() + QStringLiteral("/Package/Plant")));
+    // Pages, style sheets, scripts, image folders, full-size images and small tiles stay out.
+    const QJsonObject copy = report.value(QStringLiteral("copy")).toObject();
+    const QJsonObject leftOut = report.value(QStringLiteral("leftOut")).toObject();
+    EXPECT_EQ(copy.value(QStringLiteral("files")).toInt(), 16);
+    EXPECT_EQ(leftOut.value(QStringLiteral("files")).toInt(), 16);
+    // A Global package keeps every linked file's own name.
+    EXPECT_EQ(StoredNames(report),
+              (QStringList{QStringLiteral("Pump manual.txt"), QStringLiteral("Valve V-101 datasheet.txt"),
+                           QStringLiteral("photo.jpg")}));
+}
+
+TEST_F(DryRunTest, ForeseesTheStoredMarkupAndTheFilesThatTheRunThenGathers)
+{
+    m_tree.WriteFile(QStringLiteral("data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml"),
+                     kStoredMarkup.toUtf8());
+
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--json"), Sample(), Out()}),
+              kExitPackedWithErrors);
+    const QJsonObject report = OutputJson();
+    EXPECT_EQ(report.value(QStringLiteral("errors")).toArray().size(), 1);
+    bool storeSeen = false;
+    for (const QJsonValue& value : report.value(QStringLiteral("sites")).toArray()) {
+        const QJsonObject site = value.toObject();
+        if (site.value(QStringLiteral("name")).toString() != QLatin1String("Unit1"))
+            continue;
+        storeSeen = site.value(QStringLiteral("markupFromStore")).toBool();
+        const QJsonArray links = site.value(QStringLiteral("linkedFiles")).toArray();
+        ASSERT_EQ(links.size(), 2);
+        EXPECT_TRUE(links.at(0).toObject().value(QStringLiteral("found")).toBool());
+        const QJsonObject lost = links.at(1).toObject();
+        EXPECT_FALSE(lost.value(QStringLiteral("found")).toBool());
+        EXPECT_EQ(lost.value(QStringLiteral("link")).toString(), QStringLiteral("..\\Docs\\lost.pdf"));
+        EXPECT_TRUE(lost.value(QStringLiteral("storedName")).isNull());
+    }
+    EXPECT_TRUE(storeSeen);
+
+    // The run that follows logs the one error and gathers exactly the files foreseen.
+    ASSERT_EQ(Run({Sample(), Out()}), kExitPackedWithErrors) << m_errors.toStdString();
+    QStringList gathered = QDir(m_tree.Path(QStringLiteral("out/SharedData"))).entryList(QDir::Files);
+    gathered.sort();
+    EXPECT_EQ(gathered, StoredNames(report));
+}
+
+TEST_F(DryRunTest, TextReportNamesTheMissingLinkAsWrittenAndItsMarkup)
+{
+    m_tree.WriteFile(QStringLiteral("data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml"),
+                     kStoredMarkup.toUtf8());
+    EXPECT_EQ(Run({QStringLiteral("--dry-run"), Sample(), Out()}), kExitPackedWithErrors);
+    EXPECT_TRUE(m_output.contains(QStringLiteral("MISSING ..\\Docs\\lost.pdf"))) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(m_tree.Path(QStringLiteral("data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml"))));
+    EXPECT_TRUE(m_output.contains(QStringLiteral("found   ..\\Docs\\gate.jpg  ->  stored as gate.jpg")))
+        << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(QStringLiteral("Verdict: a run would succeed and log 1 error(s).")));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(TempTree&)> prepare;
+    QStringList options;
+    const char* reason;              // a part of the reason given
+    const char* package = "out";     // the package location, in the tree
+};
+
+class DryRunRefusalTest : public CliFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DryRunRefusalTest, SaysWhyARunWouldBeRefusedAndChangesNothing)
+{
+    GetParam().prepare(m_tree);
+    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+
+    QStringList arguments = GetParam().options;
+    arguments << QStringLiteral("--dry-run") << QStringLiteral("--json") << Sample()
+              << m_tree.Path(QLatin1String(GetParam().package));
+    EXPECT_EQ(Run(arguments), kExitRefused);
+
+    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    const QJsonObject report = OutputJson();
+    EXPECT_EQ(report.value(QStringLiteral("verdict")).toString(), QStringLiteral("refused"));
+    const QStringList refusals =
+        report.value(QStringLiteral("refusals")).toVariant().toStringList();
+    EXPECT_TRUE(refusals.join(QLatin1Char('\n')).contains(QLatin1String(GetParam().reason)))
+        << refusals.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, DryRunRefusalTest,
+    ::testing::Values(
+        RefusalCase{"no_sites",
+                    [](TempTree& tree) {
+                        QDir(tree.Path(QStringLiteral("Plant/Unit1"))).removeRecursively();
+                        QDir(tree.Path(QStringLiteral("Plant/Unit2"))).removeRecursively();
+                    },
+                    {}, "No Vantora data found"},
+        RefusalCase{"package_not_empty_without_yes",
+                    [](TempTree& tree) { tree.WriteFile(QStringLiteral("out/old.txt"), "earlier work"); },
+                    {}, "answered Yes"},
+        RefusalCase{"package_inside_source",
+                    [](TempTree&) {}, {}, "can not be the source folder", "Plant/out"},
+        RefusalCase{"global_without_site_map",
+                    [](TempTree& tree) { QFile::remove(tree.Path(QStringLiteral("Plant/SiteMap.png"))); },
+                    {QStringLiteral("--global")}, "SiteMap.png"},
+        RefusalCase{"package_is_a_file",
+                    [](TempTree& tree) { tree.WriteFile(QStringLiteral("out"), "x"); },
+                    {}, "cannot be read as a folder"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DryRunTest, QuestionsAreListedAndYesLetsTheRunEmptyThePackage)
+{
+    m_tree.WriteFile(QStringLiteral("out/old.txt"), "earlier work");
+    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+
+    EXPECT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--yes"), QStringLiteral("--json"),
+                   Sample(), Out()}),
+              kExitPacked);
+
+    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    const QJsonObject report = OutputJson();
+    EXPECT_EQ(report.value(QStringLiteral("packageFolderAction")).toString(), QStringLiteral("empty"));
+    const QJsonArray questions = report.value(QStringLiteral("questions")).toArray();
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions.at(0).toObject().value(QStringLiteral("text")).toString().startsWith(
+        QStringLiteral("The package folder is not empty!\n")));
+    EXPECT_EQ(questions.at(1).toObject().value(QStringLiteral("answer")).toString(), QStringLiteral("yes"));
+}
+
+TEST_F(DryRunTest, BinaryPrintsOneJsonDocumentOnStandardOutput)
+{
+    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+    ASSERT_EQ(RunBinary({QStringLiteral("--dry-run"), QStringLiteral("--global"), QStringLiteral("--json"),
+                         Sample(), Out()}),
+              kExitPacked)
+        << m_errors.toStdString();
+    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    EXPECT_EQ(OutputJson().value(QStringLiteral("mode")).toString(), QStringLiteral("global"));
+}
+
+TEST_F(DryRunTest, JsonIsAsciiAndKeepsNamesBeyondIt)
+{
+    const QString package = m_tree.Path(QStringLiteral("Ausgabe Gr\u00F6\u00DFe \u6587"));
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--json"), Sample(), package}), kExitPacked);
+    for (const QChar ch : m_output)
+        ASSERT_LT(ch.unicode(), 0x80) << m_output.toStdString();
+    EXPECT_EQ(OutputJson().value(QStringLiteral("packageFolder")).toString(), package);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// The progress line: its text from the bar and the long phases' reports, and the real program
+// drawing it on a terminal (a pseudo-terminal here).
+#include "CliFixture.h"
+#include "cli/ConsoleHost.h"
+#include "cli/ProgressLine.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#ifndef Q_OS_WIN
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+#endif
+
+namespace {
+
+constexpr quint64 kMiB = 1024 * 1024;
+
+WorkProgress Work(WorkPhase phase, quint64 done, quint64 total, bool inBytes = true)
+{
+    WorkProgress work;
+    work.phase = phase;
+    work.done = done;
+    work.total = total;
+    work.inBytes = inBytes;
+    return work;
+}
+
+TEST(ProgressLineText, BarAloneShowsThePercentOfItsRange)
+{
+    ProgressLine line;
+    EXPECT_EQ(line.Text(0), QStringLiteral("[  0%] Packing"));
+    line.SetBar(0, 400, 100);
+    EXPECT_EQ(line.Text(0), QStringLiteral("[ 25%] Packing"));
+    line.SetBar(0, 400, 400);
+    EXPECT_EQ(line.Text(0), QStringLiteral("[100%] Packing"));
+}
+
+TEST(ProgressLineText, BytePhaseShowsAmountsRateAndTimeLeft)
+{
+    ProgressLine line;
+    line.SetBar(0, 200, 100);
+    line.Report(Work(WorkPhase::Copying, 0, 100 * kMiB), 1000);
+    // Too early for a rate.
+    EXPECT_EQ(line.Text(1000), QStringLiteral("[ 50%] Copying 0 B / 100.0 MiB"));
+    // 20 MiB in 2 s: 10 MiB/s, 80 MiB to go.
+    line.Report(Work(WorkPhase::Copying, 20 * kMiB, 100 * kMiB), 3000);
+    EXPECT_EQ(line.Text(3000),
+              QStringLiteral("[ 50%] Copying 20.0 MiB / 100.0 MiB  10.0 MiB/s  0:00:08 left"));
+    // A stall lowers the rate and lengthens the time left.
+    EXPECT_EQ(line.Text(5000),
+              QStringLiteral("[ 50%] Copying 20.0 MiB / 100.0 MiB  5.0 MiB/s  0:00:16 left"));
+    // A finished phase shows no rate.
+    line.Report(Work(WorkPhase::Copying, 100 * kMiB, 100 * kMiB), 6000);
+    EXPECT_EQ(line.Text(6000), QStringLiteral("[ 50%] Copying 100.0 MiB / 100.0 MiB"));
+}
+
+TEST(ProgressLineText, NewPhaseStartsItsOwnRate)
+{
+    ProgressLine line;
+    line.Report(Work(WorkPhase::Copying, 0, 0), 0);
+    line.Report(Work(WorkPhase::Copying, 500 * kMiB, 0), 1000);
+    line.Report(Work(WorkPhase::Archiving, 0, 2 * kMiB), 1000);
+    line.Report(Work(WorkPhase::Archiving, kMiB, 2 * kMiB), 2000);
+    EXPECT_EQ(line.Text(2000),
+              QStringLiteral("[  0%] Archiving 1.0 MiB / 2.0 MiB  1.0 MiB/s  0:00:01 left"));
+    line.EndPhase();
+    EXPECT_EQ(line.Text(2000), QStringLiteral("[  0%] Packing"));
+}
+
+TEST(ProgressLineText, EntryPhaseCountsEntries)
+{
+    ProgressLine line;
+    line.Report(Work(WorkPhase::Deleting, 0, 5000, false), 0);
+    line.Report(Work(WorkPhase::Deleting, 1000, 5000, false), 500);
+    EXPECT_EQ(line.Text(500),
+              QStringLiteral("[  0%] Deleting 1000 / 5000 entries  2000/s  0:00:02 left"));
+}
+
+TEST(ProgressLineText, AmountsAndDurations)
+{
+    EXPECT_EQ(FormatBytes(0), QStringLiteral("0 B"));
+    EXPECT_EQ(FormatBytes(1023), QStringLiteral("1023 B"));
+    EXPECT_EQ(FormatBytes(1536), QStringLiteral("1.5 KiB"));
+    EXPECT_EQ(FormatBytes(quint64(5) * 1024 * kMiB), QStringLiteral("5.0 GiB"));
+    EXPECT_EQ(FormatDuration(39), QStringLiteral("0:00:39"));
+    EXPECT_EQ(FormatDuration(12 * 3600 + 4 * 60 + 5), QStringLiteral("12:04:05"));
+}
+
+// The console host draws what the long phases report, only on a terminal.
+TEST(ConsoleProgress, WorkReportsReachTheLineOnlyOnATerminal)
+{
+    for (const bool terminal : {true, false}) {
+        QString none;
+        QString written;
+        QTextStream input(&none);
+        QTextStream errors(&written);
+        ConsoleOptions options;
+        options.drawProgress = terminal;
+        ConsoleHost host(QString(), QString(), options, input, errors);
+        host.ShowProgress(true);
+        host.SetProgressRange(0, 200);
+        host.SetProgressPosition(100);
+        host.ReportWork(Work(WorkPhase::Archiving, 3 * kMiB, 8 * kMiB));
+        host.ShowMessage(QStringLiteral("done"), QStringLiteral("Vantora Ferrolo"),
+                         MessageIcon::Information, MessageButtons::Ok);
+        host.ShowProgress(false);
+        errors.flush();
+        if (terminal) {
+            // A new phase is drawn at once, before anything else happens.
+            EXPECT_TRUE(written.startsWith(QStringLiteral(
+                "\r[  0%] Packing\r[ 50%] Packing\r[ 50%] Archiving 3.0 MiB / 8.0 MiB\r")))
+                << written.toStdString();
+            // The line is wiped before the message and drawn again below it.
+            EXPECT_TRUE(written.contains(QStringLiteral("\rVantora Ferrolo: done\n\r[ 50%] Archiving")))
+                << written.toStdString();
+        } else {
+            EXPECT_EQ(written, QStringLiteral("Vantora Ferrolo: done\n"));
+        }
+    }
+}
+
+#ifndef Q_OS_WIN
+
+class TerminalRunTest : public CliFixture {
+protected:
+    // Runs the binary with all three streams on a pseudo-terminal; returns what it wrote.
+    QByteArray RunOnTerminal(const QStringList& arguments, int& status)
+    {
+        std::vector<QByteArray> words{QByteArray(FERROLO_CLI_PATH)};
+        for (const QString& argument : arguments)
+            words.push_back(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        int master = -1;
+        const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        QByteArray written;
+        if (child < 0)
+            return written;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                written.append(buffer, int(n));
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;  // EIO once the child has closed the terminal
+        }
+        close(master);
+        int waitStatus = 0;
+        waitpid(child, &waitStatus, 0);
+        status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+        return written;
+    }
+};
+
+TEST_F(TerminalRunTest, RunOnATerminalShowsTheProgressLine)
+{
+    int status = -1;
+    const QByteArray written = RunOnTerminal({Sample(), Out()}, status);
+    EXPECT_EQ(status, kExitPacked) << written.constData();
+    EXPECT_TRUE(written.contains("\r[ 25%] Packing")) << written.constData();
+    EXPECT_TRUE(written.contains("\r[100%] Packing")) << written.constData();
+    EXPECT_TRUE(written.contains("Vantora Ferrolo: The package is generated successfully at"));
+}
+
+TEST_F(TerminalRunTest, QuietRunOnATerminalShowsOnlyTheResult)
+{
+    int status = -1;
+    const QByteArray written = RunOnTerminal({QStringLiteral("--quiet"), Sample(), Out()}, status);
+    EXPECT_EQ(status, kExitPacked) << written.constData();
+    // The terminal turns the line feed into CR LF.
+    EXPECT_EQ(written, Out().toLocal8Bit() + "\r\n");
+}
+
+#endif
+
+} // namespace
