@@ -2,15 +2,16 @@
 # Installs the Debian packages that building and testing Vantora Ferrolo need, when missing.
 set -euo pipefail
 
-# The build, the tests (a font for the offscreen window tests) and the benchmarks (zip, unzip
-# and GNU time, which it compares against and measures with).
+# The build, the tests (a font for the offscreen window tests; Python, unzip and bsdtar read
+# the archives back) and the benchmarks (zip, unzip and GNU time, which it compares against
+# and measures with).
 packages=(
   cmake make g++
   qtbase5-dev
-  libpugixml-dev libquazip1-qt5-dev libutfcpp-dev
+  libpugixml-dev libquazip1-qt5-dev libutfcpp-dev zlib1g-dev
   libgtest-dev
   fonts-dejavu-core
-  zip unzip time
+  zip unzip time python3 libarchive-tools
 )
 
 missing=()

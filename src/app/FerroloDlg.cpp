@@ -3,6 +3,27 @@
 #include "platform/PathRules.h"
 #include "support/Messages.h"
 
+#include <QFileInfo>
+
+namespace {
+
+const QString kPackageFolderName = QStringLiteral("Package");
+
+} // namespace
+
+QString GlobalPackageFolderOf(const QString& location, const QString& sourceFolder)
+{
+    return location + PathSeparator() + kPackageFolderName + SourceNameTail(sourceFolder);
+}
+
+QString GlobalPackageLocationOf(const QString& packageFolder, const QString& sourceFolder)
+{
+    const QString suffix = PathSeparator() + kPackageFolderName + SourceNameTail(sourceFolder);
+    if (!packageFolder.endsWith(suffix) || packageFolder.size() == suffix.size())
+        return QString();
+    return packageFolder.left(packageFolder.size() - suffix.size());
+}
+
 CFerroloDlg::CFerroloDlg(IDialogHost& host) : m_progress(host), m_host(host) {}
 
 bool CFerroloDlg::UpdateData(bool saveAndValidate)
@@ -22,9 +43,7 @@ void CFerroloDlg::DoDataExchange(bool saveAndValidate)
     if (!m_bGlobal)
         return;
 
-    // The Global package folder is <location>/Package/<source folder name>.
-    m_strPackageFolder = m_strPackageFolder + PathSeparator() + QStringLiteral("Package")
-                         + SourceNameTail(m_strSourceFolder);
+    m_strPackageFolder = GlobalPackageFolderOf(m_strPackageFolder, m_strSourceFolder);
 }
 
 void CFerroloDlg::OnInitDialog()
@@ -38,7 +57,48 @@ void CFerroloDlg::OnInitDialog()
 MessageAnswer CFerroloDlg::MessageBox(const QString& text, const QString& caption,
                                       MessageIcon icon, MessageButtons buttons)
 {
+    if (m_bHoldMessages && buttons == MessageButtons::Ok) {
+        m_heldMessages.push_back({text, caption, icon, false, QString(), QString()});
+        return MessageAnswer::Ok;
+    }
     return m_host.ShowMessage(text, caption, icon, buttons);
+}
+
+void CFerroloDlg::ShowClosingMessage(const QString& text, const QString& caption,
+                                     MessageIcon icon)
+{
+    // A Global run leaves only the archive: its folder is the one worth opening.
+    QString folder = m_strPackageFolder;
+    if (m_bGlobal)
+        folder = m_strResultPath.isEmpty() ? QString() : QFileInfo(m_strResultPath).path();
+    const HeldMessage message{text, caption, icon, true, folder, m_strPackLogPath};
+    if (m_bHoldMessages)
+        m_heldMessages.push_back(message);
+    else
+        ShowNow(message);
+}
+
+void CFerroloDlg::HoldMessages()
+{
+    m_bHoldMessages = true;
+}
+
+void CFerroloDlg::ShowHeldMessages()
+{
+    m_bHoldMessages = false;
+    std::vector<HeldMessage> held;
+    held.swap(m_heldMessages);
+    for (const HeldMessage& message : held)
+        ShowNow(message);
+}
+
+void CFerroloDlg::ShowNow(const HeldMessage& message)
+{
+    if (message.closing)
+        m_host.ShowClosingMessage(message.text, message.caption, message.icon,
+                                  message.folderToOpen, message.logToOpen);
+    else
+        m_host.ShowMessage(message.text, message.caption, message.icon, MessageButtons::Ok);
 }
 
 void CFerroloDlg::ShowError(const QString& text)

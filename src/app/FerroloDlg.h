@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/DialogHost.h"
+#include "platform/FolderLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 class CTextFileWriter;
 class CXmlNodeWrapper;
+enum class FolderCreation;
 
 // One linked file copied into the shared data folder during a run.
 struct tagStringPair {
@@ -28,6 +30,13 @@ enum class RunOutcome {
     Cancelled,  // the user stopped the run; the unfinished package was deleted, no pack log
     Completed,  // the run reached the pack log (errors may have been logged)
 };
+
+// The Global package folder that the data exchange forms from the package location:
+// <location>/Package<tail of the source folder>.
+QString GlobalPackageFolderOf(const QString& location, const QString& sourceFolder);
+// Its inverse: the package location of a Global package folder formed so; empty when
+// `packageFolder` does not end as GlobalPackageFolderOf would form it.
+QString GlobalPackageLocationOf(const QString& packageFolder, const QString& sourceFolder);
 
 class CFerroloDlg {
 public:
@@ -48,8 +57,14 @@ public:
     void OnPrepareGlobal();
     bool RunPacking();
 
-    // Input checks and package folder preparation (app/InputChecks.cpp).
+    // Input checks and package folder preparation (app/InputChecks.cpp). On success the run
+    // holds the lock of its package folder (Global mode: of its package location) until
+    // OnPrepare ends, and `m_strPreparedFolder` names the folder made or emptied.
     bool CheckInputs();
+    // Deletes the package folder that the input checks prepared: in ordinary mode the whole
+    // folder; in Global mode <location>/Package/<name>, and <location>/Package when that is
+    // empty then. Nothing else of the package location is touched.
+    void DeletePreparedFolder();
 
     // Browsing and remembered folders (app/RememberedFolders.cpp).
     void OnBrowseSource();
@@ -67,6 +82,11 @@ public:
     void AddErrorLine(const QString& line);
     void AddWarningLine(const QString& line);
     void WritePackLog();
+    // Marks a freshly made or emptied ordinary package folder as this program's own with a
+    // first PackLog.txt, before anything is copied into it; WritePackLog replaces it, or
+    // removes it when the run logs nothing. So the folder of a run that was killed is
+    // recognised as an earlier package. False when the marker could not be written.
+    bool MarkPackageFolder();
 
     // Markup and links (markup/).
     bool AnalyzeVantoras();
@@ -113,6 +133,10 @@ public:
     // Set by UpdateScanWorldLocations: whether its input checks passed. The Global command
     // clears it before the call and ends there when it is still false afterwards.
     bool m_bScanWorldInputsChecked = false;
+    // The package folder that the last input checks made or emptied; empty before.
+    QString m_strPreparedFolder;
+    // One run at a time per package folder (Global mode: per package location).
+    CFolderLock m_runLock;
 
     // True once the user asked the run to stop; long steps check it between files.
     bool StopRequested() const { return m_host.StopRequested(); }
@@ -125,4 +149,33 @@ protected:
                              MessageButtons buttons = MessageButtons::Ok);
     // A refusal: the text with the caption "Error" and the error icon.
     void ShowError(const QString& text);
+    // The closing message of a run, offering the folder the run made and its pack log.
+    void ShowClosingMessage(const QString& text, const QString& caption, MessageIcon icon);
+
+    // While a run works, its Ok messages (refusals of a step, the closing message) wait, so
+    // that the user reads them only once nothing is left to do: the unfinished package
+    // deleted, the Global staging folder removed. Questions are never held.
+    void HoldMessages();
+    // Ends holding and shows the held messages in the order they came.
+    void ShowHeldMessages();
+
+private:
+    // Input-check helpers (app/InputChecks.cpp).
+    bool AcceptCreation(FolderCreation outcome);
+    bool LockRunOn(const QString& folder);
+    bool ConfirmAndEmptyPackageFolder();
+    bool EmptyPackageFolder();
+
+    struct HeldMessage {
+        QString text;
+        QString caption;
+        MessageIcon icon;
+        bool closing;  // shown with the folder and log below
+        QString folderToOpen;
+        QString logToOpen;
+    };
+    void ShowNow(const HeldMessage& message);
+
+    bool m_bHoldMessages = false;
+    std::vector<HeldMessage> m_heldMessages;
 };

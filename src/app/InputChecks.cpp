@@ -5,6 +5,8 @@
 #include "app/InputChecks.h"
 
 #include "app/FerroloDlg.h"
+#include "pack/SiteDiscovery.h"
+#include "platform/MountPoints.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
@@ -67,7 +69,10 @@ FolderCreation CreateFolderWithParents(const QString& path)
         return FolderCreation::AlreadyExists;
     error.clear();
     std::filesystem::create_directories(target, error);
-    return FolderCreationOutcomeOf(error);
+    const FolderCreation outcome = FolderCreationOutcomeOf(error);
+    // Nothing stood at the path itself, so "exists" speaks of a part above it that cannot be
+    // entered, such as a dangling link.
+    return outcome == FolderCreation::AlreadyExists ? FolderCreation::PathNotFound : outcome;
 }
 
 namespace {
@@ -106,9 +111,28 @@ bool Overlap(const QString& a, const QString& b)
     return IsSameOrInside(a, b) || IsSameOrInside(b, a);
 }
 
+// An earlier package of this program: a Global staging folder (known by where it lies), a
+// folder with PackLog.txt at its top (a finished package that logged problems, or the marker
+// of a run that never finished), or one with the SharedData folder that every finished
+// ordinary package holds.
+bool IsEarlierPackage(const QString& folder, bool globalStaging)
+{
+    return globalStaging || FolderHasEntry(folder, QStringLiteral("PackLog.txt"))
+           || FolderHasEntry(folder, QStringLiteral("SharedData"));
+}
+
+// Removes `folder` when it is an empty folder; anything else stays as it is.
+void RemoveEmptyFolder(const QString& folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(ToFsPath(folder), error)))
+        std::filesystem::remove(ToFsPath(folder), error);
+}
+
 } // namespace
 
-unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder)
+unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder,
+                       const QString& globalLocation)
 {
     if (sourceFolder.isEmpty())
         return IDS_SELECT_SOURCE_FIRST;
@@ -121,29 +145,66 @@ unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder
 
     // Emptying the package folder deletes everything in it, and a failed run deletes the
     // folder itself: neither may reach a whole volume or the data being packed.
+    QStringList roots{packageFolder};
+    if (!globalLocation.isEmpty())
+        roots.append(globalLocation);
+    for (const QString& folder : roots) {
+        const QString written = CleanAbsolutePath(folder);
+        const QString real = ResolvedPath(written);
+        if (IsFileSystemRoot(written) || IsFileSystemRoot(real) || IsMountedFileSystemRoot(real))
+            return IDS_PACKAGE_IS_ROOT;
+    }
     const QString package = CleanAbsolutePath(packageFolder);
     const QString source = CleanAbsolutePath(sourceFolder);
-    const QString realPackage = ResolvedPath(package);
-    const QString realSource = ResolvedPath(source);
-    if (IsFileSystemRoot(package) || IsFileSystemRoot(realPackage))
-        return IDS_PACKAGE_IS_ROOT;
-    if (Overlap(package, source) || Overlap(realPackage, realSource))
+    if (Overlap(package, source) || Overlap(ResolvedPath(package), ResolvedPath(source)))
         return IDS_PACKAGE_OVERLAPS_SOURCE;
     return 0;
 }
 
 bool CFerroloDlg::CheckInputs()
 {
-    if (const unsigned refusal = FolderRefusal(m_strSourceFolder, m_strPackageFolder)) {
+    m_strPreparedFolder.clear();
+    const QString location =
+        m_bGlobal ? GlobalPackageLocationOf(m_strPackageFolder, m_strSourceFolder) : QString();
+    if (const unsigned refusal = FolderRefusal(m_strSourceFolder, m_strPackageFolder, location)) {
         ShowError(LoadResourceString(refusal));
         return false;
     }
 
-    switch (CreateFolderWithParents(m_strPackageFolder)) {
+    // A Global run works in <location>/Package and <location>/Archive: the location is locked
+    // before anything is made in it, so that a second run neither finds half a staging area
+    // nor leaves an empty folder of its own in ours.
+    if (m_bGlobal) {
+        if (location.isEmpty()) {
+            // No location field: the Package folder would hang right below the root.
+            ShowError(LoadResourceString(IDS_PACKAGE_PATH_INVALID));
+            return false;
+        }
+        if (!AcceptCreation(CreateFolderWithParents(location)) || !LockRunOn(location))
+            return false;
+    }
+    const FolderCreation creation = CreateFolderWithParents(m_strPackageFolder);
+    if (!AcceptCreation(creation))
+        return false;
+    if (!m_bGlobal && !LockRunOn(m_strPackageFolder))
+        return false;
+    if (creation == FolderCreation::AlreadyExists && !ConfirmAndEmptyPackageFolder())
+        return false;
+
+    m_strPreparedFolder = m_strPackageFolder;
+    // A Global staging folder is known as ours by where it lies, and a marker in it would
+    // end up in the archive.
+    if (!m_bGlobal)
+        MarkPackageFolder();
+    return true;
+}
+
+bool CFerroloDlg::AcceptCreation(FolderCreation outcome)
+{
+    switch (outcome) {
     case FolderCreation::Created:
-        return true;
     case FolderCreation::AlreadyExists:
-        break;
+        return true;
     case FolderCreation::PathNotFound:
         ShowError(LoadResourceString(IDS_PACKAGE_PATH_NOT_FOUND));
         return false;
@@ -151,34 +212,99 @@ bool CFerroloDlg::CheckInputs()
         ShowError(LoadResourceString(IDS_PACKAGE_PATH_INVALID));
         return false;
     case FolderCreation::Failed:
-        ShowError(LoadResourceString(IDS_CREATE_PACKAGE_FAILED));
-        return false;
+        break;
     }
+    ShowError(LoadResourceString(IDS_CREATE_PACKAGE_FAILED));
+    return false;
+}
 
+bool CFerroloDlg::LockRunOn(const QString& folder)
+{
+    // The Global command checks its inputs twice under one lock.
+    if (m_runLock.Folder() == folder)
+        return true;
+    // A folder that cannot be opened cannot be locked either; what stands there (a file, a
+    // dangling link) is judged by the checks that follow.
+    if (m_runLock.Acquire(folder) != CFolderLock::Result::HeldElsewhere)
+        return true;
+    ShowError(LoadResourceString(IDS_PACKED_BY_ANOTHER_RUN).arg(folder));
+    return false;
+}
+
+bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
+{
     // Something of that name exists. A file in its place cannot be measured and ends the
     // check without a word; an empty folder (or one holding only empty entries) is used as
     // it is.
     quint64 size = 0;
-    if (!MeasureFolder(m_strPackageFolder, true, true, &size))
+    int folders = 0;
+    int files = 0;
+    if (!MeasureFolder(m_strPackageFolder, true, true, &size, &folders, &files))
         return false;
     if (size == 0)
         return true;
 
-    if (MessageBox(LoadResourceString(IDS_PACKAGE_NOT_EMPTY), kCaptionWarning,
-                   MessageIcon::Warning, MessageButtons::YesNo) != MessageAnswer::Yes)
+    // Both questions name the folder and what would be lost, below their own texts.
+    const int sites = static_cast<int>(FindSiteFolders(m_strPackageFolder).size());
+    const QString content =
+        sites > 0 ? LoadResourceString(IDS_FOLDER_CONTENT_SITES).arg(files).arg(folders).arg(sites)
+                  : LoadResourceString(IDS_FOLDER_CONTENT).arg(files).arg(folders);
+    const QString stakes = QLatin1Char('\n') + m_strPackageFolder + QLatin1Char('\n') + content;
+    // Sites in a folder that is no earlier package of ours may be somebody's only copy: two
+    // swapped arguments look just like this.
+    const bool foreignSites = sites > 0 && !IsEarlierPackage(m_strPackageFolder, m_bGlobal);
+    const auto ask = [&](unsigned question) {
+        const QString text = LoadResourceString(question) + stakes;
+        return foreignSites ? m_host.AskToEmptyForeignSites(text, m_strPackageFolder)
+                            : MessageBox(text, kCaptionWarning, MessageIcon::Warning,
+                                         MessageButtons::YesNo);
+    };
+    if (ask(IDS_PACKAGE_NOT_EMPTY) != MessageAnswer::Yes
+        || ask(IDS_CONFIRM_DELETE) != MessageAnswer::Yes)
         return false;
-    if (MessageBox(LoadResourceString(IDS_CONFIRM_DELETE), kCaptionWarning, MessageIcon::Warning,
-                   MessageButtons::YesNo) != MessageAnswer::Yes)
-        return false;
+    return EmptyPackageFolder();
+}
+
+bool CFerroloDlg::EmptyPackageFolder()
+{
+    // The folder itself stays, so the run's lock on it stays valid. A link in the place of the
+    // folder is not looked through: only the link goes, and a real folder takes its place.
+    if (!QFileInfo(m_strPackageFolder).isSymLink()) {
+        if (!EmptyFolder(m_strPackageFolder)) {
+            ShowError(LoadResourceString(IDS_DELETE_PACKAGE_FAILED));
+            return false;
+        }
+        return true;
+    }
     if (!DeleteFolderTree(m_strPackageFolder)) {
         ShowError(LoadResourceString(IDS_DELETE_PACKAGE_FAILED));
         return false;
     }
-    // Give the file system a moment to let go of the removed folder before it is made again.
+    // Give the file system a moment to let go of the removed entry before the folder is made.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (CreateFolderWithParents(m_strPackageFolder) != FolderCreation::Created) {
         ShowError(LoadResourceString(IDS_CREATE_PACKAGE_FAILED));
         return false;
     }
-    return true;
+    if (m_bGlobal)
+        return true;
+    m_runLock.Release();
+    return LockRunOn(m_strPackageFolder);
+}
+
+void CFerroloDlg::DeletePreparedFolder()
+{
+    if (!m_bGlobal) {
+        DeletePath(m_strPackageFolder);
+        return;
+    }
+    // Only this run's own staging folder goes; the Package folder above it goes too when
+    // nothing else is left in it.
+    const QString staging =
+        m_strPreparedFolder.isEmpty() ? m_strPackageFolder : m_strPreparedFolder;
+    DeleteFolderTree(staging);
+    const QString location = GlobalPackageLocationOf(staging, m_strSourceFolder);
+    const QString packageRoot = JoinPath(location, QStringLiteral("Package"));
+    if (!location.isEmpty() && packageRoot != staging)
+        RemoveEmptyFolder(packageRoot);
 }

@@ -24,11 +24,14 @@ bool IsFullFolderPath(const QString& path);
 
 // The message number of the first reason to refuse the two folders before anything on disk
 // changes (a folder missing or not given, a package path that is not full, that is a
-// file-system root, or that overlaps the source, also through links); 0 when there is none.
-// Looks at the disk, changes nothing.
-unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder);
+// file-system or mount root, or that overlaps the source, also through links; in Global mode
+// a `globalLocation` that is such a root); 0 when there is none. Looks at the disk, changes
+// nothing.
+unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder,
+                       const QString& globalLocation = QString());
 
 // Creates `path` with all missing parents. Anything already at `path` (even a file or a
-// dangling link) gives AlreadyExists and is left unchanged; a path that is no full path gives
-// InvalidPath without touching the disk.
+// dangling link) gives AlreadyExists and is left unchanged; a part above it that exists but
+// cannot be entered (a file, a dangling link) gives PathNotFound; a path that is no full path
+// gives InvalidPath without touching the disk.
 FolderCreation CreateFolderWithParents(const QString& path);

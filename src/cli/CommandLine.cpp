@@ -15,8 +15,9 @@
 namespace {
 
 const char kUsage[] =
-    "usage: ferrolo [--global] [--yes] [--dry-run] [--json] [--quiet] [--remember]\n"
+    "usage: ferrolo [--global] [--yes [--force]] [--dry-run] [--json] [--quiet] [--remember]\n"
     "               SOURCE PACKAGE_LOCATION\n"
+    "       ferrolo --version | --help\n"
     "\n"
     "Packs the Vantora sites of SOURCE into PACKAGE_LOCATION (\"Prepare for Vantora\"),\n"
     "or with --global into PACKAGE_LOCATION/Archive/<name>.zpk (\"Prepare for Vantora Global\",\n"
@@ -24,16 +25,20 @@ const char kUsage[] =
     "it made on standard output; messages go to standard error.\n"
     "\n"
     "  --global    make the Global archive instead of a package folder\n"
-    "  --yes       answer Yes to every question (such as emptying a non-empty package folder)\n"
-    "  --dry-run   check everything a run would check and write nothing: the input checks,\n"
+    "  -y, --yes   answer Yes to every question (such as emptying a non-empty package folder),\n"
+    "              except emptying a folder that holds Vantora sites but is no earlier package\n"
+    "  --force     with --yes, empty such a folder too\n"
+    "  -n, --dry-run  check everything a run would check and write nothing: the input checks,\n"
     "              the sites, what would be copied, the space, every site's linked files\n"
     "  --json      print one JSON document on standard output instead (the run's result,\n"
     "              or the dry run's report)\n"
-    "  --quiet     print only errors on standard error, and no progress line\n"
+    "  -q, --quiet print only errors on standard error, and no progress line\n"
     "  --remember  store the two folders for the window, as a run in the window does\n"
     "\n"
-    "Exit status: 0 done, 1 done with errors logged (see PackLog.txt), 2 refused or stopped,\n"
-    "3 nothing usable made (the archive could not be written), 64 wrong command line.\n"
+    "Exit status: 0 done, 1 done with errors logged (see PackLog.txt), 2 refused or stopped\n"
+    "(also when another run packs into the same folder), 3 nothing usable made (the archive\n"
+    "could not be written), 64 wrong command line, 130/143 stopped by SIGINT/SIGTERM (the\n"
+    "unfinished package removed).\n"
     "With --dry-run: 0 a run would succeed, 1 it would log errors, 2 it would be refused.\n";
 
 struct Options {
@@ -57,6 +62,8 @@ Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream
             options.global = true;
         } else if (argument == QLatin1String("--yes") || argument == QLatin1String("-y")) {
             options.console.answerYes = true;
+        } else if (argument == QLatin1String("--force")) {
+            options.console.force = true;
         } else if (argument == QLatin1String("--dry-run") || argument == QLatin1String("-n")) {
             options.dryRun = true;
         } else if (argument == QLatin1String("--json")) {

@@ -1,5 +1,6 @@
 #include "cli/ConsoleHost.h"
 
+#include "cli/StopSignals.h"
 #include "support/Messages.h"
 
 namespace {
@@ -51,8 +52,29 @@ MessageAnswer ConsoleHost::ShowMessage(const QString& text, const QString& capti
     }
     m_errors << " [y/n] " << Qt::flush;
     const QString reply = m_input.readLine().trimmed().toLower();
+    // Ctrl-C while the question waited means No, whatever was typed.
+    if (StopRequested())
+        return MessageAnswer::No;
     return (reply == QLatin1String("y") || reply == QLatin1String("yes")) ? MessageAnswer::Yes
                                                                            : MessageAnswer::No;
+}
+
+MessageAnswer ConsoleHost::AskToEmptyForeignSites(const QString& text, const QString& folder)
+{
+    if (!m_options.answerYes || m_options.force)
+        return ShowMessage(text, kCaptionWarning, MessageIcon::Warning, MessageButtons::YesNo);
+    EraseProgressLine();
+    m_errors << kCaptionWarning << ": " << text << " [y/n] n" << Qt::endl;
+    m_errors << kCaptionError << ": " << folder
+             << " holds Vantora sites but is not an earlier package (are SOURCE and "
+                "PACKAGE_LOCATION swapped?); --yes does not empty it, add --force to do so."
+             << Qt::endl;
+    return MessageAnswer::No;
+}
+
+bool ConsoleHost::StopRequested() const
+{
+    return StopSignalReceived() != 0;
 }
 
 void ConsoleHost::ShowProgress(bool visible)

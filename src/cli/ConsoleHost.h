@@ -11,7 +11,8 @@
 #include <QTextStream>
 
 struct ConsoleOptions {
-    bool answerYes = false;          // --yes: every question is answered Yes
+    bool answerYes = false;          // --yes: every question is answered Yes, but see force
+    bool force = false;              // --force: with --yes, also empty a folder of foreign sites
     bool interactive = false;        // questions may be asked on the terminal
     bool drawProgress = false;       // standard error is a terminal
     bool quiet = false;              // --quiet: of the messages only errors (questions stay)
@@ -28,12 +29,17 @@ public:
 
     MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
                               MessageButtons buttons) override;
+    // With --yes but without --force the answer is No, and a line says why and how to go on.
+    MessageAnswer AskToEmptyForeignSites(const QString& text, const QString& folder) override;
 
     void ShowProgress(bool visible) override;
     void SetProgressRange(int lower, int upper) override;
     int ProgressPosition() const override { return m_position; }
     void SetProgressPosition(int position) override;
     void ReportWork(const WorkProgress& work) override;
+
+    // True once SIGINT or SIGTERM arrived (cli/StopSignals).
+    bool StopRequested() const override;
 
     // There is no folder picker on the console: always cancelled.
     QString BrowseForFolder(const QString& title, const QString& initialFolder,

@@ -2,6 +2,7 @@
 
 #include "app/FerroloDlg.h"
 #include "cli/ProgressLine.h"
+#include "cli/StopSignals.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -245,7 +246,7 @@ QJsonObject PreflightJson(const PreflightReport& report)
 int RunExitStatus(const CFerroloDlg& run)
 {
     if (run.m_runOutcome != RunOutcome::Completed)
-        return kExitRefused;
+        return StopSignalReceived() != 0 ? kExitSignalBase + StopSignalReceived() : kExitRefused;
     if (run.m_strResultPath.isEmpty())
         return kExitNothingMade;
     return run.m_nErrorCount > 0 ? kExitPackedWithErrors : kExitPacked;

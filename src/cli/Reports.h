@@ -16,6 +16,7 @@ enum ExitStatus {
     kExitRefused = 2,           // the command was refused or a step stopped it
     kExitNothingMade = 3,       // it reached the pack log, but nothing usable was made
     kExitUsage = 64,            // the command line was wrong
+    kExitSignalBase = 128,      // plus the signal that stopped the run: 130 SIGINT, 143 SIGTERM
 };
 
 // The status of a preflight: 0 a run would succeed, 1 it would log errors, 2 it would be

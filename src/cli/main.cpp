@@ -1,5 +1,6 @@
 // ferrolo: the two prepare commands of Vantora Ferrolo without a window.
 #include "cli/CommandLine.h"
+#include "cli/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -17,6 +18,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    InstallStopSignalHandlers();
     const QStringList arguments = ProgramArguments(argc, argv);
 
     QTextStream input(stdin);

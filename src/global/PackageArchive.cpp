@@ -6,22 +6,24 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-namespace {
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
-constexpr qint64 kChunkSize = 1 << 20;
+namespace {
 
 // Index of the last separator of `path`, or of its last '/' when it has no native one.
 int LastSeparatorOrSlash(const QString& path, PathStyle style)
@@ -30,96 +32,114 @@ int LastSeparatorOrSlash(const QString& path, PathStyle style)
     return index >= 0 ? index : path.lastIndexOf(QLatin1Char('/'));
 }
 
-bool IsAscii(const QString& text)
+// A name on disk as the bytes of an entry name.
+QByteArray NameBytes(const std::filesystem::path& name)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(name.wstring()).toUtf8();
+#else
+    return QByteArray::fromStdString(name.native());
+#endif
+}
+
+// A folder's time and permissions from one look at it.
+bool ReadFolderInfo(const std::filesystem::path& path, ZipEntryInfo& info)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo folder(FromFsPath(path));
+    if (!folder.isDir())
+        return false;
+    info.modified = folder.lastModified().toSecsSinceEpoch();
+    info.mode = 0755;
+#else
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    info.modified = status.st_mtime;
+    info.mode = status.st_mode;
+#endif
     return true;
 }
 
-// One entry of the archive: the path on disk and the name in the zip file ("a/b/" for a folder).
-struct ArchiveEntry {
-    QString path;
-    QString name;
-    bool folder = false;
-};
+// Opens a regular file (a link followed) and takes its size, time and permissions from the
+// open file, so that what is described is what is read.
+bool OpenFileContent(const std::filesystem::path& path, QFile& file, ZipEntryInfo& info)
+{
+#ifdef Q_OS_WIN
+    file.setFileName(FromFsPath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QFileInfo status(file);
+    info.size = static_cast<quint64>(file.size());
+    info.modified = status.lastModified().toSecsSinceEpoch();
+    info.mode = status.isWritable() ? 0644 : 0444;
+#else
+    // Non-blocking, so that a pipe put in a file's place cannot hang the run; it is then no
+    // regular file and refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    info.size = static_cast<quint64>(status.st_size);
+    info.modified = status.st_mtime;
+    info.mode = status.st_mode;
+#endif
+    return true;
+}
 
-// Lists the entries below `folder` in name order, each folder before its content. False when
-// a folder cannot be read, so that nothing is left out unnoticed.
-bool CollectEntries(const QString& folder, const QString& prefix, std::vector<ArchiveEntry>& entries)
+// Adds the entries below `folder` in name order, each folder before its content. False when
+// a folder or file cannot be read or the archive not written, so that nothing is left out
+// unnoticed.
+bool AddFolderContent(CZipWriter& writer, const std::filesystem::path& folder, const QByteArray& prefix)
 {
     std::error_code error;
-    std::filesystem::directory_iterator it(ToFsPath(folder), error);
-    if (error)
-        return false;
-    QStringList names;
+    std::vector<std::filesystem::path> names;
+    std::filesystem::directory_iterator it(folder, error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        names.append(FromFsPath(it->path().filename()));
+        names.push_back(it->path().filename());
     if (error)
         return false;
-    names.sort();
+    std::sort(names.begin(), names.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        return a.native() < b.native();
+    });
 
-    for (const QString& name : names) {
-        const QString path = JoinPath(folder, name);
-        const std::filesystem::path fsPath = ToFsPath(path);
-        const std::filesystem::file_status own = std::filesystem::symlink_status(fsPath, error);
+    for (const std::filesystem::path& name : names) {
+        const std::filesystem::path path = folder / name;
+        const std::filesystem::file_status own = std::filesystem::symlink_status(path, error);
         if (error)
             return false;
-        if (std::filesystem::is_symlink(own)) {
-            // A linked file is taken with its content; a linked folder is never entered, as it
-            // can lead outside the package or round in a loop. A broken link holds nothing.
-            if (std::filesystem::is_regular_file(std::filesystem::status(fsPath, error)))
-                entries.push_back({path, prefix + name, false});
-            error.clear();
-        } else if (std::filesystem::is_directory(own)) {
-            const QString folderName = prefix + name + QLatin1Char('/');
-            entries.push_back({path, folderName, true});
-            if (!CollectEntries(path, folderName, entries))
+        ZipEntryInfo info;
+        info.name = prefix + NameBytes(name);
+        if (std::filesystem::is_directory(own)) {
+            info.name += '/';
+            if (!ReadFolderInfo(path, info) || !writer.AddFolder(info)
+                || !AddFolderContent(writer, path, info.name))
                 return false;
-        } else if (std::filesystem::is_regular_file(own)) {
-            entries.push_back({path, prefix + name, false});
+            continue;
         }
-        // Anything else (a pipe, a device) holds no package data and might block a read.
+        // A linked file is taken with its content; a linked folder is never entered, as it can
+        // lead outside the package or round in a loop. A broken link holds nothing, and
+        // anything else (a pipe, a device) holds no package data and might block a read.
+        const bool isFile = std::filesystem::is_symlink(own)
+                                ? std::filesystem::is_regular_file(std::filesystem::status(path, error))
+                                : std::filesystem::is_regular_file(own);
+        error.clear();
+        if (!isFile)
+            continue;
+        QFile content;
+        if (!OpenFileContent(path, content, info))
+            return false;
+        const ZipCompression compression =
+            IsStoredEntry(info.name) ? ZipCompression::Store : ZipCompression::DeflateWhenSmaller;
+        if (!writer.AddFile(info, content, compression))
+            return false;
     }
     return true;
-}
-
-bool WriteEntry(QuaZip& zip, const ArchiveEntry& entry, QByteArray& buffer,
-                const std::function<void()>& keepPainting)
-{
-    QuaZipFile output(&zip);
-    if (entry.folder) {
-        if (!output.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path), nullptr, 0, 0, 0))
-            return false;
-        output.close();
-        return output.getZipError() == ZIP_OK;
-    }
-
-    QFile input(entry.path);
-    if (!input.open(QIODevice::ReadOnly))
-        return false;
-    const bool stored = IsStoredEntry(entry.name);
-    if (!output.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name, entry.path), nullptr, 0,
-                     stored ? 0 : Z_DEFLATED, stored ? 0 : Z_DEFAULT_COMPRESSION))
-        return false;
-    bool ok = true;
-    for (;;) {
-        const qint64 count = input.read(buffer.data(), buffer.size());
-        if (count <= 0) {
-            ok = count == 0;
-            break;
-        }
-        if (output.write(buffer.constData(), count) != count) {
-            ok = false;
-            break;
-        }
-        if (keepPainting)
-            keepPainting();
-    }
-    output.close();
-    return ok && output.getZipError() == ZIP_OK;
 }
 
 } // namespace
@@ -152,46 +172,22 @@ PackageArchivePlan PlanPackageArchive(const QString& sourceFolder, const QString
     return plan;
 }
 
-bool IsStoredEntry(const QString& fileName)
+bool IsStoredEntry(const QByteArray& name)
 {
-    static const QStringList kStored = {QStringLiteral(".jpg"), QStringLiteral(".png"),
-                                        QStringLiteral(".dat")};
-    for (const QString& suffix : kStored) {
-        if (fileName.endsWith(suffix, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    static const char* const kStored[] = {".jpg", ".png", ".dat"};
+    const QByteArray suffix = name.right(4).toLower();
+    return std::any_of(std::begin(kStored), std::end(kStored),
+                       [&suffix](const char* stored) { return suffix == stored; });
 }
 
 bool WriteFolderArchive(const QString& folder, const QString& zipPath,
-                        const std::function<void()>& keepPainting)
+                        const CZipWriter::Progress& progress)
 {
-    std::vector<ArchiveEntry> entries;
-    if (!CollectEntries(folder, QString(), entries))
+    CZipWriter writer;
+    if (!writer.Open(zipPath, progress))
         return false;
-
-    QuaZip zip(zipPath);
-    // The UTF-8 flag holds for the whole archive; an archive of ASCII names goes without it,
-    // as readers that predate the flag expect.
-    bool asciiOnly = true;
-    for (const ArchiveEntry& entry : entries)
-        asciiOnly = asciiOnly && IsAscii(entry.name);
-    zip.setUtf8Enabled(!asciiOnly);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-
-    QByteArray buffer(static_cast<int>(kChunkSize), Qt::Uninitialized);
-    bool written = true;
-    for (const ArchiveEntry& entry : entries) {
-        if (keepPainting)
-            keepPainting();
-        if (!WriteEntry(zip, entry, buffer, keepPainting)) {
-            written = false;
-            break;
-        }
-    }
-    zip.close();
-    return written && zip.getZipError() == ZIP_OK;
+    // On failure the writer, going out of scope, removes the partial file.
+    return AddFolderContent(writer, ToFsPath(folder), QByteArray()) && writer.Finish();
 }
 
 namespace {
@@ -199,16 +195,14 @@ namespace {
 // Writes the archive of the plan. The archive is written under a temporary name beside its
 // final one and then moved over it, so an archive of an earlier run is replaced only by a
 // complete one.
-bool WritePlannedArchive(const PackageArchivePlan& plan, const std::function<void()>& keepPainting)
+bool WritePlannedArchive(const PackageArchivePlan& plan, const CZipWriter::Progress& progress)
 {
     if (!QFileInfo(plan.compressedFolder).isDir() || !QDir().mkpath(plan.archiveFolder))
         return false;
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    if (!WriteFolderArchive(plan.compressedFolder, partPath, keepPainting)) {
-        QFile::remove(partPath);
+    if (!WriteFolderArchive(plan.compressedFolder, partPath, progress))
         return false;
-    }
     std::error_code error;
     std::filesystem::rename(ToFsPath(partPath), ToFsPath(plan.archivePath), error);
     if (error) {
@@ -229,9 +223,16 @@ bool CFerroloDlg::CreatePackageArchive()
     // Whether or not the archive is written, the rest of the run works on the compressed
     // folder: the pack log lands in the package location and the temporary folder is removed.
     m_strPackageFolder = plan.compressedFolder;
-    if (!WritePlannedArchive(plan, [this] { m_host.KeepPainting(); })) {
-        // A run that leaves no archive must not end with the success message.
-        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + plan.archivePath);
+    const CZipWriter::Progress progress = [this, &plan](quint64 bytesDone) {
+        m_host.KeepPainting();
+        m_host.ReportWork({WorkPhase::Archiving, plan.archivePath, bytesDone, 0, true});
+        return !StopRequested();
+    };
+    if (!WritePlannedArchive(plan, progress)) {
+        // A stopped run ends as stopped; a run that leaves no archive otherwise must not end
+        // with the success message.
+        if (!StopRequested())
+            AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + plan.archivePath);
         return false;
     }
     m_strResultPath = plan.archivePath;

@@ -1,11 +1,10 @@
 // The archive of a Global package: where it goes, and how a folder becomes a zip file.
 #pragma once
 
+#include "global/ZipWriter.h"
 #include "platform/PathRules.h"
 
 #include <QString>
-
-#include <functional>
 
 // Where the archive of a Global package goes. The package folder is
 // <location>/Package/<source folder name>; what is compressed is the folder that holds it,
@@ -23,16 +22,19 @@ PackageArchivePlan PlanPackageArchive(const QString& sourceFolder, const QString
                                       PathStyle style = NativePathStyle());
 
 // True for the entries written without compression: .jpg, .png and .dat files, which do not
-// shrink (letter case ignored).
-bool IsStoredEntry(const QString& fileName);
+// shrink (letter case ignored). `name` is an entry name or a file name, as bytes.
+bool IsStoredEntry(const QByteArray& name);
 
 // Writes a zip file at `zipPath` holding everything below `folder`, under names relative to
-// it ("Plant/", "Plant/Unit1/Vantora.xml"); every folder has its own "name/" entry, so empty
-// folders come through. Hidden files are taken in. A link to a file is taken in with the
-// file's content; links to folders are not entered. When any name holds a character outside
-// ASCII, all names are stored in UTF-8 under the zip's UTF-8 flag. .jpg, .png and .dat files
-// are stored, the rest deflated, read in chunks of 1 MiB. `keepPainting` is called per entry
-// and per chunk. False when a folder or file could not be read or the zip file not written;
-// the zip file is then incomplete.
+// it ("Plant/", "Plant/Unit1/Vantora.xml"), in name order, each folder before its content;
+// every folder has its own "name/" entry, so empty folders come through. Names keep the bytes
+// they have on disk (UTF-8 on Windows). Hidden files are taken in. A link to a file is taken
+// in with the file's content; links to folders are not entered, and anything that is neither
+// file nor folder is left out. Every entry carries its file's time and permissions.
+// .jpg, .png and .dat files are stored, the rest deflated unless its first block does not
+// shrink. `progress` is called per block archived (CZipWriter) and stops the writing when it
+// returns false. False when a folder or file could not be read, the zip file not written, or
+// the writing was stopped; the zip file is then removed. An existing file at `zipPath` is
+// never replaced.
 bool WriteFolderArchive(const QString& folder, const QString& zipPath,
-                        const std::function<void()>& keepPainting);
+                        const CZipWriter::Progress& progress);

@@ -11,6 +11,12 @@
 
 namespace {
 
+// The first PackLog.txt of an ordinary package folder, written before anything is copied into
+// it: a folder that still holds it is the unfinished package of a run that was killed.
+const QByteArray kUnfinishedPackageMarker =
+    "Vantora Ferrolo is packing into this folder; while this line is here the package is "
+    "unfinished.\r\n";
+
 // In a Global run the package folder ends in the separator and "Package" (8 characters); the
 // log and the closing message name the package location above it.
 constexpr int kGlobalPackageSuffixLength = 8;
@@ -31,7 +37,28 @@ QByteArray PackLogBytes(const QStringList& lines, const QString& summary)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
+// "2 errors and 1 warning", "3 warnings": the counts of a run that met problems.
+QString ProblemCounts(int errors, int warnings)
+{
+    auto counted = [](int count, const char* singular, const char* plural) {
+        return QStringLiteral("%1 %2").arg(count).arg(
+            QLatin1String(count == 1 ? singular : plural));
+    };
+    QStringList parts;
+    if (errors > 0)
+        parts.append(counted(errors, "error", "errors"));
+    if (warnings > 0)
+        parts.append(counted(warnings, "warning", "warnings"));
+    return parts.join(QStringLiteral(" and "));
+}
+
 } // namespace
+
+bool CFerroloDlg::MarkPackageFolder()
+{
+    return WriteFileReplacing(JoinPath(m_strPackageFolder, QStringLiteral("PackLog.txt")),
+                              kUnfinishedPackageMarker);
+}
 
 void CFerroloDlg::ResetPackLog()
 {
@@ -60,10 +87,18 @@ void CFerroloDlg::WritePackLog()
     const QString logPath = JoinPath(logFolder, QStringLiteral("PackLog.txt"));
     const QChar quote(QLatin1Char('"'));
     m_strPackLogPath.clear();
+    // What the user goes on with: the package folder, or in Global mode the archive, since
+    // the folder the run packed is deleted right after.
+    const QString made = m_bGlobal ? m_strResultPath : m_strPackageFolder;
+    const QString madeText = LoadResourceString(IDS_PACKAGE_GENERATED) + quote + made + quote;
 
     if (m_nErrorCount == 0 && m_nWarningCount == 0) {
-        MessageBox(LoadResourceString(IDS_PACKAGE_GENERATED) + quote + logFolder + quote,
-                   kCaptionApp, MessageIcon::Information);
+        // A clean run leaves no log; the marker goes unless the copy brought a PackLog.txt of
+        // the source in its place.
+        QByteArray earlier;
+        if (!m_bGlobal && ReadWholeFile(logPath, earlier) && earlier == kUnfinishedPackageMarker)
+            DeletePath(logPath);
+        ShowClosingMessage(madeText, kCaptionApp, MessageIcon::Information);
         return;
     }
 
@@ -79,13 +114,11 @@ void CFerroloDlg::WritePackLog()
     }
     m_strPackLogPath = logPath;
 
-    const QString logLine = QLatin1Char('\n') + LoadResourceString(IDS_LOG_SAVED_AT) + logPath;
-    if (m_nErrorCount == 0) {
-        MessageBox(LoadResourceString(IDS_PACKAGE_GENERATED) + quote + m_strPackageFolder + quote
-                       + logLine,
-                   kCaptionApp, MessageIcon::Information);
-    } else {
-        MessageBox(LoadResourceString(IDS_PACKING_ERRORS) + logLine, kCaptionError,
-                   MessageIcon::Warning);
-    }
+    const QString details = QLatin1Char('\n') + ProblemCounts(m_nErrorCount, m_nWarningCount)
+                            + QLatin1Char('\n') + LoadResourceString(IDS_LOG_SAVED_AT) + logPath;
+    if (m_nErrorCount == 0)
+        ShowClosingMessage(madeText + details, kCaptionApp, MessageIcon::Information);
+    else
+        ShowClosingMessage(LoadResourceString(IDS_PACKING_ERRORS) + details, kCaptionError,
+                           MessageIcon::Warning);
 }

@@ -82,7 +82,10 @@ void ForeseeCreation(const QString& path, PreflightReport& report)
 // package folder would need.
 void ForeseeInputChecks(bool answerYes, PreflightReport& report)
 {
-    if (const unsigned refusal = FolderRefusal(report.sourceFolder, report.packageFolder)) {
+    const QString location =
+        report.global ? GlobalPackageLocationOf(report.packageFolder, report.sourceFolder)
+                      : QString();
+    if (const unsigned refusal = FolderRefusal(report.sourceFolder, report.packageFolder, location)) {
         report.refusals.append(LoadResourceString(refusal));
         return;
     }

@@ -6,39 +6,26 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
-namespace {
-
-// Reports a delete of the package folder by entries. Such a delete cleans up after the run
-// and is never stopped half-way: a stop request only led to it.
-WorkCallback ReportDeleting(IDialogHost& host)
-{
-    return [&host](quint64 removed) {
-        WorkProgress work;
-        work.phase = WorkPhase::Deleting;
-        work.done = removed;
-        work.inBytes = false;
-        host.ReportWork(work);
-        return true;
-    };
-}
-
-} // namespace
-
 void CFerroloDlg::OnPrepare()
 {
     UpdateData(true);
     if (!CheckInputs()) {
         m_runOutcome = RunOutcome::Refused;
+        m_runLock.Release();
         return;
     }
+    HoldMessages();
     m_progress.ShowWindow(true);
     if (RunPacking()) {
         if (m_bRememberFolders)
             SaveSettings();
     } else {
-        DeletePath(m_strPackageFolder, ReportDeleting(m_host));
+        DeletePreparedFolder();
     }
     m_progress.ShowWindow(false);
+    // The next run into this folder may start while the user reads the closing message.
+    m_runLock.Release();
+    ShowHeldMessages();
 }
 
 void CFerroloDlg::OnPrepareGlobal()
@@ -58,6 +45,8 @@ void CFerroloDlg::OnPrepareGlobal()
     }
 
     m_bGlobal = true;
+    // The first input checks look at the Global package folder, never at the location itself.
+    UpdateData(true);
     // The scan-world step logs its problems before the run starts; the log starts here so
     // that they reach PackLog.txt.
     ResetPackLog();
@@ -67,6 +56,7 @@ void CFerroloDlg::OnPrepareGlobal()
         OnPrepare();
     else
         m_runOutcome = RunOutcome::Refused;
+    m_runLock.Release();
     m_bGlobal = false;
 }
 
@@ -137,6 +127,6 @@ bool CFerroloDlg::RunPacking()
     m_runOutcome = RunOutcome::Completed;
     WritePackLog();
     if (m_bGlobal)
-        DeleteFolderTree(m_strPackageFolder, ReportDeleting(m_host));
+        DeletePreparedFolder();
     return true;
 }

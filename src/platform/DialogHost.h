@@ -37,6 +37,30 @@ public:
     virtual MessageAnswer ShowMessage(const QString& text, const QString& caption,
                                       MessageIcon icon, MessageButtons buttons) = 0;
 
+    // A Yes/No warning whose Yes empties `folder`, which holds Vantora sites but is not
+    // recognisably an earlier package: it may be a source, given by mistake (swapped
+    // arguments). Asked like any other question unless the host answers questions unattended;
+    // such a host refuses it (No) unless told to force it.
+    virtual MessageAnswer AskToEmptyForeignSites(const QString& text, const QString& folder)
+    {
+        Q_UNUSED(folder);
+        return ShowMessage(text, QStringLiteral("Warning"), MessageIcon::Warning,
+                           MessageButtons::YesNo);
+    }
+
+    // The closing message of a run, shown once all its work has ended. `folderToOpen` is what
+    // the run made (the package folder, or the folder that holds the archive) and
+    // `logToOpen` the pack log it wrote; either may be empty. A window may offer to open
+    // them; hosts without one show an Ok message box.
+    virtual void ShowClosingMessage(const QString& text, const QString& caption,
+                                    MessageIcon icon, const QString& folderToOpen,
+                                    const QString& logToOpen)
+    {
+        Q_UNUSED(folderToOpen);
+        Q_UNUSED(logToOpen);
+        ShowMessage(text, caption, icon, MessageButtons::Ok);
+    }
+
     // The progress bar. Setting a position also lets a window repaint.
     virtual void ShowProgress(bool visible) = 0;
     virtual void SetProgressRange(int lower, int upper) = 0;

@@ -367,6 +367,17 @@ bool DeleteFolderTree(const QString& folder, const WorkCallback& progress)
     }
 }
 
+bool EmptyFolder(const QString& folder, const WorkCallback& progress)
+{
+    if (folder.isEmpty())
+        return false;
+    const fs::path root = ToFsPath(folder);
+    if (KindOf(root) != EntryKind::Folder || !RemoveContent(root, progress))
+        return false;
+    std::error_code ec;
+    return fs::is_empty(root, ec) && !ec;
+}
+
 bool CopyFileContent(const QString& source, const QString& destination)
 {
     if (source.isEmpty() || destination.isEmpty())

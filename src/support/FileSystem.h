@@ -46,6 +46,12 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
 // stops there (false).
 bool DeleteFolderTree(const QString& folder, const WorkCallback& progress = WorkCallback());
 
+// Deletes the folder's files and sub-folders but keeps the folder itself (its handles, locks
+// and permissions stay valid), going on past entries that cannot be deleted. True when the
+// folder is empty afterwards. False, with nothing deleted, for a link or a file. `progress`
+// as for DeleteFolderTree.
+bool EmptyFolder(const QString& folder, const WorkCallback& progress = WorkCallback());
+
 // Copies a file, or a folder with everything in it, to the full destination path, replacing
 // existing files and keeping their modification times. A link is copied as what it points
 // to; a link already at a destination is replaced, never written through. Loops, links that

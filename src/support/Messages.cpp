@@ -42,6 +42,9 @@ const QHash<unsigned, QString>& MessageTable()
         {IDS_SITEMAP_PNG_MISSING, QStringLiteral("File SiteMap.png not found in the source folder. This file must not be deleted or renamed.")},
         {IDS_PACKAGE_IS_ROOT, QStringLiteral("The package folder can not be the root of a drive or file system, please re-select a package folder!")},
         {IDS_PACKAGE_OVERLAPS_SOURCE, QStringLiteral("The package folder can not be the source folder, lie inside it or contain it, please re-select a package folder!")},
+        {IDS_FOLDER_CONTENT, QStringLiteral("It holds %1 file(s) and %2 folder(s).")},
+        {IDS_FOLDER_CONTENT_SITES, QStringLiteral("It holds %1 file(s) and %2 folder(s), among them %3 Vantora site(s).")},
+        {IDS_PACKED_BY_ANOTHER_RUN, QStringLiteral("%1 is being packed by another run.")},
     };
     return table;
 }

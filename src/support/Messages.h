@@ -40,6 +40,10 @@ enum MessageId : unsigned {
     IDS_SITEMAP_PNG_MISSING = 133,
     IDS_PACKAGE_IS_ROOT = 134,
     IDS_PACKAGE_OVERLAPS_SOURCE = 135,
+    // Texts with %1, %2, %3 placeholders (QString::arg), filled in by the caller.
+    IDS_FOLDER_CONTENT = 136,        // %1 files, %2 folders
+    IDS_FOLDER_CONTENT_SITES = 137,  // %1 files, %2 folders, %3 Vantora sites among them
+    IDS_PACKED_BY_ANOTHER_RUN = 138, // %1 the folder
 };
 
 // The text of message `id`; "error info is not found in resource file" for a number the

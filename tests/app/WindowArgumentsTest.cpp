@@ -1,5 +1,5 @@
-// The desktop program's command line: the two folders that fill empty fields, the
-// screenshot option, and what a wrong command line gets.
+// The desktop program's command line: the two folders that fill empty fields, the two
+// screenshot options, and what a wrong command line gets.
 #include "WindowFixture.h"
 
 #include "app/window/FerroloApp.h"
@@ -23,6 +23,7 @@ struct ArgumentsRow {
     QStringList arguments;
     bool valid;
     const char* screenshot;
+    bool whileRunning = false;
 };
 
 class WindowArguments : public ::testing::TestWithParam<ArgumentsRow> {};
@@ -34,6 +35,7 @@ TEST_P(WindowArguments, AreAcceptedOrRefused)
     EXPECT_EQ(options.error.isEmpty(), row.valid) << options.error.toStdString();
     if (row.valid) {
         EXPECT_EQ(options.screenshotFile, QString::fromLatin1(row.screenshot));
+        EXPECT_EQ(options.screenshotWhileRunning, row.whileRunning);
     }
 }
 
@@ -46,6 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "w.png"},
         ArgumentsRow{"FoldersThenScreenshot", {"/data/Plant", "/out", "--screenshot", "w.png"},
                      true, "w.png"},
+        ArgumentsRow{"ScreenshotWhileRunning",
+                     {"--screenshot-running", "r.png", "/data/Plant", "/out"}, true, "r.png", true},
+        ArgumentsRow{"ScreenshotWhileRunningWithoutFolders", {"--screenshot-running", "r.png"},
+                     false, ""},
+        ArgumentsRow{"TwoScreenshots",
+                     {"--screenshot", "w.png", "--screenshot-running", "r.png", "/a", "/b"}, false,
+                     ""},
         ArgumentsRow{"OneFolder", {"/data/Plant"}, false, ""},
         ArgumentsRow{"ThreeFolders", {"/a", "/b", "/c"}, false, ""},
         ArgumentsRow{"EmptyFolder", {"", "/out"}, false, ""},

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -142,6 +143,27 @@ TEST_F(WindowControls, CloseWithTheCloseButton)
     EXPECT_EQ(window->result(), QDialog::Accepted);
 }
 
+// Enter in a field neither closes the window nor starts a command, whatever was typed.
+TEST_F(WindowControls, IgnoreEnterInAField)
+{
+    auto window = MakeWindow();
+    window->show();
+    for (const char* name : {"sourceEdit", "packageEdit"}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QLineEdit* edit = Find<QLineEdit>(*window, name);
+            edit->setText(QStringLiteral("typed"));
+            edit->setFocus();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &press);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window->isVisible()) << name;
+            EXPECT_FALSE(window->IsRunning()) << name;
+            EXPECT_EQ(edit->text(), QStringLiteral("typed"));
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(WindowControls, CloseWithEscape)
 {
     auto window = MakeWindow();
@@ -190,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok},
         MessageBoxRow{"WarningYesNo", MessageIcon::Warning, MessageButtons::YesNo,
                       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
-                      QMessageBox::Yes},
+                      QMessageBox::No},
         MessageBoxRow{"ErrorOk", MessageIcon::Error, MessageButtons::Ok, QMessageBox::Critical,
                       QMessageBox::Ok, QMessageBox::Ok}),
     [](const ::testing::TestParamInfo<MessageBoxRow>& info) { return info.param.name; });
@@ -216,6 +238,20 @@ TEST_F(WindowControls, AnswerAQuestionWithTheButtonTheUserPressed)
     }
 }
 
+TEST_F(WindowControls, TakeEnterInAQuestionAsNo)
+{
+    CFerroloWindow window;
+    window.show();
+    ModalHandler handler([](QWidget* modal) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(modal, &enter);
+    });
+    EXPECT_EQ(window.ShowMessage(LoadResourceString(IDS_PACKAGE_NOT_EMPTY), kCaptionWarning,
+                                 MessageIcon::Warning, MessageButtons::YesNo),
+              MessageAnswer::No);
+    EXPECT_TRUE(handler.Seen());
+}
+
 TEST_F(WindowControls, TakeEscapeInAQuestionAsNo)
 {
     CFerroloWindow window;
@@ -234,6 +270,7 @@ TEST_F(WindowControls, TakeEscapeInAQuestionAsNo)
 struct BrowseRow {
     const char* name;
     const char* button;
+    const char* field;
     unsigned titleId;
     bool newStyle;
     bool source;  // which field the picked folder goes to
@@ -304,7 +341,9 @@ TEST_P(WindowBrowse, OpensAFolderPickerOnTheInitialFolder)
     ModalHandler handler([&](QWidget* modal) {
         auto* picker = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(picker, nullptr);
-        EXPECT_EQ(picker->windowTitle(), LoadResourceString(row.titleId));
+        // The title names the field the picked folder fills.
+        EXPECT_EQ(picker->windowTitle(), QString::fromLatin1(row.field) + QStringLiteral(" \u2014 ")
+                                             + LoadResourceString(row.titleId));
         // A folder picker: no mode that picks files.
         EXPECT_NE(picker->fileMode(), QFileDialog::AnyFile);
         EXPECT_NE(picker->fileMode(), QFileDialog::ExistingFile);
@@ -324,12 +363,12 @@ TEST_P(WindowBrowse, OpensAFolderPickerOnTheInitialFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, WindowBrowse,
-    ::testing::Values(BrowseRow{"Source", "browseSourceButton", IDS_BROWSE_SOURCE_TITLE, false, true},
-                      BrowseRow{"Package", "browsePackageButton", IDS_BROWSE_PACKAGE_TITLE, true,
+    ::testing::Values(BrowseRow{"Source", "browseSourceButton", "Source Location", IDS_BROWSE_SOURCE_TITLE, false, true},
+                      BrowseRow{"Package", "browsePackageButton", "Package Location", IDS_BROWSE_PACKAGE_TITLE, true,
                                 false}),
     [](const ::testing::TestParamInfo<BrowseRow>& info) { return info.param.name; });
 
-TEST_F(WindowControls, ShowTheAboutBoxWithIconNameNoticeAndOk)
+TEST_F(WindowControls, ShowTheAboutBoxWithIconNameVersionNoticeAndOk)
 {
     auto window = MakeWindow();
     window->show();
@@ -355,9 +394,11 @@ TEST_F(WindowControls, ShowTheAboutBoxWithIconNameNoticeAndOk)
 
     EXPECT_TRUE(handler.Seen());
     EXPECT_EQ(title, QStringLiteral("About Vantora Ferrolo"));
-    ASSERT_EQ(texts.size(), 2);
+    ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts.at(0), QStringLiteral("Vantora Ferrolo"));
-    EXPECT_TRUE(texts.at(1).contains(QStringLiteral("Brenlow")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Version \\d+(\\.\\d+)+$")).match(texts.at(1)).hasMatch())
+        << texts.at(1).toStdString();
+    EXPECT_TRUE(texts.at(2).contains(QStringLiteral("Brenlow")));
     EXPECT_TRUE(hasIcon);
 }
 

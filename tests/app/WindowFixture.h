@@ -9,9 +9,12 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -48,6 +51,33 @@ inline QApplication& TestApplication()
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
     return *application;
+}
+
+// Turns the event loop, idle between looks, until `done` holds or `timeoutMs` passed;
+// returns `done()`.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    if (!done()) {
+        poll.start();
+        loop.exec();
+    }
+    return done();
+}
+
+// Presses a button of the window and waits until the command it started has ended.
+inline void PressAndWait(CFerroloWindow& window, const char* button)
+{
+    window.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    EXPECT_TRUE(WaitUntil([&] { return !window.IsRunning(); })) << "the run did not end";
 }
 
 // Runs `handle` on the next modal dialog that opens, from inside its event loop, then
@@ -104,7 +134,7 @@ protected:
         auto window = std::make_unique<CFerroloWindow>();
         window->SetMessageResponder([this](const QString& text, const QString& caption,
                                            MessageIcon icon, MessageButtons buttons) {
-            messages.append({text, caption, icon, buttons});
+            messages.append({text, caption, icon, buttons, false, QString(), QString()});
             if (duringMessage)
                 duringMessage();
             if (buttons == MessageButtons::Ok)

@@ -1,6 +1,7 @@
 // The two prepare buttons of the window, end to end on small real folder trees: the progress
-// bar around a run, the controls held while it runs, the questions answered, the package and
-// the closing message, and the folders remembered afterwards.
+// bar around a run, the controls held while it runs (Close turned into Stop), the questions
+// answered, the package and the closing message after all work, and the folders remembered
+// afterwards.
 #include "WindowFixture.h"
 
 #include "common/TempTree.h"
@@ -53,10 +54,9 @@ protected:
     // What the window looked like while each message box was open.
     struct Moment {
         bool barVisible;
-        int position;
-        int maximum;
         bool running;
         int enabledControls;
+        QString closeText;
     };
 
     void RecordMoments(CFerroloWindow& window)
@@ -65,8 +65,8 @@ protected:
             int enabled = 0;
             for (const char* name : kControls)
                 enabled += window.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled();
-            moments.append({Bar(window)->isVisible(), Bar(window)->value(), Bar(window)->maximum(),
-                            window.IsRunning(), enabled});
+            moments.append({Bar(window)->isVisible(), window.IsRunning(), enabled,
+                            Button(window, "closeButton")->text()});
         };
     }
 
@@ -84,7 +84,7 @@ TEST_F(WindowRun, PrepareMakesThePackageAndShowsTheSuccessMessage)
     EXPECT_FALSE(Bar(*window)->isVisible());
     window->SetFieldTexts(source, package);
 
-    Button(*window, "prepareButton")->click();
+    PressAndWait(*window, "prepareButton");
 
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package));
@@ -96,17 +96,18 @@ TEST_F(WindowRun, PrepareMakesThePackageAndShowsTheSuccessMessage)
     EXPECT_TRUE(tree.Exists("Out/SharedData"));
     EXPECT_FALSE(tree.Exists("Out/PackLog.txt"));
 
-    // While the closing message was open: the bar full and shown, every control held.
+    // The closing message comes once the work has ended: the bar already hidden, every
+    // control but Stop held until the message is closed.
     ASSERT_EQ(moments.size(), 1);
-    EXPECT_TRUE(moments.at(0).barVisible);
-    EXPECT_EQ(moments.at(0).maximum, 400);
-    EXPECT_EQ(moments.at(0).position, 400);
+    EXPECT_FALSE(moments.at(0).barVisible);
     EXPECT_TRUE(moments.at(0).running);
-    EXPECT_EQ(moments.at(0).enabledControls, 0);
+    EXPECT_EQ(moments.at(0).enabledControls, 1);
+    EXPECT_EQ(moments.at(0).closeText, QStringLiteral("Stop"));
 
-    // Afterwards: bar hidden, controls back, folders remembered.
+    // Afterwards: bar hidden, controls back, Close again, folders remembered.
     EXPECT_FALSE(Bar(*window)->isVisible());
     EXPECT_FALSE(window->IsRunning());
+    EXPECT_EQ(Button(*window, "closeButton")->text(), QStringLiteral("Close"));
     for (const char* name : kControls)
         EXPECT_TRUE(window->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(Stored(kSourceSettingsKey), QStringList{source});
@@ -114,17 +115,22 @@ TEST_F(WindowRun, PrepareMakesThePackageAndShowsTheSuccessMessage)
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(WindowRun, IgnoreCloseEscapeAndClicksWhileARunIsGoingOn)
+TEST_F(WindowRun, EscapeCloseBoxAndStopAskToStopAndNoLetsTheRunGoOn)
 {
     auto window = MakeWindow();
     window->show();
     window->SetFieldTexts(source, package);
+    answers = {MessageAnswer::No, MessageAnswer::No, MessageAnswer::No};
     QPushButton* prepare = Button(*window, "prepareButton");
     bool closed = true;
+    // While the closing message is open the run has not ended yet.
     duringMessage = [&] {
+        if (messages.size() != 1)
+            return;
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &escape);
         closed = window->close();
+        Button(*window, "closeButton")->click();
         const QPoint centre = prepare->rect().center();
         QCoreApplication::postEvent(prepare, new QMouseEvent(QEvent::MouseButtonPress, centre,
                                                              Qt::LeftButton, Qt::LeftButton,
@@ -134,13 +140,23 @@ TEST_F(WindowRun, IgnoreCloseEscapeAndClicksWhileARunIsGoingOn)
                                                              Qt::NoModifier));
     };
 
-    prepare->click();
+    PressAndWait(*window, "prepareButton");
     duringMessage = nullptr;
     QCoreApplication::processEvents();
 
     EXPECT_FALSE(closed);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(MessageTexts(), QStringList{LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package)});
+    const QString stop = CFerroloWindow::StopQuestion();
+    EXPECT_EQ(stop, QStringLiteral("Stop packing? The unfinished package will be deleted."));
+    EXPECT_EQ(MessageTexts(), (QStringList{LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package),
+                                           stop, stop, stop}));
+    for (int i = 1; i < messages.size(); ++i) {
+        EXPECT_EQ(messages.at(i).buttons, MessageButtons::YesNo);
+        EXPECT_EQ(messages.at(i).caption, kCaptionWarning);
+    }
+    EXPECT_FALSE(window->StopRequested());
+    EXPECT_TRUE(tree.Exists("Out/Unit1/CubeMapMeta.xml"));
+    EXPECT_FALSE(window->IsRunning());
 }
 
 TEST_F(WindowRun, RefuseEmptyFieldsWithoutShowingTheBar)
@@ -149,7 +165,7 @@ TEST_F(WindowRun, RefuseEmptyFieldsWithoutShowingTheBar)
     window->show();
     RecordMoments(*window);
 
-    Button(*window, "prepareButton")->click();
+    PressAndWait(*window, "prepareButton");
 
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_SELECT_SOURCE_FIRST));
@@ -168,10 +184,11 @@ TEST_F(WindowRun, HideTheBarAndDeleteThePackageFolderAfterARunThatFoundNoSite)
     RecordMoments(*window);
     window->SetFieldTexts(empty, package);
 
-    Button(*window, "prepareButton")->click();
+    PressAndWait(*window, "prepareButton");
 
+    // The refusal comes once the unfinished package is gone and the bar hidden.
     EXPECT_EQ(MessageTexts(), QStringList{LoadResourceString(IDS_NO_VANTORA_DATA)});
-    EXPECT_TRUE(moments.at(0).barVisible);
+    EXPECT_FALSE(moments.at(0).barVisible);
     EXPECT_FALSE(Bar(*window)->isVisible());
     EXPECT_FALSE(tree.Exists("Out"));
     EXPECT_TRUE(Stored(kPackageSettingsKey).isEmpty());
@@ -195,13 +212,15 @@ TEST_P(WindowQuestions, AreAnsweredBeforeAnythingIsDeleted)
     answers = row.answers;
     window->SetFieldTexts(source, package);
 
-    Button(*window, "prepareButton")->click();
+    PressAndWait(*window, "prepareButton");
 
     ASSERT_GE(messages.size(), row.questions);
     const QStringList questionTexts = {LoadResourceString(IDS_PACKAGE_NOT_EMPTY),
                                        LoadResourceString(IDS_CONFIRM_DELETE)};
     for (int i = 0; i < row.questions; ++i) {
-        EXPECT_EQ(messages.at(i).text, questionTexts.at(i));
+        // The folder and what it holds follow on lines of their own.
+        EXPECT_TRUE(messages.at(i).text.startsWith(questionTexts.at(i) + QLatin1Char('\n')))
+            << messages.at(i).text.toStdString();
         EXPECT_EQ(messages.at(i).caption, kCaptionWarning);
         EXPECT_EQ(messages.at(i).icon, MessageIcon::Warning);
         EXPECT_EQ(messages.at(i).buttons, MessageButtons::YesNo);
@@ -239,19 +258,21 @@ TEST_F(WindowRun, PrepareForGlobalLeavesTheArchiveAndRemembersTheLocation)
 
     auto window = MakeWindow();
     window->show();
-    RecordMoments(*window);
     window->SetFieldTexts(plant, package);
+    QList<bool> stagingThere;
+    duringMessage = [&] { stagingThere.append(tree.Exists("Out/Package")); };
 
-    Button(*window, "prepareGlobalButton")->click();
+    PressAndWait(*window, "prepareGlobalButton");
 
     EXPECT_TRUE(tree.Exists("Out/Archive/Plant.zpk"));
     EXPECT_FALSE(tree.Exists("Out/Package"));
     EXPECT_TRUE(tree.Exists("Sample/Plant/SWLocation.xml"));
-    // The pack log location is the package location: the run's suffix is cut off there too.
+    // The closing message names the archive, once the folder it was made from is gone.
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package));
+    EXPECT_EQ(messages.at(0).text,
+              LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(tree.Path("Out/Archive/Plant.zpk")));
     EXPECT_EQ(messages.at(0).caption, QStringLiteral("Vantora Ferrolo"));
-    EXPECT_TRUE(moments.last().barVisible);
+    EXPECT_EQ(stagingThere, QList<bool>{false});
 
     // The fields still show what the user entered; the location is remembered without the
     // Package suffix of the run.

@@ -103,7 +103,7 @@ TEST_F(RunResultTest, QuietPrintsOnlyErrors)
     BreakOneLink();
     ASSERT_EQ(Run({QStringLiteral("--quiet"), QStringLiteral("--yes"), Sample(), Out()}), kExitPackedWithErrors);
     // The question answered by --yes is still shown; the closing message of errors is one.
-    EXPECT_TRUE(m_errors.endsWith(QStringLiteral("Error: There are some errors during packing!\nPack log was saved at: ")
+    EXPECT_TRUE(m_errors.endsWith(QStringLiteral("Error: There are some errors during packing!\n1 error\nPack log was saved at: ")
                                   + Out() + QStringLiteral("/PackLog.txt\n")))
         << m_errors.toStdString();
 }

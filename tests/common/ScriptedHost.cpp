@@ -9,10 +9,21 @@ void ScriptedHost::SetFieldTexts(const QString& source, const QString& package)
 MessageAnswer ScriptedHost::ShowMessage(const QString& text, const QString& caption,
                                         MessageIcon icon, MessageButtons buttons)
 {
-    messages.append({text, caption, icon, buttons});
+    messages.append({text, caption, icon, buttons, false, QString(), QString()});
+    if (onMessage)
+        onMessage(messages.last());
     if (buttons == MessageButtons::Ok)
         return MessageAnswer::Ok;
     return answers.isEmpty() ? MessageAnswer::Yes : answers.takeFirst();
+}
+
+void ScriptedHost::ShowClosingMessage(const QString& text, const QString& caption,
+                                      MessageIcon icon, const QString& folderToOpen,
+                                      const QString& logToOpen)
+{
+    messages.append({text, caption, icon, MessageButtons::Ok, true, folderToOpen, logToOpen});
+    if (onMessage)
+        onMessage(messages.last());
 }
 
 void ScriptedHost::ShowProgress(bool visible)

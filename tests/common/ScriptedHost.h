@@ -8,11 +8,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct RecordedMessage {
     QString text;
     QString caption;
     MessageIcon icon;
     MessageButtons buttons;
+    // Closing messages only: what they offer to open.
+    bool closing = false;
+    QString folderToOpen;
+    QString logToOpen;
 };
 
 class ScriptedHost : public IDialogHost {
@@ -24,6 +30,9 @@ public:
     // Answers Yes/No questions from `answers` in order; Yes when the script runs out.
     MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
                               MessageButtons buttons) override;
+    // Recorded among the messages, with what it offers to open.
+    void ShowClosingMessage(const QString& text, const QString& caption, MessageIcon icon,
+                            const QString& folderToOpen, const QString& logToOpen) override;
 
     void ShowProgress(bool visible) override;
     void SetProgressRange(int lower, int upper) override;
@@ -41,6 +50,8 @@ public:
     QString packageField;
     QList<MessageAnswer> answers;
     QList<RecordedMessage> messages;
+    // Runs while each message (question or closing message too) is shown, if set.
+    std::function<void(const RecordedMessage&)> onMessage;
 
     bool progressVisible = false;
     QList<bool> visibilityChanges;

@@ -1,21 +1,34 @@
 // The archive of a Global package: where it goes for a source and package folder, and what a
-// real archive holds when read back with QuaZip.
+// real archive holds when read back with QuaZip and Python's zipfile, and how a failed or
+// stopped write ends.
 #include "global/PackageArchive.h"
 
+#include "ArchiveReaders.h"
 #include "app/FerroloDlg.h"
 #include "common/ScriptedHost.h"
 #include "common/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMap>
 #include <QRandomGenerator>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -80,36 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------
 // The archive read back
 
-struct Entry {
-    QByteArray content;
-    int method = -1;
-    bool utf8Flag = false;
-};
-
-// Every entry of the zip file: name, content and compression method; empty when the file
-// is no readable zip.
-QMap<QString, Entry> ReadArchive(const QString& path)
-{
-    QMap<QString, Entry> entries;
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFileInfo64 info;
-        zip.getCurrentFileInfo(&info);
-        QuaZipFile file(&zip);
-        Entry entry;
-        entry.method = info.method;
-        entry.utf8Flag = (info.flags & 0x0800) != 0;
-        if (file.open(QIODevice::ReadOnly)) {
-            entry.content = file.readAll();
-            file.close();
-        }
-        entries.insert(info.name, entry);
-    }
-    return entries;
-}
-
 QByteArray RandomBytes(int size)
 {
     QByteArray bytes(size, '\0');
@@ -118,6 +101,20 @@ QByteArray RandomBytes(int size)
         byte = static_cast<char>(generator.bounded(256));
     return bytes;
 }
+
+// A host whose user asks to stop once the archive has taken in `stopAfter` bytes.
+class StoppingHost : public ScriptedHost {
+public:
+    void ReportWork(const WorkProgress& work) override
+    {
+        if (work.phase == WorkPhase::Archiving)
+            archived = work.done;
+    }
+    bool StopRequested() const override { return archived >= stopAfter; }
+
+    quint64 stopAfter = ~quint64(0);
+    quint64 archived = 0;
+};
 
 class PackageArchiveTest : public ::testing::Test {
 protected:
@@ -136,7 +133,7 @@ protected:
     }
 
     TempTree tree;
-    ScriptedHost host;
+    StoppingHost host;
     CFerroloDlg dialog;
 };
 
@@ -156,7 +153,7 @@ TEST_F(PackageArchiveTest, ArchivesThePackageUnderItsNameWithEmptyFoldersAndLeft
     EXPECT_EQ(dialog.m_strPackageFolder, tree.Path(QStringLiteral("out/Package")));
     EXPECT_EQ(ArchiveFolderEntries(), QStringList{QStringLiteral("Plant.zpk")});
 
-    const QMap<QString, Entry> entries = ReadArchive(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
     EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Earlier/"),
                                            QStringLiteral("Earlier/old.txt"),
                                            QStringLiteral("Plant/"),
@@ -176,6 +173,97 @@ TEST_F(PackageArchiveTest, ArchivesThePackageUnderItsNameWithEmptyFoldersAndLeft
     EXPECT_FALSE(entries.value(QStringLiteral("Plant/SitesInfo.xml")).utf8Flag);
 }
 
+TEST_F(PackageArchiveTest, StoresWhatDoesNotShrinkAndDeflatesTheRest)
+{
+    if (!HasTool(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    UseSource(QStringLiteral("Plant"));
+    const QByteArray noise = RandomBytes(300000);
+    const QByteArray text = QByteArray("<Site name=\"Unit\"/>\r\n").repeated(5000);
+    tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/tile.xyz"), noise);  // an unknown tile type
+    tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/notes.txt"), text);
+    tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/map.PNG"), text);  // stored by its type
+    tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/tiles.Dat"), text);
+
+    ASSERT_TRUE(dialog.CreatePackageArchive());
+    const PythonListing python = ReadWithPython(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    ASSERT_TRUE(python.readable);
+    QMap<QByteArray, int> methods;
+    for (const PythonEntry& entry : python.entries)
+        methods.insert(entry.name, entry.method);
+    EXPECT_EQ(methods, (QMap<QByteArray, int>{{"Plant/", 0},
+                                              {"Plant/Unit1/", 0},
+                                              {"Plant/Unit1/map.PNG", 0},
+                                              {"Plant/Unit1/notes.txt", Z_DEFLATED},
+                                              {"Plant/Unit1/tile.xyz", 0},
+                                              {"Plant/Unit1/tiles.Dat", 0}}));
+    EXPECT_EQ(python.entries[4].sha256, Sha256Hex(noise));
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(PackageArchiveTest, EntriesCarryTheTimesAndPermissionsOfTheirFiles)
+{
+    if (!HasTool(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    UseSource(QStringLiteral("Plant"));
+    const QString script = tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/run.sh"), "#!/bin/sh\n");
+    const QString image = tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/a.jpg"), RandomBytes(1000));
+    const QString unit = tree.Path(QStringLiteral("out/Package/Plant/Unit1"));
+    const struct {
+        QString path;
+        time_t modified;
+        mode_t mode;
+    } files[] = {{script, 1600000002, 0750}, {image, 1500000000, 0604}, {unit, 1400000000, 0710}};
+    for (const auto& file : files) {
+        const QByteArray path = QFile::encodeName(file.path);
+        ASSERT_EQ(::chmod(path.constData(), file.mode), 0);
+        const timeval times[2] = {{file.modified, 0}, {file.modified, 0}};
+        ASSERT_EQ(::utimes(path.constData(), times), 0);
+    }
+
+    ASSERT_TRUE(dialog.CreatePackageArchive());
+    ::chmod(QFile::encodeName(unit).constData(), 0755);  // so that the tree can be removed
+    const PythonListing python = ReadWithPython(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    ASSERT_TRUE(python.readable);
+    ASSERT_EQ(python.entries.size(), 4u);
+    const QByteArray names[] = {"Plant/Unit1/run.sh", "Plant/Unit1/a.jpg", "Plant/Unit1/"};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto entry = std::find_if(python.entries.begin(), python.entries.end(),
+                                        [&](const PythonEntry& e) { return e.name == names[i]; });
+        ASSERT_NE(entry, python.entries.end()) << names[i].constData();
+        EXPECT_EQ(entry->mode & 07777, files[i].mode) << names[i].constData();
+        const QDateTime modified = QDateTime::fromSecsSinceEpoch(files[i].modified).toLocalTime();
+        EXPECT_EQ(entry->localTime.toStdString(),
+                  modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString())
+            << names[i].constData();
+    }
+}
+
+TEST_F(PackageArchiveTest, NamesThatAreNotUtf8AreArchivedUnderTheirOwnBytes)
+{
+    if (!HasTool(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    UseSource(QStringLiteral("Plant"));
+    const std::string folder = QFile::encodeName(tree.MakeFolder(QStringLiteral("out/Package/Plant"))).toStdString();
+    for (const char* name : {"/caf\xe9.txt", "/caf\xc3\xa9.txt"}) {
+        QFile file;
+        ASSERT_TRUE(file.open(::fopen((folder + name).c_str(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        file.write(name);
+    }
+
+    ASSERT_TRUE(dialog.CreatePackageArchive());
+    const PythonListing python = ReadWithPython(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    ASSERT_TRUE(python.readable);
+    ASSERT_EQ(python.entries.size(), 3u);
+    EXPECT_EQ(python.entries[1].name, QByteArray("Plant/caf\xc3\xa9.txt"));
+    EXPECT_TRUE(python.entries[1].utf8Flag);
+    EXPECT_EQ(python.entries[1].sha256, Sha256Hex("/caf\xc3\xa9.txt"));
+    EXPECT_EQ(python.entries[2].name, QByteArray("Plant/caf\xe9.txt"));
+    EXPECT_FALSE(python.entries[2].utf8Flag);
+    EXPECT_EQ(python.entries[2].sha256, Sha256Hex("/caf\xe9.txt"));
+}
+#endif
+
 TEST_F(PackageArchiveTest, ReplacesTheArchiveOfAnEarlierRun)
 {
     UseSource(QStringLiteral("Plant"));
@@ -186,7 +274,7 @@ TEST_F(PackageArchiveTest, ReplacesTheArchiveOfAnEarlierRun)
     ASSERT_TRUE(dialog.CreatePackageArchive());
     EXPECT_EQ(ArchiveFolderEntries(), (QStringList{QStringLiteral("Other.zpk"), QStringLiteral("Plant.zpk")}));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Archive/Other.zpk")), QByteArray("another source's archive"));
-    const QMap<QString, Entry> entries = ReadArchive(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
     EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"), QStringLiteral("Plant/new.txt")}));
 }
 
@@ -198,8 +286,8 @@ TEST_F(PackageArchiveTest, KeepsNonAsciiNamesInTheArchiveAndItsEntries)
 
     ASSERT_TRUE(dialog.CreatePackageArchive());
     EXPECT_EQ(ArchiveFolderEntries(), QStringList{name + QStringLiteral(".zpk")});
-    const QMap<QString, Entry> entries =
-        ReadArchive(tree.Path(QStringLiteral("out/Archive/") + name + QStringLiteral(".zpk")));
+    const QMap<QString, QuaZipEntry> entries =
+        ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/") + name + QStringLiteral(".zpk")));
     const QString file = name + QString::fromUtf8("/\xc3\x9cnit/a.txt");
     ASSERT_TRUE(entries.contains(file)) << entries.keys().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(entries.value(file).content, QByteArray("a"));
@@ -222,6 +310,80 @@ TEST_F(PackageArchiveTest, FailureIsLoggedAsAnErrorAndLeavesNoHalfArchive)
     // The pack log then lands in the package location, beside the Archive folder.
     EXPECT_EQ(dialog.m_strPackageFolder, tree.Path(QStringLiteral("out/Package")));
 }
+
+TEST_F(PackageArchiveTest, StopEndsTheArchiveWithoutAnErrorLineAndLeavesNothing)
+{
+    UseSource(QStringLiteral("Plant"));
+    tree.WriteFile(QStringLiteral("out/Package/Plant/big.bin"), RandomBytes(3 * 1024 * 1024));
+    host.stopAfter = 1024 * 1024;
+
+    EXPECT_FALSE(dialog.CreatePackageArchive());
+    EXPECT_LT(host.archived, quint64(3 * 1024 * 1024));
+    EXPECT_TRUE(ArchiveFolderEntries().isEmpty()) << ArchiveFolderEntries().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialog.m_arrLog.isEmpty());
+}
+
+#ifdef Q_OS_UNIX
+// A full disk, played by a file-size limit in a child process.
+struct FullDiskRow {
+    const char* rowName;
+    qint64 bytesShort;  // the limit lies this many bytes before the archive's end
+};
+
+class PackageArchiveFullDiskTest : public PackageArchiveTest,
+                                   public ::testing::WithParamInterface<FullDiskRow> {};
+
+TEST_P(PackageArchiveFullDiskTest, LogsTheFailureAndLeavesNoArchive)
+{
+    UseSource(QStringLiteral("Plant"));
+    tree.WriteFile(QStringLiteral("out/Package/Plant/big.bin"), RandomBytes(3 * 1024 * 1024));
+    tree.WriteFile(QStringLiteral("out/Package/Plant/SitesInfo.xml"), "<SitesInfo/>");
+    const QString archive = tree.Path(QStringLiteral("out/Archive/Plant.zpk"));
+    ASSERT_TRUE(dialog.CreatePackageArchive());
+    const qint64 fullSize = QFileInfo(archive).size();
+    ASSERT_TRUE(QFile::remove(archive));
+    dialog.m_strPackageFolder = tree.Path(QStringLiteral("out/Package/Plant"));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = static_cast<rlim_t>(fullSize - GetParam().bytesShort);
+        const rlimit fileSize{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            ::_exit(10);
+        if (dialog.CreatePackageArchive())
+            ::_exit(11);
+        if (dialog.m_arrLog != QStringList{QStringLiteral("Error: failed to save ") + archive})
+            ::_exit(12);
+        ::_exit(ArchiveFolderEntries().isEmpty() ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 11: reported success; 12: not logged; 13: a partial file stayed.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ArchiveFolderEntries().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PackageArchiveFullDiskTest,
+    ::testing::Values(FullDiskRow{"at_the_last_write", 1}, FullDiskRow{"inside_a_large_file", 2 * 1024 * 1024}),
+    [](const ::testing::TestParamInfo<FullDiskRow>& info) { return std::string(info.param.rowName); });
+
+TEST_F(PackageArchiveTest, UnreadableFileFailsTheArchive)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    UseSource(QStringLiteral("Plant"));
+    const QString locked = tree.WriteFile(QStringLiteral("out/Package/Plant/locked.txt"), "locked");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+
+    EXPECT_FALSE(dialog.CreatePackageArchive());
+    EXPECT_TRUE(ArchiveFolderEntries().isEmpty());
+    EXPECT_EQ(dialog.m_nErrorCount, 1);
+}
+#endif
 
 TEST_F(PackageArchiveTest, MissingPackageFolderGivesNoArchive)
 {
@@ -248,7 +410,7 @@ TEST_F(PackageArchiveTest, TakesLinkedFilesButNeverEntersLinkedFolders)
     Q_UNUSED(outside);
 
     ASSERT_TRUE(dialog.CreatePackageArchive());
-    const QMap<QString, Entry> entries = ReadArchive(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
     EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"), QStringLiteral("Plant/link.txt"),
                                            QStringLiteral("Plant/real.txt")}));
     EXPECT_EQ(entries.value(QStringLiteral("Plant/link.txt")).content, QByteArray("linked content"));

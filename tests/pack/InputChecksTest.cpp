@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
+#include <unistd.h>
+
 #include <functional>
 #include <system_error>
 #include <vector>
@@ -113,10 +118,16 @@ TEST_P(CheckInputsTest, RefusesOrPreparesThePackageFolder)
 
     EXPECT_EQ(dlg.CheckInputs(), c.accepted);
 
-    QStringList expectedTexts;
-    for (unsigned id : c.messages)
-        expectedTexts.append(Text(id));
-    EXPECT_EQ(Texts(), expectedTexts);
+    // Questions carry the folder and its content on lines after their own text.
+    ASSERT_EQ(host.messages.size(), int(c.messages.size())) << Texts().join(QStringLiteral(" | ")).toStdString();
+    for (int i = 0; i < host.messages.size(); ++i) {
+        const QString expected = Text(c.messages[size_t(i)]);
+        if (host.messages[i].buttons == MessageButtons::YesNo)
+            EXPECT_TRUE(host.messages[i].text.startsWith(expected + QLatin1Char('\n')))
+                << host.messages[i].text.toStdString();
+        else
+            EXPECT_EQ(host.messages[i].text, expected);
+    }
     for (const RecordedMessage& message : host.messages) {
         if (message.buttons == MessageButtons::YesNo) {
             EXPECT_EQ(message.caption, kCaptionWarning);
@@ -249,8 +260,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TempTree& t, InputPaths&) { FillPackage(t); },
                   {Yes, Yes}, true, {IDS_PACKAGE_NOT_EMPTY, IDS_CONFIRM_DELETE},
                   [](const TempTree& t) {
-                      EXPECT_TRUE(QFileInfo(t.Path(QStringLiteral("out"))).isDir());
-                      EXPECT_TRUE(QDir(t.Path(QStringLiteral("out"))).isEmpty());
+                      // Emptied; only the marker of the run that is to fill it.
+                      EXPECT_EQ(QDir(t.Path(QStringLiteral("out")))
+                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                                QStringList{QStringLiteral("PackLog.txt")});
                   }},
         InputCase{"file_in_place_of_package",
                   [](TempTree& t, InputPaths&) { t.WriteFile(QStringLiteral("out"), "a file"); },
@@ -272,19 +285,311 @@ TEST_F(PackTest, PackageFolderThatCannotBeCreatedIsReported)
     EXPECT_EQ(Texts(), QStringList{Text(IDS_CREATE_PACKAGE_FAILED)});
 }
 
-TEST_F(PackTest, QuestionsNameTheStakesOnTwoLines)
+struct StakesCase {
+    const char* name;
+    std::function<void(TempTree&)> fill;
+    const char* content;
+};
+
+class QuestionStakesTest : public PackTest, public ::testing::WithParamInterface<StakesCase> {};
+
+TEST_P(QuestionStakesTest, BothQuestionsKeepTheirTextAndNameFolderAndContent)
 {
     dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
     dlg.m_strPackageFolder = tree.Path(QStringLiteral("out"));
-    tree.WriteFile(QStringLiteral("out/a.bin"), "data");
+    GetParam().fill(tree);
+    host.answers = {MessageAnswer::Yes, MessageAnswer::No};
+
+    EXPECT_FALSE(dlg.CheckInputs());
+
+    const QString stakes = QLatin1Char('\n') + dlg.m_strPackageFolder + QLatin1Char('\n')
+                           + QString::fromUtf8(GetParam().content);
+    ASSERT_EQ(host.messages.size(), 2);
+    EXPECT_EQ(host.messages[0].text,
+              QStringLiteral("The package folder is not empty!\nAre you sure to remove all "
+                             "current files in this folder?")
+                  + stakes);
+    EXPECT_EQ(host.messages[1].text,
+              QStringLiteral("Are you sure you want to permanently delete all current files in "
+                             "this folder?")
+                  + stakes);
+    for (const RecordedMessage& message : host.messages)
+        EXPECT_EQ(message.buttons, MessageButtons::YesNo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, QuestionStakesTest,
+    ::testing::Values(
+        StakesCase{"one_file",
+                   [](TempTree& t) { t.WriteFile(QStringLiteral("out/a.bin"), "data"); },
+                   "It holds 1 file(s) and 0 folder(s)."},
+        StakesCase{"files_in_folders",
+                   [](TempTree& t) {
+                       t.WriteFile(QStringLiteral("out/a.bin"), "data");
+                       t.WriteFile(QStringLiteral("out/Docs/b.txt"), "text");
+                       t.MakeFolder(QStringLiteral("out/Docs/Empty"));
+                   },
+                   "It holds 2 file(s) and 2 folder(s)."},
+        StakesCase{"sites_are_counted",
+                   [](TempTree& t) {
+                       t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g1"));
+                       t.WriteSite(QStringLiteral("out/Unit2"), QStringLiteral("g2"));
+                       t.WriteFile(QStringLiteral("out/Unit3/Vantora.xml"), "no metadata: no site");
+                   },
+                   "It holds 5 file(s) and 3 folder(s), among them 2 Vantora site(s)."}),
+    [](const ::testing::TestParamInfo<StakesCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Sites that are not ours: the question is marked, so that an unattended host can refuse it.
+
+class MarkingHost : public ScriptedHost {
+public:
+    MessageAnswer AskToEmptyForeignSites(const QString& text, const QString& folder) override
+    {
+        foreignFolders.append(folder);
+        return ShowMessage(text, kCaptionWarning, MessageIcon::Warning, MessageButtons::YesNo);
+    }
+    QStringList foreignFolders;
+};
+
+struct ForeignCase {
+    const char* name;
+    std::function<void(TempTree&)> fill;
+    bool global;
+    bool foreign;
+};
+
+class ForeignSitesTest : public ::testing::TestWithParam<ForeignCase> {
+protected:
+    TempTree tree;
+    MarkingHost host;
+    CFerroloDlg dlg{host};
+};
+
+TEST_P(ForeignSitesTest, OnlySitesOutsideAnEarlierPackageAreMarked)
+{
+    const ForeignCase& c = GetParam();
+    tree.WriteSite(QStringLiteral("src/Unit1"), QStringLiteral("g1"));
+    const QString package = c.global ? QStringLiteral("loc/Package/src") : QStringLiteral("out");
+    c.fill(tree);
+    tree.WriteFile(package + QStringLiteral("/readme.txt"), "some data");
+    dlg.m_bGlobal = c.global;
+    dlg.m_strSourceFolder = tree.Path(QStringLiteral("src"));
+    dlg.m_strPackageFolder = tree.Path(package);
     host.answers = {MessageAnswer::No};
 
     EXPECT_FALSE(dlg.CheckInputs());
-    ASSERT_EQ(host.messages.size(), 1);
-    EXPECT_EQ(host.messages[0].text,
-              QStringLiteral("The package folder is not empty!\nAre you sure to remove all "
-                             "current files in this folder?"));
-    EXPECT_EQ(host.messages[0].buttons, MessageButtons::YesNo);
+
+    EXPECT_EQ(host.foreignFolders,
+              c.foreign ? QStringList{tree.Path(package)} : QStringList());
+    EXPECT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(tree.ReadFile(package + QStringLiteral("/readme.txt")), QByteArray("some data"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ForeignSitesTest,
+    ::testing::Values(
+        ForeignCase{"sites_alone_look_like_a_source",
+                    [](TempTree& t) { t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g")); },
+                    false, true},
+        ForeignCase{"no_sites_no_mark",
+                    [](TempTree& t) { t.WriteFile(QStringLiteral("out/Unit1/Vantora.xml"), "x"); },
+                    false, false},
+        ForeignCase{"pack_log_marks_an_earlier_package",
+                    [](TempTree& t) {
+                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
+                        t.WriteFile(QStringLiteral("out/PackLog.txt"), "log");
+                    },
+                    false, false},
+        ForeignCase{"shared_data_marks_an_earlier_package",
+                    [](TempTree& t) {
+                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
+                        t.MakeFolder(QStringLiteral("out/SharedData"));
+                    },
+                    false, false},
+        ForeignCase{"global_staging_folder_is_always_ours",
+                    [](TempTree& t) {
+                        t.WriteSite(QStringLiteral("loc/Package/src/Unit1"), QStringLiteral("g"));
+                    },
+                    true, false}),
+    [](const ::testing::TestParamInfo<ForeignCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The marker of a package folder being made, and one run at a time.
+
+TEST_F(PackTest, PreparedFolderIsMarkedAsOursBeforeAnythingIsCopied)
+{
+    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strPackageFolder = tree.Path(QStringLiteral("out"));
+
+    ASSERT_TRUE(dlg.CheckInputs());
+
+    // Only the marker, which a finished run replaces or removes.
+    EXPECT_EQ(QDir(tree.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("PackLog.txt")});
+    EXPECT_EQ(dlg.m_strPreparedFolder, dlg.m_strPackageFolder);
+}
+
+TEST_F(PackTest, KilledRunsFolderIsRecognisedAsAnEarlierPackage)
+{
+    const QString source = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    {
+        ScriptedHost firstHost;
+        CFerroloDlg killed(firstHost);
+        killed.m_strSourceFolder = source;
+        killed.m_strPackageFolder = tree.Path(QStringLiteral("out"));
+        ASSERT_TRUE(killed.CheckInputs());
+        // What the copy had done when the process died: its lock goes with it.
+        tree.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("guid-Unit1"));
+    }
+    MarkingHost next;
+    CFerroloDlg again(next);
+    again.m_strSourceFolder = source;
+    again.m_strPackageFolder = tree.Path(QStringLiteral("out"));
+
+    EXPECT_TRUE(again.CheckInputs());
+    EXPECT_TRUE(next.foreignFolders.isEmpty());
+    EXPECT_EQ(next.messages.size(), 2);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Unit1")));
+}
+
+TEST_F(PackTest, SecondRunIntoALockedPackageFolderIsRefusedAndDeletesNothing)
+{
+    const QString source = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strSourceFolder = source;
+    dlg.m_strPackageFolder = tree.Path(QStringLiteral("out"));
+    ASSERT_TRUE(dlg.CheckInputs());
+    tree.WriteFile(QStringLiteral("out/Unit1/data.bin"), "being copied");
+
+    ScriptedHost secondHost;
+    CFerroloDlg second(secondHost);
+    second.m_strSourceFolder = source;
+    second.m_strPackageFolder = tree.Path(QStringLiteral("out"));
+
+    EXPECT_FALSE(second.CheckInputs());
+    EXPECT_EQ(secondHost.MessageTexts(),
+              QStringList{tree.Path(QStringLiteral("out")) + QStringLiteral(" is being packed by another run.")});
+    EXPECT_EQ(secondHost.messages[0].caption, kCaptionError);
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Unit1/data.bin")), QByteArray("being copied"));
+
+    // Once the first run has ended, the folder is free again.
+    dlg.m_runLock.Release();
+    EXPECT_TRUE(second.CheckInputs());
+}
+
+TEST_F(PackTest, SiblingPackageFoldersDoNotBlockEachOther)
+{
+    const QString source = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strSourceFolder = source;
+    dlg.m_strPackageFolder = tree.Path(QStringLiteral("out/a"));
+    ASSERT_TRUE(dlg.CheckInputs());
+
+    ScriptedHost secondHost;
+    CFerroloDlg second(secondHost);
+    second.m_strSourceFolder = source;
+    second.m_strPackageFolder = tree.Path(QStringLiteral("out/b"));
+    EXPECT_TRUE(second.CheckInputs());
+    EXPECT_TRUE(secondHost.messages.isEmpty());
+}
+
+TEST_F(PackTest, SecondGlobalRunIntoALockedLocationMakesNothingThere)
+{
+    WriteSource(QStringLiteral("A"), {QStringLiteral("Unit1")});
+    WriteSource(QStringLiteral("B"), {QStringLiteral("Unit1")});
+    dlg.m_bGlobal = true;
+    dlg.m_strSourceFolder = tree.Path(QStringLiteral("A"));
+    dlg.m_strPackageFolder = GlobalPackageFolderOf(tree.Path(QStringLiteral("loc")), dlg.m_strSourceFolder);
+    ASSERT_TRUE(dlg.CheckInputs());
+
+    ScriptedHost secondHost;
+    CFerroloDlg second(secondHost);
+    second.m_bGlobal = true;
+    second.m_strSourceFolder = tree.Path(QStringLiteral("B"));
+    second.m_strPackageFolder = GlobalPackageFolderOf(tree.Path(QStringLiteral("loc")), second.m_strSourceFolder);
+
+    EXPECT_FALSE(second.CheckInputs());
+    EXPECT_EQ(secondHost.MessageTexts(),
+              QStringList{tree.Path(QStringLiteral("loc")) + QStringLiteral(" is being packed by another run.")});
+    EXPECT_FALSE(tree.Exists(QStringLiteral("loc/Package/B")));
+    // The Global staging folder carries no marker: it would end up in the archive.
+    EXPECT_TRUE(QDir(tree.Path(QStringLiteral("loc/Package/A"))).isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Roots of mounted file systems.
+
+TEST_F(PackTest, MountedFileSystemIsRefusedAsPackageFolder)
+{
+    // /proc is a mount point of its own on every Linux system; no root needed to see it.
+    if (!QFileInfo(QStringLiteral("/proc/self")).exists())
+        GTEST_SKIP() << "no /proc here";
+    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strPackageFolder = QStringLiteral("/proc");
+
+    EXPECT_FALSE(dlg.CheckInputs());
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_IS_ROOT)});
+}
+
+TEST_F(PackTest, MountedFileSystemIsRefusedAsGlobalLocation)
+{
+    if (!QFileInfo(QStringLiteral("/proc/self")).exists())
+        GTEST_SKIP() << "no /proc here";
+    dlg.m_bGlobal = true;
+    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strPackageFolder = GlobalPackageFolderOf(QStringLiteral("/proc"), dlg.m_strSourceFolder);
+
+    EXPECT_FALSE(dlg.CheckInputs());
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_IS_ROOT)});
+}
+
+#ifdef __linux__
+TEST_F(PackTest, MountedVolumeWithDataIsRefusedAndKept)
+{
+    // A real mount needs the superuser and a system that allows it.
+    const QString mountPoint = tree.MakeFolder(QStringLiteral("volume"));
+    if (::geteuid() != 0
+        || ::mount("ferrolo-test", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here";
+    tree.WriteFile(QStringLiteral("volume/photo.jpg"), "the only copy");
+    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strPackageFolder = mountPoint;
+    host.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+
+    const bool accepted = dlg.CheckInputs();
+    const QByteArray kept = tree.ReadFile(QStringLiteral("volume/photo.jpg"));
+    ::umount(QFile::encodeName(mountPoint).constData());
+
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_IS_ROOT)});
+    EXPECT_EQ(kept, QByteArray("the only copy"));
+}
+#endif
+
+TEST_F(PackTest, PackagePathBelowADanglingLinkIsNotFound)
+{
+    QFile::link(tree.Path(QStringLiteral("nowhere")), tree.Path(QStringLiteral("link")));
+    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strPackageFolder = tree.Path(QStringLiteral("link/out"));
+
+    EXPECT_FALSE(dlg.CheckInputs());
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_PATH_NOT_FOUND)});
+    EXPECT_FALSE(tree.Exists(QStringLiteral("nowhere")));
+}
+
+TEST_F(PackTest, EmptyingKeepsTheFolderAndReplacesALinkWithAFolder)
+{
+    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    tree.WriteFile(QStringLiteral("elsewhere/kept.bin"), "not ours to delete");
+    QFile::link(tree.Path(QStringLiteral("elsewhere")), tree.Path(QStringLiteral("out")));
+    dlg.m_strPackageFolder = tree.Path(QStringLiteral("out"));
+
+    ASSERT_TRUE(dlg.CheckInputs());
+
+    // The link went, never what it points to; a real folder took its place.
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("elsewhere/kept.bin")), QByteArray("not ours to delete"));
+    EXPECT_FALSE(QFileInfo(tree.Path(QStringLiteral("out"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(tree.Path(QStringLiteral("out"))).isDir());
+    EXPECT_EQ(dlg.m_runLock.Folder(), dlg.m_strPackageFolder);
 }
 
 } // namespace

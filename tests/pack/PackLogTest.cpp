@@ -1,5 +1,5 @@
 // The pack log: counting lines, the exact bytes of PackLog.txt in its two encodings, where it
-// is written, and the closing message of each kind of run.
+// is written, and the closing message of each kind of run with what it offers to open.
 #include "PackFixture.h"
 
 #include "platform/PathRules.h"
@@ -38,6 +38,9 @@ TEST_F(PackLogTest, CleanRunWritesNoLogAndNamesThePackageFolder)
                                          + tree.Path(QStringLiteral("out")) + QStringLiteral("\""));
     EXPECT_EQ(host.messages[0].caption, QStringLiteral("Vantora Ferrolo"));
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(host.messages[0].closing);
+    EXPECT_EQ(host.messages[0].folderToOpen, tree.Path(QStringLiteral("out")));
+    EXPECT_TRUE(host.messages[0].logToOpen.isEmpty());
 }
 
 TEST_F(PackLogTest, WarningsOnlyGiveTheLogAndAnInformationMessage)
@@ -55,10 +58,12 @@ TEST_F(PackLogTest, WarningsOnlyGiveTheLogAndAnInformationMessage)
                     "========== Vantora Ferrolo - 0 error(s), 2 warning(s) ==========\r\n"));
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0].text, QStringLiteral("The package is generated successfully at \"")
-                                         + out + QStringLiteral("\"\nPack log was saved at: ")
+                                         + out + QStringLiteral("\"\n2 warnings\nPack log was saved at: ")
                                          + LogPath());
     EXPECT_EQ(host.messages[0].caption, QStringLiteral("Vantora Ferrolo"));
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(host.messages[0].folderToOpen, out);
+    EXPECT_EQ(host.messages[0].logToOpen, LogPath());
 }
 
 TEST_F(PackLogTest, ErrorsGiveTheErrorMessageWithTheLogPath)
@@ -75,11 +80,47 @@ TEST_F(PackLogTest, ErrorsGiveTheErrorMessageWithTheLogPath)
                     "========== Vantora Ferrolo - 1 error(s), 1 warning(s) ==========\r\n"));
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0].text,
-              QStringLiteral("There are some errors during packing!\nPack log was saved at: ")
+              QStringLiteral("There are some errors during packing!\n1 error and 1 warning\n"
+                             "Pack log was saved at: ")
                   + LogPath());
     EXPECT_EQ(host.messages[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(host.messages[0].logToOpen, LogPath());
 }
+
+// The line that counts the problems, for every mix of errors and warnings.
+struct CountsRow {
+    const char* name;
+    int errors;
+    int warnings;
+    const char* counts;
+};
+
+class PackLogCounts : public PackLogTest, public ::testing::WithParamInterface<CountsRow> {};
+
+TEST_P(PackLogCounts, AreNamedInTheClosingMessage)
+{
+    const CountsRow& row = GetParam();
+    for (int i = 0; i < row.errors; ++i)
+        dlg.AddErrorLine(QStringLiteral("Error: failed to save e"));
+    for (int i = 0; i < row.warnings; ++i)
+        dlg.AddWarningLine(QStringLiteral("Warning: failed to open w"));
+
+    dlg.WritePackLog();
+
+    ASSERT_EQ(host.messages.size(), 1);
+    const QStringList lines = host.messages[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], QString::fromLatin1(row.counts));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixes, PackLogCounts,
+    ::testing::Values(CountsRow{"OneError", 1, 0, "1 error"},
+                      CountsRow{"TwoErrorsOneWarning", 2, 1, "2 errors and 1 warning"},
+                      CountsRow{"OneWarning", 0, 1, "1 warning"},
+                      CountsRow{"OneErrorThreeWarnings", 1, 3, "1 error and 3 warnings"}),
+    [](const ::testing::TestParamInfo<CountsRow>& info) { return info.param.name; });
 
 TEST_F(PackLogTest, CharactersUpToU00FFAreWrittenAsOneByte)
 {
@@ -134,12 +175,14 @@ TEST_F(PackLogTest, LogThatCannotBeWrittenIsTheOnlyMessage)
     EXPECT_FALSE(tree.Exists(QStringLiteral("missing")));
 }
 
-// In a Global run the package folder is <location>/Package once the archive is made; the log
-// and the clean message name the location.
+// In a Global run the package folder is <location>/Package once the archive is made, and is
+// deleted right after: the log lands in the location, the message names the archive and
+// offers its folder.
 TEST_F(PackLogTest, GlobalRunLogsIntoThePackageLocation)
 {
     dlg.m_bGlobal = true;
     dlg.m_strPackageFolder = tree.MakeFolder(QStringLiteral("out/Package"));
+    dlg.m_strResultPath = tree.Path(QStringLiteral("out/Archive/src.zpk"));
     dlg.AddWarningLine(QStringLiteral("Warning: failed to open a"));
 
     dlg.WritePackLog();
@@ -147,24 +190,28 @@ TEST_F(PackLogTest, GlobalRunLogsIntoThePackageLocation)
     EXPECT_TRUE(QFileInfo::exists(LogPath()));
     EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package/PackLog.txt")));
     ASSERT_EQ(host.messages.size(), 1);
-    // The warnings message quotes the package folder as it stands.
     EXPECT_EQ(host.messages[0].text, QStringLiteral("The package is generated successfully at \"")
-                                         + tree.Path(QStringLiteral("out/Package"))
-                                         + QStringLiteral("\"\nPack log was saved at: ")
+                                         + tree.Path(QStringLiteral("out/Archive/src.zpk"))
+                                         + QStringLiteral("\"\n1 warning\nPack log was saved at: ")
                                          + LogPath());
+    EXPECT_EQ(host.messages[0].folderToOpen, tree.Path(QStringLiteral("out/Archive")));
+    EXPECT_EQ(host.messages[0].logToOpen, LogPath());
 }
 
-TEST_F(PackLogTest, CleanGlobalRunNamesTheLocationAndLeavesAnOldLogAlone)
+TEST_F(PackLogTest, CleanGlobalRunNamesTheArchiveAndLeavesAnOldLogAlone)
 {
     tree.WriteFile(QStringLiteral("out/PackLog.txt"), "from an earlier run");
     dlg.m_bGlobal = true;
     dlg.m_strPackageFolder = tree.MakeFolder(QStringLiteral("out/Package"));
+    dlg.m_strResultPath = tree.Path(QStringLiteral("out/Archive/src.zpk"));
 
     dlg.WritePackLog();
 
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/PackLog.txt")), QByteArray("from an earlier run"));
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("The package is generated successfully at \"")
-                                   + tree.Path(QStringLiteral("out")) + QStringLiteral("\"")});
+                                   + tree.Path(QStringLiteral("out/Archive/src.zpk"))
+                                   + QStringLiteral("\"")});
+    EXPECT_TRUE(host.messages[0].logToOpen.isEmpty());
 }
 
 } // namespace

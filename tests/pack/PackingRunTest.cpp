@@ -209,17 +209,101 @@ TEST_F(PackingRunTest, GlobalCommandEndsWhenTheFirstInputChecksFail)
     ArrangeTwoSites();
     tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
     tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
-    tree.WriteFile(QStringLiteral("out/old.bin"), "earlier package");
+    // What a killed Global run of this source left in its staging folder.
+    tree.WriteFile(QStringLiteral("out/Package/src/old.bin"), "earlier package");
     host.answers = {MessageAnswer::No};
 
     dlg.OnPrepareGlobal();
 
-    // Declining to empty the package location ends the command: no second question, no run.
-    EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_NOT_EMPTY)});
+    // Declining to empty the staging folder ends the command: no second question, no run.
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].text.startsWith(Text(IDS_PACKAGE_NOT_EMPTY) + QLatin1Char('\n')
+                                                 + tree.Path(QStringLiteral("out/Package/src"))))
+        << host.messages[0].text.toStdString();
     EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Refused);
     EXPECT_FALSE(dlg.m_bGlobal);
     EXPECT_TRUE(host.visibilityChanges.isEmpty());
-    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/old.bin")), QByteArray("earlier package"));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Package/src/old.bin")), QByteArray("earlier package"));
+}
+
+TEST_F(PackingRunTest, GlobalCommandNeverAsksAboutOrDeletesWhatElseLiesInTheLocation)
+{
+    ArrangeTwoSites();
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+    tree.WriteFile(QStringLiteral("out/Archive/Other.zpk"), "archive of another source");
+    tree.WriteFile(QStringLiteral("out/Package/Other/kept.bin"), "the user's own");
+    tree.WriteFile(QStringLiteral("out/notes.txt"), "the user's own");
+    host.answers = {MessageAnswer::No};
+
+    dlg.OnPrepareGlobal();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed);
+    for (const RecordedMessage& message : host.messages)
+        EXPECT_NE(message.buttons, MessageButtons::YesNo) << message.text.toStdString();
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Archive/src.zpk")));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Archive/Other.zpk")), QByteArray("archive of another source"));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Package/Other/kept.bin")), QByteArray("the user's own"));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/notes.txt")), QByteArray("the user's own"));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package/src")));
+}
+
+TEST_F(PackingRunTest, StoppedGlobalRunRemovesOnlyItsStagingFolder)
+{
+    // No site: the run stops after the input checks made out/Package/src.
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+    tree.WriteFile(QStringLiteral("out/notes.txt"), "the user's own");
+    SetFields(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("out")));
+
+    dlg.OnPrepareGlobal();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Stopped);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/notes.txt")), QByteArray("the user's own"));
+}
+
+// The closing message, and a step's refusal, wait until the run has nothing left to do.
+TEST_F(PackingRunTest, RefusalOfAStepComesAfterThePackageFolderIsDeleted)
+{
+    tree.WriteFile(QStringLiteral("src/Docs/manual.txt"), "no site here");
+    SetFields(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("out")));
+    QList<bool> packageThere;
+    host.onMessage = [&](const RecordedMessage&) {
+        packageThere.append(tree.Exists(QStringLiteral("out")));
+    };
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_NO_VANTORA_DATA)});
+    EXPECT_EQ(packageThere, QList<bool>{false});
+}
+
+TEST_F(PackingRunTest, GlobalClosingMessageNamesTheArchiveOnceTheStagingFolderIsGone)
+{
+    ArrangeTwoSites();
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+    const QString archive = tree.Path(QStringLiteral("out/Archive/src.zpk"));
+    QList<bool> stagingThere;
+    QList<bool> barShown;
+    host.onMessage = [&](const RecordedMessage&) {
+        stagingThere.append(tree.Exists(QStringLiteral("out/Package")));
+        barShown.append(host.progressVisible);
+    };
+
+    dlg.OnPrepareGlobal();
+
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].closing);
+    EXPECT_TRUE(host.messages[0].text.startsWith(Text(IDS_PACKAGE_GENERATED)
+                                                 + QLatin1Char('"') + archive + QLatin1Char('"')))
+        << host.messages[0].text.toStdString();
+    EXPECT_EQ(host.messages[0].folderToOpen, tree.Path(QStringLiteral("out/Archive")));
+    EXPECT_EQ(host.messages[0].logToOpen, tree.Path(QStringLiteral("out/PackLog.txt")));
+    EXPECT_EQ(stagingThere, QList<bool>{false});
+    EXPECT_EQ(barShown, QList<bool>{false});
+    EXPECT_TRUE(QFileInfo::exists(archive));
 }
 
 TEST_F(PackingRunTest, GlobalCommandCarriesScanWorldWarningsIntoThePackLog)
@@ -322,6 +406,36 @@ TEST_F(PackTest, ExchangeTowardsTheControlsShowsTheFolders)
     EXPECT_EQ(host.sourceField, QStringLiteral("/data/Plant"));
     EXPECT_EQ(host.packageField, QStringLiteral("/out"));
     EXPECT_EQ(dlg.m_strPackageFolder, QStringLiteral("/out"));
+}
+
+} // namespace
+
+namespace {
+
+// A host on which the user asked to stop before the run began.
+class StoppedHost : public ScriptedHost {
+public:
+    bool StopRequested() const override { return true; }
+};
+
+TEST(CancelledRunTest, CancelledGlobalRunRemovesItsStagingFolderAndNothingElse)
+{
+    TempTree tree;
+    tree.WriteSite(QStringLiteral("src/Unit1"), QStringLiteral("guid-1"));
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+    tree.WriteFile(QStringLiteral("out/Archive/Other.zpk"), "archive of another source");
+    StoppedHost host;
+    host.sourceField = tree.Path(QStringLiteral("src"));
+    host.packageField = tree.Path(QStringLiteral("out"));
+    CFerroloDlg dlg(host);
+
+    dlg.OnPrepareGlobal();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Archive/src.zpk")));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Archive/Other.zpk")), QByteArray("archive of another source"));
 }
 
 } // namespace

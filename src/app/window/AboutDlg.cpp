@@ -39,6 +39,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     auto* nameLabel = new QLabel(tr("Vantora Ferrolo"), this);
     nameLabel->setObjectName(QStringLiteral("aboutName"));
+    auto* versionLabel = new QLabel(tr("Version %1").arg(QStringLiteral(FERROLO_VERSION)), this);
+    versionLabel->setObjectName(QStringLiteral("aboutVersion"));
     auto* noticeLabel = new QLabel(tr("Copyright (C) 2026 Brenlow. All rights reserved."), this);
     noticeLabel->setObjectName(QStringLiteral("aboutNotice"));
 
@@ -49,6 +51,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(nameLabel);
+    texts->addWidget(versionLabel);
     texts->addWidget(noticeLabel);
     texts->addStretch();
 

@@ -7,7 +7,7 @@
 // The program's icon (a panorama sphere rising out of a package box), in all its sizes.
 QIcon ApplicationIcon();
 
-// "About Vantora Ferrolo": the icon, the program's name, the maker's notice and OK.
+// "About Vantora Ferrolo": the icon, the program's name and version, the maker's notice and OK.
 class CAboutDlg : public QDialog {
     Q_OBJECT
 

@@ -4,16 +4,80 @@
 #include "app/window/FerroloWindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
 
+#include <climits>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 QString AbsoluteFolder(const QString& argument)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(argument).absoluteFilePath()));
+}
+
+// How long the running screenshot waits for the copy to begin, and then for the time
+// estimate that follows a few seconds of steady work.
+constexpr int kCopyWaitMs = 60000;
+constexpr int kEstimateWaitMs = 6000;
+
+// Turns the event loop, idle between looks, until `done` holds or `timeoutMs` passed.
+void WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    if (!done()) {
+        poll.start();
+        loop.exec();
+    }
+}
+
+int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
+{
+    window.SetMessageResponder(
+        [](const QString& text, const QString&, MessageIcon, MessageButtons buttons) {
+            std::fprintf(stderr, "vantora-ferrolo: %s\n", qPrintable(text));
+            return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+        });
+    window.SetFieldTexts(options.sourceFolder, options.packageFolder);
+    window.show();
+    window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
+
+    // The latest look at the window while its line tells the work, in case the run ends
+    // before the estimate shows.
+    const QLabel* line = window.findChild<QLabel*>(QStringLiteral("progressText"));
+    QPixmap picture;
+    const auto look = [&](const char* words) {
+        if (!window.IsRunning())
+            return true;
+        if (line->isVisible())
+            picture = window.grab();
+        return line->text().contains(QLatin1String(words));
+    };
+    WaitFor([&] { return look("Copying"); }, kCopyWaitMs);
+    WaitFor([&] { return look(" left"); }, kEstimateWaitMs);
+    const bool saved = !picture.isNull() && picture.save(options.screenshotFile, "PNG");
+    if (!saved)
+        std::fprintf(stderr, "vantora-ferrolo: can not save %s\n",
+                     qPrintable(options.screenshotFile));
+
+    window.StopRun();
+    WaitFor([&] { return !window.IsRunning(); }, INT_MAX);
+    return saved ? 0 : 1;
 }
 
 } // namespace
@@ -24,12 +88,18 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
     QStringList folders;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--screenshot")) {
+        if (argument == QLatin1String("--screenshot")
+            || argument == QLatin1String("--screenshot-running")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                options.error = QStringLiteral("--screenshot needs a file name");
+                options.error = QStringLiteral("%1 needs a file name").arg(argument);
+                return options;
+            }
+            if (!options.screenshotFile.isEmpty()) {
+                options.error = QStringLiteral("only one screenshot at a time");
                 return options;
             }
             options.screenshotFile = arguments.at(++i);
+            options.screenshotWhileRunning = argument == QLatin1String("--screenshot-running");
         } else if (argument.startsWith(QLatin1String("--")) || argument == QLatin1String("-h")) {
             options.error = QStringLiteral("unknown option %1").arg(argument);
             return options;
@@ -49,12 +119,15 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
         options.sourceFolder = AbsoluteFolder(folders.at(0));
         options.packageFolder = AbsoluteFolder(folders.at(1));
     }
+    if (options.screenshotWhileRunning && folders.isEmpty())
+        options.error = QStringLiteral("--screenshot-running needs both folders");
     return options;
 }
 
 QString WindowUsage()
 {
-    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE] [SOURCE PACKAGE_LOCATION]");
+    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | --screenshot-running FILE] "
+                          "[SOURCE PACKAGE_LOCATION]");
 }
 
 void CFerroloApp::PrepareAttributes()
@@ -91,6 +164,8 @@ int RunMainWindow(const QStringList& arguments)
     }
 
     CFerroloWindow window;
+    if (options.screenshotWhileRunning)
+        return SaveRunningScreenshot(window, options);
     window.PrefillFolders(options.sourceFolder, options.packageFolder);
 
     if (!options.screenshotFile.isEmpty()) {

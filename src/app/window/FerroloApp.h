@@ -6,13 +6,17 @@
 #include <QStringList>
 
 // What the command line asks for:
-//   vantora-ferrolo [--screenshot FILE] [SOURCE PACKAGE_LOCATION]
+//   vantora-ferrolo [--screenshot FILE | --screenshot-running FILE] [SOURCE PACKAGE_LOCATION]
 // The two folders fill fields that the remembered folders leave empty; --screenshot saves
-// a picture of the window as it starts and ends the program.
+// a picture of the window as it starts and ends the program. --screenshot-running needs both
+// folders: it runs "Prepare for Vantora" on them, answers every question No, saves a picture
+// during the copy (once the time estimate shows, or after a few seconds), then stops the run
+// (its package is deleted) and ends the program.
 struct WindowOptions {
     QString sourceFolder;    // absolute, clean, native separators; empty when not given
     QString packageFolder;
     QString screenshotFile;
+    bool screenshotWhileRunning = false;
     QString error;           // not empty when the command line was wrong
 };
 
@@ -26,7 +30,7 @@ QString WindowUsage();
 // What the program does once the application object exists: reads the arguments (without
 // the program name), starts the main window and runs it modally until it is closed. Returns
 // the exit status: 0, 64 for a wrong command line (with the usage on standard error), 1 when
-// a screenshot could not be saved.
+// a screenshot could not be saved (or the run ended before its picture was taken).
 int RunMainWindow(const QStringList& arguments);
 
 class CFerroloApp : public QApplication {

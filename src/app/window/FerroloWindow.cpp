@@ -6,16 +6,20 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_WIN
@@ -36,8 +40,10 @@ namespace {
 // The system menu command of the About box; Windows keeps the low four bits for itself.
 constexpr unsigned kAboutCommand = 0x0010;
 
-// How often a step that keeps setting the same progress position lets the window repaint.
-constexpr qint64 kPaintIntervalMs = 30;
+// How often the bar and the line under it show what the run has noted.
+constexpr int kRefreshIntervalMs = 50;
+// The bar's own range: the run's steps and work are shown as a share of it.
+constexpr int kBarScale = 1000;
 
 // Sizes of the layout in dialog units, so that the window grows with its font as the
 // original dialog template did: four horizontal units per average character width, eight
@@ -74,10 +80,23 @@ CFerroloWindow::CFerroloWindow(QWidget* parent) : QDialog(parent), m_dlg(*this)
     setWindowTitle(tr("Vantora Ferrolo"));
     setWindowIcon(ApplicationIcon());
     BuildControls();
+    m_refreshTimer.setInterval(kRefreshIntervalMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CFerroloWindow::RefreshProgress);
     m_dlg.OnInitDialog();
 }
 
-CFerroloWindow::~CFerroloWindow() = default;
+CFerroloWindow::~CFerroloWindow()
+{
+    if (!m_worker)
+        return;
+    // Normally unreachable: the window cannot be closed while a run works. Stop the run and
+    // answer whatever it hands over meanwhile, or it would wait for this thread forever.
+    m_bClosing = true;
+    m_bStopRequested = true;
+    while (!m_worker->wait(10))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    delete m_worker;
+}
 
 void CFerroloWindow::BuildControls()
 {
@@ -101,12 +120,23 @@ void CFerroloWindow::BuildControls()
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setTextVisible(false);
-    m_progressBar->setRange(0, 100);
+    m_progressBar->setRange(0, kBarScale);
     m_progressBar->setValue(0);
     // The bar's row stays reserved while it is hidden, so showing it moves nothing.
     QSizePolicy barPolicy = m_progressBar->sizePolicy();
     barPolicy.setRetainSizeWhenHidden(true);
     m_progressBar->setSizePolicy(barPolicy);
+
+    m_progressText = new QLabel(this);
+    m_progressText->setObjectName(QStringLiteral("progressText"));
+    m_progressText->setTextFormat(Qt::PlainText);
+    // A long folder name must not widen the window.
+    m_progressText->setMinimumWidth(1);
+    m_progressText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QSizePolicy textPolicy = m_progressText->sizePolicy();
+    textPolicy.setRetainSizeWhenHidden(true);
+    m_progressText->setSizePolicy(textPolicy);
+    m_progressText->hide();
 
     m_prepareGlobalButton = new QPushButton(tr("Prepare for Vantora Global"), this);
     m_prepareGlobalButton->setObjectName(QStringLiteral("prepareGlobalButton"));
@@ -133,6 +163,7 @@ void CFerroloWindow::BuildControls()
     fields->addWidget(m_packageEdit, 1, 1);
     fields->addWidget(m_browsePackageButton, 1, 2);
     fields->addWidget(m_progressBar, 2, 0, 1, 3);
+    fields->addWidget(m_progressText, 3, 0, 1, 3);
     fields->setColumnStretch(1, 1);
 
     auto* commands = new QHBoxLayout;
@@ -155,14 +186,18 @@ void CFerroloWindow::BuildControls()
     setTabOrder(m_packageEdit, m_prepareGlobalButton);
     m_closeButton->setFocus();
 
-    connect(m_browseSourceButton, &QPushButton::clicked, this,
-            [this] { RunCommand(&CFerroloDlg::OnBrowseSource); });
-    connect(m_browsePackageButton, &QPushButton::clicked, this,
-            [this] { RunCommand(&CFerroloDlg::OnBrowsePackage); });
+    connect(m_browseSourceButton, &QPushButton::clicked, this, [this] {
+        m_browsedField = tr("Source Location");
+        RunBrowseCommand(&CFerroloDlg::OnBrowseSource);
+    });
+    connect(m_browsePackageButton, &QPushButton::clicked, this, [this] {
+        m_browsedField = tr("Package Location");
+        RunBrowseCommand(&CFerroloDlg::OnBrowsePackage);
+    });
     connect(m_prepareButton, &QPushButton::clicked, this,
-            [this] { RunCommand(&CFerroloDlg::OnPrepare); });
+            [this] { StartRun(&CFerroloDlg::OnPrepare, false); });
     connect(m_prepareGlobalButton, &QPushButton::clicked, this,
-            [this] { RunCommand(&CFerroloDlg::OnPrepareGlobal); });
+            [this] { StartRun(&CFerroloDlg::OnPrepareGlobal, true); });
     connect(m_closeButton, &QPushButton::clicked, this, &CFerroloWindow::accept);
 
 #ifndef Q_OS_WIN
@@ -214,8 +249,10 @@ std::unique_ptr<QMessageBox> CFerroloWindow::CreateMessageBox(const QString& tex
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
     if (buttons == MessageButtons::YesNo) {
+        // Every question here may lead to deleting data or a run's work: a stray Enter
+        // must not say Yes.
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box->setDefaultButton(QMessageBox::Yes);
+        box->setDefaultButton(QMessageBox::No);
         box->setEscapeButton(QMessageBox::No);
     } else {
         box->setStandardButtons(QMessageBox::Ok);
@@ -225,25 +262,65 @@ std::unique_ptr<QMessageBox> CFerroloWindow::CreateMessageBox(const QString& tex
     return box;
 }
 
+QString CFerroloWindow::StopQuestion()
+{
+    return tr("Stop packing? The unfinished package will be deleted.");
+}
+
+bool CFerroloWindow::OnWindowThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void CFerroloWindow::RunOnWindowThread(const std::function<void()>& function)
+{
+    if (OnWindowThread()) {
+        function();
+        return;
+    }
+    if (m_bClosing)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &function] {
+            if (!m_bClosing)
+                function();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
 QString CFerroloWindow::SourceFieldText() const
 {
-    return m_sourceEdit->text();
+    return OnWindowThread() ? m_sourceEdit->text() : m_runSourceText;
 }
 
 QString CFerroloWindow::PackageFieldText() const
 {
-    return m_packageEdit->text();
+    return OnWindowThread() ? m_packageEdit->text() : m_runPackageText;
 }
 
 void CFerroloWindow::SetFieldTexts(const QString& source, const QString& package)
 {
-    m_sourceEdit->setText(source);
-    m_packageEdit->setText(package);
+    RunOnWindowThread([&] {
+        m_sourceEdit->setText(source);
+        m_packageEdit->setText(package);
+    });
 }
 
 MessageAnswer CFerroloWindow::ShowMessage(const QString& text, const QString& caption,
                                           MessageIcon icon, MessageButtons buttons)
 {
+    // What a box answers when it cannot be shown any more: nothing is agreed to.
+    MessageAnswer answer = buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    RunOnWindowThread([&] { answer = AskOnWindowThread(text, caption, icon, buttons); });
+    return answer;
+}
+
+MessageAnswer CFerroloWindow::AskOnWindowThread(const QString& text, const QString& caption,
+                                                MessageIcon icon, MessageButtons buttons)
+{
+    // The box shows the window as the run has left it.
+    RefreshProgress();
     if (m_messageResponder)
         return m_messageResponder(text, caption, icon, buttons);
 
@@ -255,45 +332,107 @@ MessageAnswer CFerroloWindow::ShowMessage(const QString& text, const QString& ca
                                                                           : MessageAnswer::No;
 }
 
+void CFerroloWindow::ShowClosingMessage(const QString& text, const QString& caption,
+                                        MessageIcon icon, const QString& folderToOpen,
+                                        const QString& logToOpen)
+{
+    RunOnWindowThread([&] {
+        RefreshProgress();
+        if (m_messageResponder) {
+            m_messageResponder(text, caption, icon, MessageButtons::Ok);
+            return;
+        }
+        const std::unique_ptr<QMessageBox> box =
+            CreateMessageBox(text, caption, icon, MessageButtons::Ok, this);
+        QPushButton* openFolder = nullptr;
+        QPushButton* openLog = nullptr;
+        if (!folderToOpen.isEmpty()) {
+            openFolder = box->addButton(tr("Open Folder"), QMessageBox::ActionRole);
+            openFolder->setObjectName(QStringLiteral("openFolderButton"));
+        }
+        if (!logToOpen.isEmpty()) {
+            openLog = box->addButton(tr("Open Log"), QMessageBox::ActionRole);
+            openLog->setObjectName(QStringLiteral("openLogButton"));
+        }
+        box->setDefaultButton(QMessageBox::Ok);
+        box->exec();
+        if (openFolder && box->clickedButton() == openFolder)
+            OpenUrl(QUrl::fromLocalFile(folderToOpen));
+        else if (openLog && box->clickedButton() == openLog)
+            OpenUrl(QUrl::fromLocalFile(logToOpen));
+    });
+}
+
+void CFerroloWindow::OpenUrl(const QUrl& url)
+{
+    if (m_urlOpener)
+        m_urlOpener(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
 void CFerroloWindow::ShowProgress(bool visible)
 {
-    m_progressBar->setVisible(visible);
-    if (m_bRunning)
-        PumpPaintEvents();
+    {
+        QMutexLocker lock(&m_progressLock);
+        m_bBarShownByRun = visible;
+        m_bBarEverShown = m_bBarEverShown || visible;
+    }
+    if (OnWindowThread())
+        RefreshProgress();
 }
 
 void CFerroloWindow::SetProgressRange(int lower, int upper)
 {
-    // Like the native control, the position stays where it was, held inside the new range.
-    const int position = m_progressBar->value();
-    m_progressBar->setRange(lower, upper);
-    m_progressBar->setValue(qBound(lower, position, qMax(lower, upper)));
+    {
+        QMutexLocker lock(&m_progressLock);
+        m_runProgress.SetRange(lower, upper);
+    }
+    if (OnWindowThread())
+        RefreshProgress();
 }
 
 int CFerroloWindow::ProgressPosition() const
 {
-    return m_progressBar->value();
+    QMutexLocker lock(&m_progressLock);
+    return m_runProgress.Position();
 }
 
 void CFerroloWindow::SetProgressPosition(int position)
 {
-    // QProgressBar ignores a value outside its range; the native control clamps it.
-    const int clamped =
-        qBound(m_progressBar->minimum(), position, qMax(m_progressBar->minimum(),
-                                                        m_progressBar->maximum()));
-    const bool changed = clamped != m_progressBar->value();
-    m_progressBar->setValue(clamped);
-    if (changed)
-        PumpPaintEvents();
-    else
-        KeepPainting();
+    {
+        QMutexLocker lock(&m_progressLock);
+        m_runProgress.SetPosition(position);
+    }
+    if (OnWindowThread())
+        RefreshProgress();
 }
 
-void CFerroloWindow::KeepPainting()
+void CFerroloWindow::ReportWork(const WorkProgress& work)
 {
-    // Called per file during long copies: cheap unless enough time has passed.
-    if (!m_paintClock.isValid() || m_paintClock.elapsed() >= kPaintIntervalMs)
-        PumpPaintEvents();
+    QMutexLocker lock(&m_progressLock);
+    m_runProgress.Report(work, m_runClock.isValid() ? m_runClock.elapsed() : 0);
+}
+
+void CFerroloWindow::RefreshProgress()
+{
+    bool visible = false;
+    double fill = 0.0;
+    QString text;
+    {
+        QMutexLocker lock(&m_progressLock);
+        // Work reported before the run shows its bar (emptying the package folder) shows
+        // the bar too; from then on the run decides.
+        visible = m_bBarShownByRun
+                  || (m_bRunning && !m_bBarEverShown && m_runProgress.HasReportedWork());
+        fill = m_runProgress.Fill();
+        if (m_bRunning)
+            text = m_runProgress.Text(m_runClock.elapsed());
+    }
+    m_progressBar->setValue(qRound(fill * kBarScale));
+    m_progressBar->setVisible(visible);
+    m_progressText->setText(text);
+    m_progressText->setVisible(visible && m_bRunning);
 }
 
 QString CFerroloWindow::BrowseForFolder(const QString& title, const QString& initialFolder,
@@ -307,7 +446,10 @@ QString CFerroloWindow::BrowseForFolder(const QString& title, const QString& ini
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
     if (!newStyle)
         options |= QFileDialog::ReadOnly;
-    const QString folder = QFileDialog::getExistingDirectory(this, title, initialFolder, options);
+    const QString caption =
+        m_browsedField.isEmpty() ? title : m_browsedField + QStringLiteral(" \u2014 ") + title;
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, caption, initialFolder, options);
     return QDir::toNativeSeparators(folder);
 }
 
@@ -321,13 +463,17 @@ void CFerroloWindow::ShowAboutBox()
 
 void CFerroloWindow::reject()
 {
-    if (!m_bRunning)
+    if (m_bRunning)
+        AskToStop();
+    else
         QDialog::reject();
 }
 
 void CFerroloWindow::accept()
 {
-    if (!m_bRunning)
+    if (m_bRunning)
+        AskToStop();
+    else
         QDialog::accept();
 }
 
@@ -335,28 +481,108 @@ void CFerroloWindow::closeEvent(QCloseEvent* event)
 {
     if (m_bRunning) {
         event->ignore();
+        AskToStop();
         return;
     }
     QDialog::closeEvent(event);
 }
 
-void CFerroloWindow::RunCommand(void (CFerroloDlg::*command)())
+void CFerroloWindow::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && qobject_cast<QLineEdit*>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CFerroloWindow::RunBrowseCommand(void (CFerroloDlg::*command)())
+{
+    if (m_bRunning)
+        return;
+    (m_dlg.*command)();
+    m_browsedField.clear();
+}
+
+void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
 {
     if (m_bRunning)
         return;
     m_bRunning = true;
-    QWidget* focus = focusWidget();
+    m_bStopRequested = false;
+    m_runSourceText = m_sourceEdit->text();
+    m_runPackageText = m_packageEdit->text();
+    {
+        QMutexLocker lock(&m_progressLock);
+        m_runProgress = CRunProgress(global);
+        m_bBarEverShown = false;
+    }
+    m_runClock.start();
+    m_focusBeforeRun = focusWidget();
     SetControlsEnabled(false);
+    m_closeButton->setText(tr("Stop"));
+    m_closeButton->setEnabled(true);
 
-    (m_dlg.*command)();
+    m_worker = QThread::create([this, command] { (m_dlg.*command)(); });
+    connect(m_worker, &QThread::finished, this, &CFerroloWindow::EndRun);
+    m_refreshTimer.start();
+    m_worker->start();
+}
 
-    // Input that arrived during the command was held back; deliver it while the controls
-    // are still disabled, so that it is dropped instead of starting another command.
-    QCoreApplication::processEvents();
-    SetControlsEnabled(true);
+void CFerroloWindow::EndRun()
+{
+    if (m_bClosing || !m_worker)
+        return;
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    m_refreshTimer.stop();
     m_bRunning = false;
-    if (focus && focus->isVisible())
-        focus->setFocus();
+    m_bStopRequested = false;
+    if (m_stopQuestion)
+        m_stopQuestion->reject();
+    RefreshProgress();
+    m_closeButton->setText(tr("Close"));
+    SetControlsEnabled(true);
+    if (m_focusBeforeRun && m_focusBeforeRun->isVisible())
+        m_focusBeforeRun->setFocus();
+}
+
+void CFerroloWindow::AskToStop()
+{
+    if (!m_bRunning || m_bStopRequested || m_bAskingToStop)
+        return;
+    m_bAskingToStop = true;
+    const QString caption = kCaptionWarning;
+    MessageAnswer answer = MessageAnswer::No;
+    if (m_messageResponder) {
+        answer = m_messageResponder(StopQuestion(), caption, MessageIcon::Warning,
+                                    MessageButtons::YesNo);
+    } else {
+        const std::unique_ptr<QMessageBox> box = CreateMessageBox(
+            StopQuestion(), caption, MessageIcon::Warning, MessageButtons::YesNo, this);
+        m_stopQuestion = box.get();
+        box->exec();
+        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
+            answer = MessageAnswer::Yes;
+    }
+    m_bAskingToStop = false;
+    if (answer == MessageAnswer::Yes)
+        StopRun();
+}
+
+void CFerroloWindow::StopRun()
+{
+    if (!m_bRunning)
+        return;
+    m_bStopRequested = true;
+    {
+        QMutexLocker lock(&m_progressLock);
+        m_runProgress.SetStopping();
+    }
+    m_closeButton->setEnabled(false);
+    RefreshProgress();
 }
 
 void CFerroloWindow::SetControlsEnabled(bool enabled)
@@ -371,12 +597,6 @@ void CFerroloWindow::SetControlsEnabled(bool enabled)
         control->setEnabled(enabled);
     if (m_aboutAction)
         m_aboutAction->setEnabled(enabled);
-}
-
-void CFerroloWindow::PumpPaintEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_paintClock.restart();
 }
 
 #ifdef Q_OS_WIN

@@ -1,0 +1,11 @@
+// Ctrl-C and SIGTERM stop a run of the command-line program cleanly: the first one only raises
+// a flag that the run checks between files, so the unfinished package can be removed; a second
+// one ends the program at once, as the signal would without the handler.
+#pragma once
+
+// Installs the handlers for SIGINT and SIGTERM (on Windows: Ctrl-C, Ctrl-Break and closing the
+// console).
+void InstallStopSignalHandlers();
+
+// The signal that asked the run to stop (SIGINT or SIGTERM), or 0 when none did.
+int StopSignalReceived();

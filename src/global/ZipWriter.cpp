@@ -1,0 +1,610 @@
+// The zip format as far as an archive writer needs it: local headers with their sizes known
+// before or written after the data, a central directory, Zip64 records where 32 bits do not
+// suffice, and nothing that a reader would have to guess.
+#include "global/ZipWriter.h"
+
+#include <QIODevice>
+
+#include <utf8.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kBlockSize = 1 << 20;
+constexpr size_t kOutputFlushSize = 1 << 20;
+constexpr quint64 kMax16 = 0xFFFF;
+constexpr quint64 kMax32 = 0xFFFFFFFF;
+
+constexpr quint32 kLocalHeaderSignature = 0x04034b50;
+constexpr quint32 kCentralHeaderSignature = 0x02014b50;
+constexpr quint32 kZip64EndSignature = 0x06064b50;
+constexpr quint32 kZip64LocatorSignature = 0x07064b50;
+constexpr quint32 kEndSignature = 0x06054b50;
+constexpr int kEndSize = 22;
+constexpr int kZip64LocatorSize = 20;
+constexpr int kZip64EndSize = 56;
+
+// Made by Unix (so that readers take the permissions from the external attributes), in the
+// format's version 6.3, which has the UTF-8 flag.
+constexpr quint16 kMadeBy = (3 << 8) | 63;
+constexpr quint16 kVersionNeeded = 20;
+constexpr quint16 kVersionNeededZip64 = 45;
+constexpr quint16 kUtf8Flag = 0x0800;
+constexpr quint16 kMethodStored = 0;
+constexpr quint16 kMethodDeflated = 8;
+constexpr quint16 kZip64ExtraId = 0x0001;
+constexpr quint16 kTimestampExtraId = 0x5455;
+constexpr quint32 kDosFolderAttribute = 0x10;
+constexpr quint32 kFolderType = 0040000;
+constexpr quint32 kFileType = 0100000;
+constexpr quint32 kTypeMask = 0170000;
+
+void Put16(std::string& out, quint64 value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, quint64 value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, (value >> 16) & 0xFFFF);
+}
+
+void Put64(std::string& out, quint64 value)
+{
+    Put32(out, value & kMax32);
+    Put32(out, value >> 32);
+}
+
+quint64 GetLittleEndian(const char* bytes, int count)
+{
+    quint64 value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// The most deflate can make of `length` bytes at the default settings (zlib's bound), with
+// room for the flush after the first block.
+quint64 DeflateBound(quint64 length)
+{
+    return length + (length >> 12) + (length >> 14) + (length >> 25) + 64;
+}
+
+// The UTF-8 flag marks names that are UTF-8 beyond ASCII; a name that is not valid UTF-8 is
+// stored without it, so that readers restore its bytes as they are.
+bool NeedsUtf8Flag(const QByteArray& name)
+{
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && utf8::is_valid(name.begin(), name.end());
+}
+
+struct DosTime {
+    quint16 time = 0;
+    quint16 date = (1 << 5) | 1;  // 1980-01-01, the earliest the format holds
+};
+
+// The local time of `seconds` as the format's date and time fields, held to their range.
+DosTime ToDosTime(qint64 seconds)
+{
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+#ifdef Q_OS_WIN
+    const bool converted = localtime_s(&parts, &time) == 0;
+#else
+    const bool converted = localtime_r(&time, &parts) != nullptr;
+#endif
+    DosTime dos;
+    if (!converted || parts.tm_year < 80)
+        return dos;
+    if (parts.tm_year > 80 + 127) {
+        dos.time = (23 << 11) | (59 << 5) | 29;
+        dos.date = (127 << 9) | (12 << 5) | 31;
+        return dos;
+    }
+    dos.time = static_cast<quint16>((parts.tm_hour << 11) | (parts.tm_min << 5) | (parts.tm_sec / 2));
+    dos.date = static_cast<quint16>(((parts.tm_year - 80) << 9) | ((parts.tm_mon + 1) << 5)
+                                    | parts.tm_mday);
+    return dos;
+}
+
+} // namespace
+
+// One entry as its headers describe it.
+struct CZipWriter::EntryPlan {
+    QByteArray name;
+    bool folder = false;
+    quint16 flags = 0;
+    quint16 method = kMethodStored;
+    DosTime dosTime;
+    bool hasTimestamp = false;  // the UTC time fits the extended-timestamp field
+    qint64 modified = 0;
+    quint32 mode = 0;
+    bool zip64Sizes = false;    // decided before the data, the same in both headers
+    quint64 offset = 0;
+    quint32 crc = 0;
+    quint64 compressed = 0;
+    quint64 size = 0;
+
+    EntryPlan(const ZipEntryInfo& info, bool isFolder)
+        : name(info.name), folder(isFolder), modified(info.modified)
+    {
+        if (folder && !name.endsWith('/'))
+            name.append('/');
+        flags = NeedsUtf8Flag(name) ? kUtf8Flag : 0;
+        dosTime = ToDosTime(info.modified);
+        hasTimestamp = info.modified >= std::numeric_limits<qint32>::min()
+                       && info.modified <= std::numeric_limits<qint32>::max();
+        mode = (info.mode & ~kTypeMask) | (folder ? kFolderType : kFileType);
+    }
+
+    std::string TimestampExtra() const
+    {
+        std::string extra;
+        if (hasTimestamp) {
+            Put16(extra, kTimestampExtraId);
+            Put16(extra, 5);
+            extra.push_back(1);  // the modification time follows
+            Put32(extra, static_cast<quint32>(static_cast<qint32>(modified)));
+        }
+        return extra;
+    }
+
+    // The local header; for a Zip64 entry its sizes are in the Zip64 field, both of them.
+    std::string LocalHeader() const
+    {
+        std::string extra;
+        if (zip64Sizes) {
+            Put16(extra, kZip64ExtraId);
+            Put16(extra, 16);
+            Put64(extra, size);
+            Put64(extra, compressed);
+        }
+        extra += TimestampExtra();
+
+        std::string header;
+        Put32(header, kLocalHeaderSignature);
+        Put16(header, zip64Sizes ? kVersionNeededZip64 : kVersionNeeded);
+        Put16(header, flags);
+        Put16(header, method);
+        Put16(header, dosTime.time);
+        Put16(header, dosTime.date);
+        Put32(header, crc);
+        Put32(header, zip64Sizes ? kMax32 : compressed);
+        Put32(header, zip64Sizes ? kMax32 : size);
+        Put16(header, static_cast<quint64>(name.size()));
+        Put16(header, extra.size());
+        header.append(name.constData(), static_cast<size_t>(name.size()));
+        return header + extra;
+    }
+
+    // The central directory record; its Zip64 field holds the values that do not fit.
+    std::string CentralRecord() const
+    {
+        const bool zip64Offset = offset >= kMax32;
+        std::string extra;
+        if (zip64Sizes || zip64Offset) {
+            Put16(extra, kZip64ExtraId);
+            Put16(extra, (zip64Sizes ? 16 : 0) + (zip64Offset ? 8 : 0));
+            if (zip64Sizes) {
+                Put64(extra, size);
+                Put64(extra, compressed);
+            }
+            if (zip64Offset)
+                Put64(extra, offset);
+        }
+        const bool zip64 = !extra.empty();
+        extra += TimestampExtra();
+
+        std::string record;
+        Put32(record, kCentralHeaderSignature);
+        Put16(record, kMadeBy);
+        Put16(record, zip64 ? kVersionNeededZip64 : kVersionNeeded);
+        Put16(record, flags);
+        Put16(record, method);
+        Put16(record, dosTime.time);
+        Put16(record, dosTime.date);
+        Put32(record, crc);
+        Put32(record, zip64Sizes ? kMax32 : compressed);
+        Put32(record, zip64Sizes ? kMax32 : size);
+        Put16(record, static_cast<quint64>(name.size()));
+        Put16(record, extra.size());
+        Put16(record, 0);  // comment
+        Put16(record, 0);  // disk
+        Put16(record, 0);  // internal attributes
+        Put32(record, (static_cast<quint64>(mode) << 16) | (folder ? kDosFolderAttribute : 0));
+        Put32(record, zip64Offset ? kMax32 : offset);
+        record.append(name.constData(), static_cast<size_t>(name.size()));
+        return record + extra;
+    }
+};
+
+CZipWriter::CZipWriter() : m_deflate(new z_stream_s{}) {}
+
+CZipWriter::~CZipWriter()
+{
+    Abort();
+    if (m_deflateReady)
+        deflateEnd(m_deflate.get());
+}
+
+bool CZipWriter::Open(const QString& path, const Progress& progress)
+{
+    if (m_state == State::Open)
+        return false;  // the archive that is open stays as it is
+    m_error.clear();
+    m_stopped = false;
+    m_progress = progress;
+    m_contentDone = 0;
+    m_output.clear();
+    m_written = 0;
+    m_central.clear();
+    m_entryCount = 0;
+
+    if (!m_deflateReady) {
+        // Raw deflate: the zip headers carry what zlib's own wrapper would.
+        m_deflateReady = deflateInit2(m_deflate.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                                      -MAX_WBITS, 8, Z_DEFAULT_STRATEGY)
+                         == Z_OK;
+        if (!m_deflateReady) {
+            m_state = State::Failed;
+            m_error = QStringLiteral("the compressor could not be set up");
+            return false;
+        }
+    }
+    m_block.resize(static_cast<int>(kBlockSize));
+    m_deflated.resize(static_cast<int>(DeflateBound(kBlockSize)));
+
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        m_state = State::Failed;
+        m_error = QStringLiteral("cannot create %1: %2").arg(path, m_file.errorString());
+        return false;
+    }
+    m_state = State::Open;
+    return true;
+}
+
+bool CZipWriter::AddFolder(const ZipEntryInfo& info)
+{
+    if (!Usable())
+        return false;
+    EntryPlan entry(info, true);
+    if (entry.name.size() > static_cast<int>(kMax16))
+        return Fail(QStringLiteral("the entry name is too long: ") + QString::fromUtf8(entry.name));
+    entry.offset = m_written + m_output.size();
+    if (!Append(entry.LocalHeader()))
+        return false;
+    AddCentralRecord(entry);
+    return true;
+}
+
+bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompression compression)
+{
+    if (!Usable())
+        return false;
+    EntryPlan entry(info, false);
+    if (entry.name.isEmpty() || entry.name.size() > static_cast<int>(kMax16))
+        return Fail(QStringLiteral("the entry name is empty or too long: ") + QString::fromUtf8(entry.name));
+    entry.size = info.size;
+
+    // The first block decides the method: content that does not shrink there is stored.
+    const qint64 first = static_cast<qint64>(std::min<quint64>(info.size, kBlockSize));
+    if (!ReadBlock(content, first, info))
+        return false;
+    entry.crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(m_block.constData()),
+                                           static_cast<uInt>(first)));
+    const bool whole = static_cast<quint64>(first) == info.size;
+    bool deflated = false;
+    if (compression == ZipCompression::DeflateWhenSmaller && first > 0) {
+        deflateReset(m_deflate.get());
+        if (!Deflate(m_block.constData(), first, whole ? Z_FINISH : Z_SYNC_FLUSH, false))
+            return false;
+        deflated = m_deflatedSize < first;
+    }
+    entry.method = deflated ? kMethodDeflated : kMethodStored;
+    entry.zip64Sizes = info.size >= kMax32 || (deflated && DeflateBound(info.size) >= kMax32);
+    entry.offset = m_written + m_output.size();
+    const char* firstData = deflated ? m_deflated.constData() : m_block.constData();
+    const qint64 firstLength = deflated ? m_deflatedSize : first;
+
+    if (whole) {
+        // Small entries, the most of an archive, go out in one piece with their sizes known.
+        if (!CheckContentEnd(content, info))
+            return false;
+        entry.compressed = static_cast<quint64>(firstLength);
+        if (!Append(entry.LocalHeader()) || !Append(firstData, static_cast<size_t>(firstLength)))
+            return false;
+        if (!ReportBlock(first))
+            return false;
+        AddCentralRecord(entry);
+        return true;
+    }
+
+    // A larger entry: its header now, its sizes and CRC into that header after the data.
+    if (!Append(entry.LocalHeader()))
+        return false;
+    const quint64 dataStart = m_written + m_output.size();
+    if (!Append(firstData, static_cast<size_t>(firstLength)) || !ReportBlock(first))
+        return false;
+    for (quint64 done = static_cast<quint64>(first); done < info.size;) {
+        const qint64 length = static_cast<qint64>(std::min<quint64>(info.size - done, kBlockSize));
+        if (!ReadBlock(content, length, info))
+            return false;
+        entry.crc = static_cast<quint32>(crc32(entry.crc, reinterpret_cast<const Bytef*>(m_block.constData()),
+                                               static_cast<uInt>(length)));
+        const bool appended = deflated ? Deflate(m_block.constData(), length, Z_NO_FLUSH, true)
+                                       : Append(m_block.constData(), static_cast<size_t>(length));
+        if (!appended || !ReportBlock(length))
+            return false;
+        done += static_cast<quint64>(length);
+    }
+    if (!CheckContentEnd(content, info))
+        return false;
+    if (deflated && !Deflate(nullptr, 0, Z_FINISH, true))
+        return false;
+    entry.compressed = m_written + m_output.size() - dataStart;
+    if (!entry.zip64Sizes && entry.compressed >= kMax32)
+        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" grew past 4 GiB when compressed"));
+    if (!WriteAt(entry.offset, entry.LocalHeader()))
+        return false;
+    AddCentralRecord(entry);
+    return true;
+}
+
+bool CZipWriter::Finish()
+{
+    if (!Usable())
+        return false;
+    const quint64 centralOffset = m_written + m_output.size();
+    const quint64 centralSize = m_central.size();
+    const bool zip64End = m_entryCount >= kMax16 || centralOffset >= kMax32 || centralSize >= kMax32;
+
+    std::string end;
+    if (zip64End) {
+        Put32(end, kZip64EndSignature);
+        Put64(end, kZip64EndSize - 12);
+        Put16(end, kMadeBy);
+        Put16(end, kVersionNeededZip64);
+        Put32(end, 0);  // this disk
+        Put32(end, 0);  // the central directory's disk
+        Put64(end, m_entryCount);
+        Put64(end, m_entryCount);
+        Put64(end, centralSize);
+        Put64(end, centralOffset);
+        Put32(end, kZip64LocatorSignature);
+        Put32(end, 0);
+        Put64(end, centralOffset + centralSize);
+        Put32(end, 1);  // disks in all
+    }
+    Put32(end, kEndSignature);
+    Put16(end, 0);
+    Put16(end, 0);
+    Put16(end, zip64End ? kMax16 : m_entryCount);
+    Put16(end, zip64End ? kMax16 : m_entryCount);
+    Put32(end, zip64End ? kMax32 : centralSize);
+    Put32(end, zip64End ? kMax32 : centralOffset);
+    Put16(end, 0);  // comment
+
+    if (!Append(m_central) || !Append(end) || !FlushOutput())
+        return false;
+    // The state stays Open until the archive is verified, so that a failure removes it.
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    if (!VerifyWrittenEnd(end))
+        return false;
+    m_state = State::Finished;
+    std::string().swap(m_central);
+    return true;
+}
+
+void CZipWriter::Abort()
+{
+    if (m_state != State::Open)
+        return;
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("the archive was abandoned");
+    m_state = State::Failed;
+    m_file.close();
+    m_file.remove();
+    std::string().swap(m_central);
+}
+
+bool CZipWriter::Fail(const QString& error)
+{
+    if (m_error.isEmpty())
+        m_error = error;
+    if (m_state == State::Open) {
+        m_file.close();
+        m_file.remove();
+    } else if (m_state == State::Finished) {
+        return false;
+    }
+    m_state = State::Failed;
+    std::string().swap(m_central);
+    return false;
+}
+
+bool CZipWriter::Usable()
+{
+    if (m_state == State::Open)
+        return true;
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("no archive is open");
+    return false;
+}
+
+bool CZipWriter::ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo& info)
+{
+    for (qint64 done = 0; done < length;) {
+        const qint64 count = content.read(m_block.data() + done, length - done);
+        if (count < 0)
+            return Fail(QString::fromUtf8(info.name) + QStringLiteral(" could not be read: ")
+                        + content.errorString());
+        if (count == 0)
+            return Fail(QString::fromUtf8(info.name) + QStringLiteral(" changed while it was read"));
+        done += count;
+    }
+    return true;
+}
+
+// After the stated size the content must be at its end; a file that grew is not archived cut.
+bool CZipWriter::CheckContentEnd(QIODevice& content, const ZipEntryInfo& info)
+{
+    char extra = 0;
+    const qint64 more = content.read(&extra, 1);
+    if (more < 0)
+        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" could not be read: ")
+                    + content.errorString());
+    if (more > 0)
+        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" changed while it was read"));
+    return true;
+}
+
+bool CZipWriter::ReportBlock(qint64 length)
+{
+    m_contentDone += static_cast<quint64>(length);
+    if (m_progress && !m_progress(m_contentDone)) {
+        m_stopped = true;
+        return Fail(QStringLiteral("stopped"));
+    }
+    return true;
+}
+
+// Feeds `length` bytes to the deflate stream. Its output goes to the archive as it comes, or,
+// for an entry's first block (flushed with Z_SYNC_FLUSH or Z_FINISH), stays whole in
+// m_deflated (m_deflatedSize bytes), which is large enough for it.
+bool CZipWriter::Deflate(const char* data, qint64 length, int flush, bool toArchive)
+{
+    z_stream_s& stream = *m_deflate;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    stream.avail_in = static_cast<uInt>(length);
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(m_deflated.data());
+        stream.avail_out = static_cast<uInt>(m_deflated.size());
+        const int result = deflate(&stream, flush);
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+            return Fail(QStringLiteral("the compressor failed"));
+        const qint64 produced = m_deflated.size() - static_cast<qint64>(stream.avail_out);
+        if (!toArchive) {
+            m_deflatedSize = produced;
+            return true;
+        }
+        if (produced > 0 && !Append(m_deflated.constData(), static_cast<size_t>(produced)))
+            return false;
+        const bool done = flush == Z_FINISH ? result == Z_STREAM_END
+                                            : stream.avail_in == 0 && stream.avail_out > 0;
+        if (done)
+            return true;
+    }
+}
+
+bool CZipWriter::Append(const char* data, size_t length)
+{
+    if (m_output.size() + length > kOutputFlushSize && !FlushOutput())
+        return false;
+    if (length < kOutputFlushSize) {
+        m_output.append(data, length);
+        return true;
+    }
+    if (m_file.write(data, static_cast<qint64>(length)) != static_cast<qint64>(length))
+        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    m_written += length;
+    return true;
+}
+
+bool CZipWriter::FlushOutput()
+{
+    if (m_output.empty())
+        return true;
+    const qint64 length = static_cast<qint64>(m_output.size());
+    if (m_file.write(m_output.data(), length) != length)
+        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    m_written += static_cast<quint64>(length);
+    m_output.clear();
+    return true;
+}
+
+// Rewrites bytes already given to the archive: in the output still held, or in the file.
+bool CZipWriter::WriteAt(quint64 offset, const std::string& bytes)
+{
+    if (offset >= m_written) {
+        m_output.replace(static_cast<size_t>(offset - m_written), bytes.size(), bytes);
+        return true;
+    }
+    if (!FlushOutput())
+        return false;
+    const qint64 length = static_cast<qint64>(bytes.size());
+    if (!m_file.seek(static_cast<qint64>(offset)) || m_file.write(bytes.data(), length) != length
+        || !m_file.seek(static_cast<qint64>(m_written)))
+        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    return true;
+}
+
+void CZipWriter::AddCentralRecord(const EntryPlan& entry)
+{
+    m_central += entry.CentralRecord();
+    ++m_entryCount;
+}
+
+// Reads the end records as a reader finds them, from the end of the file, and the central
+// directory they point to, and compares both with what was written.
+bool CZipWriter::VerifyWrittenEnd(const std::string& end)
+{
+    const QString path = m_file.fileName();
+    const auto mismatch = [this, &path](const QString& what) {
+        return Fail(QStringLiteral("%1 read back does not hold what was written (%2)").arg(path, what));
+    };
+    QFile reader(path);
+    if (!reader.open(QIODevice::ReadOnly))
+        return mismatch(reader.errorString());
+    if (static_cast<quint64>(reader.size()) != m_written)
+        return mismatch(QStringLiteral("its size"));
+
+    const qint64 tailLength = static_cast<qint64>(end.size());
+    QByteArray tail;
+    if (reader.seek(reader.size() - tailLength))
+        tail = reader.read(tailLength);
+    if (tail.size() != tailLength || std::memcmp(tail.constData(), end.data(), end.size()) != 0)
+        return mismatch(QStringLiteral("its end records"));
+
+    const char* record = tail.constData() + tailLength - kEndSize;
+    quint64 count = GetLittleEndian(record + 10, 2);
+    quint64 centralSize = GetLittleEndian(record + 12, 4);
+    quint64 centralOffset = GetLittleEndian(record + 16, 4);
+    if (GetLittleEndian(record, 4) != kEndSignature)
+        return mismatch(QStringLiteral("its end record"));
+    if (count == kMax16 || centralSize == kMax32 || centralOffset == kMax32) {
+        const char* locator = record - kZip64LocatorSize;
+        const char* zip64End = locator - kZip64EndSize;
+        if (tailLength < kEndSize + kZip64LocatorSize + kZip64EndSize
+            || GetLittleEndian(locator, 4) != kZip64LocatorSignature
+            || GetLittleEndian(zip64End, 4) != kZip64EndSignature)
+            return mismatch(QStringLiteral("its Zip64 end record"));
+        count = GetLittleEndian(zip64End + 32, 8);
+        centralSize = GetLittleEndian(zip64End + 40, 8);
+        centralOffset = GetLittleEndian(zip64End + 48, 8);
+    }
+    if (count != m_entryCount || centralSize != m_central.size()
+        || centralOffset + centralSize + end.size() != m_written)
+        return mismatch(QStringLiteral("its entry count or central directory size"));
+
+    if (!reader.seek(static_cast<qint64>(centralOffset)))
+        return mismatch(reader.errorString());
+    for (quint64 done = 0; done < centralSize;) {
+        const qint64 length = static_cast<qint64>(std::min<quint64>(centralSize - done, kBlockSize));
+        if (reader.read(m_block.data(), length) != length
+            || std::memcmp(m_block.constData(), m_central.data() + done, static_cast<size_t>(length)) != 0)
+            return mismatch(QStringLiteral("its central directory"));
+        done += static_cast<quint64>(length);
+    }
+    return true;
+}

@@ -1,0 +1,107 @@
+// A zip archive written entry by entry into a new file: the entries' metadata comes from the
+// caller, who already knows it, and their content from a file the caller has opened. Every
+// write is checked, Zip64 is written wherever a size, an offset or the entry count needs it,
+// and the finished archive's central directory is read back before it counts.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QIODevice;
+struct z_stream_s;
+
+// What the caller knows of one entry; the writer looks nothing up.
+struct ZipEntryInfo {
+    QByteArray name;      // the name as stored, '/' between folders; its bytes are kept as given
+    quint64 size = 0;     // content length of a file
+    qint64 modified = 0;  // last modification, seconds since 1970-01-01 UTC
+    quint32 mode = 0;     // POSIX st_mode; the file-type bits are added where missing
+};
+
+// How a file's content is written.
+enum class ZipCompression {
+    Store,               // as it is (images, tiles that never shrink)
+    DeflateWhenSmaller,  // deflated, unless its first block does not shrink: then stored
+};
+
+class CZipWriter {
+public:
+    // Called per block of content taken in, with the content bytes of all entries taken in
+    // so far. Returning false stops the archive: it is aborted as by Abort().
+    using Progress = std::function<bool(quint64 bytesDone)>;
+
+    CZipWriter();
+    // An archive neither finished nor aborted is aborted.
+    ~CZipWriter();
+    CZipWriter(const CZipWriter&) = delete;
+    CZipWriter& operator=(const CZipWriter&) = delete;
+
+    // Creates the archive file at `path`; an existing file is never replaced. False when it
+    // cannot be created, or while another archive is open in this writer (which stays so).
+    bool Open(const QString& path, const Progress& progress = Progress());
+
+    // Adds a folder entry ("name/"; the slash is added when missing).
+    bool AddFolder(const ZipEntryInfo& info);
+
+    // Adds a file entry with the content of `content`, open for reading at its start, which
+    // must hold exactly `info.size` bytes. Content is read in blocks of 1 MiB; an entry that
+    // fits one block is written in one piece, a larger one gets its sizes and CRC written
+    // into its local header afterwards (no data descriptor). False when the content cannot
+    // be read, holds more or fewer bytes than stated, or the archive cannot be written.
+    bool AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompression compression);
+
+    // Writes the central directory and the end records, closes the file checking that every
+    // byte reached it, then reads the end of the file back as a reader would and compares the
+    // entry count and the central directory with what was written. False on any failure.
+    bool Finish();
+
+    // Stops the archive and removes its file. Nothing happens after Finish() succeeded.
+    void Abort();
+
+    // Every call after a failure (or a stop) returns false, and the archive file has then
+    // been removed. ErrorText() says what failed; Stopped() tells a stop by the progress
+    // callback from a failure.
+    QString ErrorText() const { return m_error; }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    enum class State { Closed, Open, Finished, Failed };
+
+    struct EntryPlan;
+
+    bool Fail(const QString& error);
+    bool Usable();
+    bool ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo& info);
+    bool CheckContentEnd(QIODevice& content, const ZipEntryInfo& info);
+    bool ReportBlock(qint64 length);
+    bool Deflate(const char* data, qint64 length, int flush, bool toArchive);
+    bool Append(const char* data, size_t length);
+    bool Append(const std::string& bytes) { return Append(bytes.data(), bytes.size()); }
+    bool FlushOutput();
+    bool WriteAt(quint64 offset, const std::string& bytes);
+    void AddCentralRecord(const EntryPlan& entry);
+    bool VerifyWrittenEnd(const std::string& end);
+
+    QFile m_file;
+    State m_state = State::Closed;
+    QString m_error;
+    bool m_stopped = false;
+    Progress m_progress;
+    quint64 m_contentDone = 0;
+
+    std::unique_ptr<z_stream_s> m_deflate;
+    bool m_deflateReady = false;
+    QByteArray m_block;      // content read
+    QByteArray m_deflated;   // deflate's output for one block
+    qint64 m_deflatedSize = 0;
+    std::string m_output;    // bytes not yet handed to the file
+    quint64 m_written = 0;   // bytes handed to the file
+    std::string m_central;   // the central directory, grown per entry
+    quint64 m_entryCount = 0;
+};

@@ -1,0 +1,301 @@
+// A run long enough to watch: thousands of small files, so that packing takes seconds. The
+// window keeps answering meanwhile, the line under the bar follows the work, Stop ends the
+// run without leaving a package, the real boxes default to No and open what they name, and a
+// picture of the running window can be saved.
+#include "WindowFixture.h"
+
+#include "app/window/FerroloApp.h"
+#include "common/TempTree.h"
+#include "support/Messages.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QThread>
+#include <QUrl>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSites = 4;
+constexpr int kFilesPerSite = 2500;
+
+// Every file below `folder` with its relative path and content, in a stable order. The
+// Global command writes SWLocation.xml into the source by design: `skipScanWorld` leaves it out.
+QByteArray TreeDigest(const QString& folder, bool skipScanWorld = false)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (!(skipScanWorld && it.fileName() == QLatin1String("SWLocation.xml")))
+            files.append(file);
+    }
+    files.sort();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& file : files) {
+        hash.addData(QDir(folder).relativeFilePath(file).toUtf8());
+        QFile content(file);
+        if (content.open(QIODevice::ReadOnly))
+            hash.addData(content.readAll());
+    }
+    return hash.result();
+}
+
+// The longest pause allowed between two turns of the event loop during a run. A machine
+// busier than its processors can follow pauses any thread now and then, whatever the
+// program does; there only a window that stopped answering (seconds) is caught.
+qint64 LongestAllowedPauseMs()
+{
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    double load = 0.0;
+    if (loadFile.open(QIODevice::ReadOnly))
+        load = loadFile.readAll().split(' ').value(0).toDouble();
+    const int processors = qMax(1, QThread::idealThreadCount());
+    return load > 1.5 * processors ? 500 : 100;
+}
+
+} // namespace
+
+class WindowLongRun : public WindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_data = new TempTree;
+        const QByteArray tile(4096, 't');
+        for (int site = 0; site < kSites; ++site) {
+            const QString unit = QStringLiteral("Plant/Unit%1").arg(site);
+            s_data->WriteSite(unit, QStringLiteral("%1-2222-3333-4444-555555555555")
+                                        .arg(10000000 + site));
+            for (int file = 0; file < kFilesPerSite; ++file)
+                s_data->WriteFile(unit + QStringLiteral("/tiles/t%1.jpg").arg(file), tile);
+        }
+        s_data->WriteFile(QStringLiteral("Plant/SiteMap.htm"), "<html/>");
+        s_data->WriteFile(QStringLiteral("Plant/SiteMap.png"), "png");
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_data;
+        s_data = nullptr;
+    }
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        source = s_data->Path("Plant");
+        package = out.Path("Out");
+    }
+
+    template <typename T>
+    static T* Find(CFerroloWindow& window, const char* name)
+    {
+        return window.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // The window is ready for the next command: Close again, every control usable, no bar.
+    static void ExpectReady(CFerroloWindow& window)
+    {
+        EXPECT_FALSE(window.IsRunning());
+        EXPECT_EQ(Find<QPushButton>(window, "closeButton")->text(), QStringLiteral("Close"));
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
+        EXPECT_FALSE(Find<QLabel>(window, "progressText")->isVisible());
+    }
+
+    static TempTree* s_data;
+    TempTree out;
+    QString source;
+    QString package;
+};
+
+TempTree* WindowLongRun::s_data = nullptr;
+
+TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
+{
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    const QLabel* line = Find<QLabel>(*window, "progressText");
+    const QProgressBar* bar = Find<QProgressBar>(*window, "progressBar");
+
+    QStringList texts;
+    QList<int> fills;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!window->IsRunning())
+            return;
+        ++ticks;
+        longestGap = qMax(longestGap, sinceTick.restart());
+        if (line->isVisible() && !line->text().isEmpty() && !texts.contains(line->text()))
+            texts.append(line->text());
+        if (bar->isVisible())
+            fills.append(bar->value());
+    });
+    sinceTick.start();
+    ticker.start();
+
+    PressAndWait(*window, "prepareButton");
+
+    EXPECT_GE(ticks, 10) << "the run was too short to watch";
+    EXPECT_LE(longestGap, LongestAllowedPauseMs());
+    EXPECT_GE(texts.size(), 2) << texts.join(QStringLiteral(" | ")).toStdString();
+    // The bar moves forward only, and shows something between empty and full.
+    ASSERT_FALSE(fills.isEmpty());
+    EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
+    EXPECT_TRUE(std::any_of(fills.begin(), fills.end(),
+                            [&](int fill) { return fill > 0 && fill < bar->maximum(); }));
+    EXPECT_EQ(MessageTexts(),
+              QStringList{LoadResourceString(IDS_PACKAGE_GENERATED) + QLatin1Char('"') + package
+                          + QLatin1Char('"')});
+    EXPECT_TRUE(out.Exists(QStringLiteral("Out/Unit3/tiles/t%1.jpg").arg(kFilesPerSite - 1)));
+    ExpectReady(*window);
+}
+
+// Presses Stop, once, as soon as the run shows its bar; the Stop question is answered by the
+// test's answers.
+class StopWhenTheBarShows {
+public:
+    explicit StopWhenTheBarShows(CFerroloWindow& window)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window] {
+            auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+            if (pressed || !window.IsRunning() || !bar->isVisible())
+                return;
+            pressed = true;
+            auto* close = window.findChild<QPushButton*>(QStringLiteral("closeButton"));
+            close->click();
+            lineAfterStop = window.findChild<QLabel*>(QStringLiteral("progressText"))->text();
+            stopEnabledAfterStop = close->isEnabled();
+        });
+        m_timer.start();
+    }
+
+    bool pressed = false;
+    QString lineAfterStop;
+    bool stopEnabledAfterStop = true;
+
+private:
+    QTimer m_timer;
+};
+
+TEST_F(WindowLongRun, StopDeletesTheUnfinishedPackageAndLeavesTheSourceAsItWas)
+{
+    const QByteArray before = TreeDigest(source);
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    answers = {MessageAnswer::Yes};
+    StopWhenTheBarShows stop(*window);
+
+    PressAndWait(*window, "prepareButton");
+
+    ASSERT_TRUE(stop.pressed);
+    ASSERT_EQ(messages.size(), 1) << MessageTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(messages.at(0).text, CFerroloWindow::StopQuestion());
+    EXPECT_EQ(messages.at(0).buttons, MessageButtons::YesNo);
+    EXPECT_EQ(stop.lineAfterStop, QStringLiteral("Stopping\u2026"));
+    EXPECT_FALSE(stop.stopEnabledAfterStop);
+    EXPECT_EQ(window->Dialog().m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_FALSE(out.Exists(QStringLiteral("Out")));
+    EXPECT_EQ(TreeDigest(source), before);
+    EXPECT_TRUE(Stored(kPackageSettingsKey).isEmpty());
+    ExpectReady(*window);
+}
+
+TEST_F(WindowLongRun, StopInAGlobalRunLeavesNoArchiveNoLogAndNoStagingFolder)
+{
+    const QByteArray before = TreeDigest(source, true);
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    answers = {MessageAnswer::Yes};
+    StopWhenTheBarShows stop(*window);
+
+    PressAndWait(*window, "prepareGlobalButton");
+
+    ASSERT_TRUE(stop.pressed);
+    EXPECT_EQ(MessageTexts(), QStringList{CFerroloWindow::StopQuestion()});
+    EXPECT_EQ(window->Dialog().m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_FALSE(out.Exists(QStringLiteral("Out/Package/Plant")));
+    EXPECT_FALSE(out.Exists(QStringLiteral("Out/Archive/Plant.zpk")));
+    EXPECT_FALSE(out.Exists(QStringLiteral("Out/PackLog.txt")));
+    EXPECT_EQ(TreeDigest(source, true), before);
+    EXPECT_FALSE(window->Dialog().m_bGlobal);
+    ExpectReady(*window);
+}
+
+TEST_F(WindowLongRun, StopQuestionDefaultsToNoAndTheClosingMessageOpensThePackageFolder)
+{
+    CFerroloWindow window;  // real message boxes
+    QList<QUrl> opened;
+    window.SetUrlOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    window.show();
+    window.SetFieldTexts(source, package);
+    Find<QPushButton>(window, "prepareButton")->click();
+    ASSERT_TRUE(window.IsRunning());
+
+    ModalHandler stopQuestion([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), CFerroloWindow::StopQuestion());
+        EXPECT_EQ(box->standardButton(box->defaultButton()), QMessageBox::No);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &enter);
+    });
+    Find<QPushButton>(window, "closeButton")->click();
+    EXPECT_TRUE(stopQuestion.Seen());
+    EXPECT_FALSE(window.StopRequested());
+
+    QStringList buttons;
+    ModalHandler closing([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons())
+            buttons.append(button->text());
+        EXPECT_EQ(box->standardButton(box->defaultButton()), QMessageBox::Ok);
+        box->findChild<QPushButton*>(QStringLiteral("openFolderButton"))->click();
+    });
+    EXPECT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
+
+    EXPECT_TRUE(closing.Seen());
+    buttons.sort();
+    // A clean run wrote no log to offer.
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Open Folder")}));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(package)});
+    EXPECT_TRUE(out.Exists(QStringLiteral("Out/Unit0/Vantora.xml")));
+    ExpectReady(window);
+}
+
+// The picture of a running window in the README is made this way.
+TEST_F(WindowLongRun, SavesAPictureDuringARunAndThenStopsIt)
+{
+    const QByteArray before = TreeDigest(source);
+    const QString file = out.Path(QStringLiteral("running.png"));
+
+    EXPECT_EQ(RunMainWindow({QStringLiteral("--screenshot-running"), file, source, package}), 0);
+
+    const QImage image(file);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 300);
+    // Stopped in time, or ended before the picture was taken: nothing half made is left.
+    EXPECT_EQ(out.Exists(QStringLiteral("Out")),
+              out.Exists(QStringLiteral("Out/Unit3/tiles/t%1.jpg").arg(kFilesPerSite - 1)));
+    EXPECT_EQ(TreeDigest(source), before);
+}
