@@ -4,6 +4,8 @@
 #include "support/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 #include <vector>

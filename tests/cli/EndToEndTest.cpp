@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -287,6 +288,61 @@ TEST_F(MixedSourceTest, OrdinaryPackageHoldsEveryFileUnderItsOwnBytesAndNoLink)
 
     EXPECT_EQ(SortedWarnings(m_tree.ReadFile(QStringLiteral("out/PackLog.txt"))), ExpectedWarnings());
     EXPECT_EQ(RawSnapshot(m_tree.Path(QStringLiteral("Plant"))), m_sourceBefore);
+}
+
+// The files of a zip archive by the stored bytes of their names, read by Python's zipfile.
+QMap<QByteArray, QByteArray> ArchiveFiles(const QString& path)
+{
+    static const char* const kScript =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+        "    for i in z.infolist():\n"
+        "        if i.is_dir(): continue\n"
+        "        raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+        "        print(raw.hex(), z.read(i).hex())\n";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kScript), path});
+    python.waitForFinished(60000);
+    QMap<QByteArray, QByteArray> files;
+    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 2)
+            files.insert(QByteArray::fromHex(fields.at(0)), QByteArray::fromHex(fields.at(1)));
+    }
+    return files;
+}
+
+TEST_F(MixedSourceTest, ArchiveHoldsEveryFileUnderItsOwnBytes)
+{
+    ASSERT_EQ(Run({QStringLiteral("--global"), m_tree.Path(QStringLiteral("Plant")),
+                   m_tree.Path(QStringLiteral("out"))}),
+              kExitPacked)
+        << m_errors.toStdString();
+
+    const QMap<QByteArray, QByteArray> archive = ArchiveFiles(m_tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    EXPECT_EQ(archive.value("Plant/Unit1/caf\xE9.txt"), QByteArray("notes"));
+    EXPECT_EQ(archive.value("Plant/Docs\xFF/n\xFE.txt"), QByteArray("odd"));
+    EXPECT_EQ(archive.value("Plant/Unit1/relative.txt"), QByteArray("notes"));
+    EXPECT_EQ(archive.value("Plant/Unit1/absolute.txt"), QByteArray("notes"));
+    EXPECT_TRUE(archive.contains("Plant/Unit\xE9/CubeMapMeta.xml"));
+    const QMap<QByteArray, QByteArray> library = RawSnapshot(m_tree.Path(QStringLiteral("Library")));
+    for (auto it = library.begin(); it != library.end(); ++it) {
+        if (it.value() != "<folder>") {
+            EXPECT_EQ(archive.value("Plant/Unit1/Library/" + it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    for (auto it = archive.begin(); it != archive.end(); ++it) {
+        for (const char* leftOut : {"/loop", "/dangling.txt", "/pipe"})
+            EXPECT_FALSE(it.key().contains(leftOut)) << it.key().toStdString();
+    }
+
+    EXPECT_EQ(SortedWarnings(m_tree.ReadFile(QStringLiteral("out/PackLog.txt"))), ExpectedWarnings());
+    // The scan-world file is written into the source by design; nothing else changed.
+    QMap<QByteArray, QByteArray> source = RawSnapshot(m_tree.Path(QStringLiteral("Plant")));
+    source.remove("SWLocation.xml");
+    QMap<QByteArray, QByteArray> before = m_sourceBefore;
+    before.remove("SWLocation.xml");
+    EXPECT_EQ(source, before);
 }
 #endif
 
