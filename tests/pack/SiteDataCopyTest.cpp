@@ -295,4 +295,51 @@ TEST_F(SiteDataCopyTest, UnreadableFolderFailsAnOrdinaryCopyAndIsLoggedInAGlobal
 }
 #endif
 
+// A host whose user asks to stop once the copy has taken `stopAfter` bytes.
+class StoppingHost : public ScriptedHost {
+public:
+    void ReportWork(const WorkProgress& work) override
+    {
+        if (work.phase == WorkPhase::Copying) {
+            copied = work.done;
+            copyTotal = work.total;
+        }
+    }
+    bool StopRequested() const override { return copied >= stopAfter; }
+
+    quint64 stopAfter = ~quint64(0);
+    quint64 copied = 0;
+    quint64 copyTotal = 0;
+};
+
+class StoppedCopyTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StoppedCopyTest, EndsTheRunAsStoppedWithoutAMessage)
+{
+    TempTree tree;
+    tree.WriteSite(QStringLiteral("src/Unit1"), QStringLiteral("g1"));
+    for (int i = 0; i < 40; ++i)
+        tree.WriteFile(QStringLiteral("src/Unit1/Cubes/t%1_512.dat").arg(i), QByteArray(1000, 't'));
+    StoppingHost host;
+    host.sourceField = tree.Path(QStringLiteral("src"));
+    host.packageField = tree.MakeFolder(QStringLiteral("out"));
+    host.stopAfter = 5000;
+    CFerroloDlg dlg(host);
+    dlg.m_bGlobal = GetParam();
+    tree.MakeFolder(QStringLiteral("out/Package/src"));  // as the input checks leave it
+
+    EXPECT_FALSE(dlg.RunPacking());
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_TRUE(host.messages.isEmpty()) << host.MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_GE(host.copied, 5000u);
+    EXPECT_LT(host.copied, 40000u);
+    // The measure's total is the copy's.
+    EXPECT_GT(host.copyTotal, 40000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StoppedCopyTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("global") : std::string("ordinary");
+                         });
+
 } // namespace
