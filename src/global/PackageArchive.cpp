@@ -6,7 +6,6 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +15,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
