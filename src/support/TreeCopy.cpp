@@ -60,7 +60,8 @@ public:
         if (m_stop)
             return false;
         m_queue.push_back(std::move(task));
-        m_changed.notify_all();
+        // One worker is enough for one file; waking them all costs a system call each.
+        m_workReady.notify_one();
         return true;
     }
 
@@ -71,7 +72,7 @@ public:
         while ((!m_queue.empty() || m_running > 0) && !m_stop)
             WaitAWhile(lock, waiting);
         while (m_running > 0)
-            m_changed.wait(lock);
+            m_progressed.wait(lock);
         lock.unlock();
         Close();
     }
@@ -87,7 +88,7 @@ public:
 private:
     void WaitAWhile(std::unique_lock<std::mutex>& lock, const std::function<bool()>& waiting)
     {
-        m_changed.wait_for(lock, std::chrono::milliseconds(100));
+        m_progressed.wait_for(lock, std::chrono::milliseconds(100));
         lock.unlock();
         if (!waiting())
             m_stop = true;
@@ -101,7 +102,7 @@ private:
             m_closing = true;
             m_queue.clear();
         }
-        m_changed.notify_all();
+        m_workReady.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
         m_threads.clear();
@@ -111,14 +112,17 @@ private:
     {
         for (;;) {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+            m_workReady.wait(lock, [this] { return m_closing || !m_queue.empty(); });
             if (m_queue.empty())
                 return;
+            const bool wasFull = m_queue.size() >= m_capacity;
             const FileTask task = std::move(m_queue.front());
             m_queue.pop_front();
             ++m_running;
-            m_changed.notify_all();
             lock.unlock();
+            // The walking thread waits only for room in a full queue or for the end.
+            if (wasFull)
+                m_progressed.notify_one();
 
             if (!m_stop) {
                 quint64 counted = 0;
@@ -139,13 +143,15 @@ private:
 
             lock.lock();
             --m_running;
-            m_changed.notify_all();
+            if (m_running == 0 && (m_queue.empty() || m_stop))
+                m_progressed.notify_one();
         }
     }
 
     const size_t m_capacity;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_workReady;   // workers wait here for a file
+    std::condition_variable m_progressed;  // the walking thread waits here for room or the end
     std::deque<FileTask> m_queue;
     int m_running = 0;
     bool m_closing = false;
