@@ -27,11 +27,14 @@ import uuid
 import zlib
 
 PRESETS = {
-    # name: (sites, tiles per site, tile size in bytes)
-    "tiny": (2, 5, 64 * 1024),
-    "medium": (8, 128, 64 * 1024),      # about 1.1k files, 64 MiB
-    "large": (40, 250, 100 * 1024),     # about 10.4k files, 1.0 GB
+    # name: (sites, tiles per site, tile size in bytes, one big tile's size or 0)
+    "tiny": (2, 5, 64 * 1024, 0),
+    "medium": (8, 128, 64 * 1024, 0),      # about 1.1k files, 64 MiB
+    "large": (40, 250, 100 * 1024, 0),     # about 10.4k files, 1.0 GB
+    "many": (100, 1000, 2 * 1024, 0),      # about 100k small files, 200 MiB
+    "bigtile": (1, 0, 0, 2 << 30),         # one site with one 2 GiB tile
 }
+BIG_TILE_BLOCK = 1 << 20
 
 TILE_KINDS = 5
 DOC_COUNT = 8
@@ -63,6 +66,18 @@ class Writer:
             f.write(data)
         self.files += 1
         self.bytes += len(data)
+
+    def big(self, rel, size):
+        """A large file written block by block: SHAKE-256 bytes, one block repeated, so that
+        gigabytes are written at the speed of the disk. Each block is incompressible."""
+        path = os.path.join(self.root, *rel.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        block = hashlib.shake_256(b"%d\0%s" % (self.seed, rel.encode("utf-8"))).digest(BIG_TILE_BLOCK)
+        with open(path, "wb") as f:
+            for offset in range(0, size, BIG_TILE_BLOCK):
+                f.write(block[:min(BIG_TILE_BLOCK, size - offset)])
+        self.files += 1
+        self.bytes += size
 
     def noise(self, rel, size):
         # Keyed by seed and path, so each file's bytes are fixed whatever else changes.
@@ -122,7 +137,7 @@ def make_docs(w, rng):
     return docs
 
 
-def make_site(w, site, title, rng, tiles, tile_size, docs):
+def make_site(w, site, title, rng, tiles, tile_size, docs, big_tile):
     guid = str(uuid.UUID(int=rng.getrandbits(128), version=4))  # lower case, no braces
     names = [tile_name(i, rng) for i in range(tiles)]
     start = next((n for n in names if n.startswith("pano_")), names[0] if names else "")
@@ -193,9 +208,12 @@ def make_site(w, site, title, rng, tiles, tile_size, docs):
 
     for name in names:
         w.noise(site + "/Cubes/" + name, tile_size)
+    if big_tile:
+        # A kind the Global copy keeps.
+        w.big(site + "/Cubes/tile_big_512.dat", big_tile)
 
 
-def generate(out, sites, tiles, tile_size, seed):
+def generate(out, sites, tiles, tile_size, seed, big_tile=0):
     # Never delete anything here: an output path typed by mistake must not cost anyone data.
     if os.path.isdir(out) and os.listdir(out):
         raise SystemExit("make_dataset.py: %s exists and is not empty; remove it first" % out)
@@ -209,7 +227,7 @@ def generate(out, sites, tiles, tile_size, seed):
     for s in range(sites):
         site = "Site%0*d" % (width, s + 1)
         title = "%s %d" % (SITE_WORDS[s % len(SITE_WORDS)], s + 1)
-        make_site(w, site, title, rng, tiles, tile_size, docs)
+        make_site(w, site, title, rng, tiles, tile_size, docs, big_tile)
         areas.append('<area title="%s" shape="circle" coords="%d,%d,6" href="%s/Vantora.xml">\n'
                      % (xml_escape(title), rng.randrange(10, MAP_WIDTH - 10),
                         rng.randrange(10, MAP_HEIGHT - 10), site))
@@ -237,7 +255,8 @@ def generate(out, sites, tiles, tile_size, seed):
 def main(argv):
     parser = argparse.ArgumentParser(
         description="Generate a synthetic Vantora source folder for the benchmarks.",
-        epilog="Presets: " + ", ".join("%s = %d sites x %d tiles x %d bytes" % (k, *v)
+        epilog="Presets: " + ", ".join("%s = %d sites x %d tiles x %d bytes" % (k, *v[:3])
+                                       + (" + one tile of %d bytes" % v[3] if v[3] else "")
                                        for k, v in PRESETS.items())
                + ". Explicit options override the preset. The output folder must be new or empty.")
     parser.add_argument("output", help="source folder to create (must not exist or be empty)")
@@ -245,17 +264,19 @@ def main(argv):
     parser.add_argument("--sites", type=int)
     parser.add_argument("--tiles-per-site", type=int)
     parser.add_argument("--tile-size", type=int, help="bytes per tile (preset default, 64 KiB for medium)")
+    parser.add_argument("--big-tile", type=int, help="bytes of one more tile in each site (0: none)")
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args(argv)
 
-    sites, tiles, tile_size = PRESETS[args.preset]
+    sites, tiles, tile_size, big_tile = PRESETS[args.preset]
+    big_tile = args.big_tile if args.big_tile is not None else big_tile
     sites = args.sites if args.sites is not None else sites
     tiles = args.tiles_per_site if args.tiles_per_site is not None else tiles
     tile_size = args.tile_size if args.tile_size is not None else tile_size
-    if sites < 1 or tiles < 0 or tile_size < 0:
-        parser.error("--sites must be at least 1; --tiles-per-site and --tile-size not negative")
+    if sites < 1 or tiles < 0 or tile_size < 0 or big_tile < 0:
+        parser.error("--sites must be at least 1; --tiles-per-site, --tile-size, --big-tile not negative")
 
-    w = generate(args.output, sites, tiles, tile_size, args.seed)
+    w = generate(args.output, sites, tiles, tile_size, args.seed, big_tile)
     print("%s: %d sites x %d tiles x %d bytes, seed %d: %d files, %d bytes"
           % (args.output, sites, tiles, tile_size, args.seed, w.files, w.bytes))
     return 0

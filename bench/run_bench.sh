@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Times the two ferrolo commands against cp and zip on one synthetic source folder.
 #
-#   bench/run_bench.sh [tiny|medium|large]      (default medium)
+#   bench/run_bench.sh [tiny|medium|large|many|bigtile]      (default medium)
 #
-# Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1).
+# Presets: medium about 1.1k files, 64 MiB; large about 10.4k files, 1 GB; many about 100k
+# small files; bigtile one site with one 2 GiB tile.
+# Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
+# ROWS (the rows to time, default all: "ordinary global cp cp-kept cp+zip-n+rm zip").
 #
 # Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
 # reused while preset, seed and generator stay the same), then times in one run, REPS times each:
 #   ordinary     ferrolo --yes SRC PKG
 #   global       ferrolo --global --yes SRC LOC
 #   cp           cp -r SRC DST
+#   cp-kept      cp of exactly the files the Global copy keeps (a file list made once, untimed)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
 # and prints the medians, ratios, archive sizes and ferrolo's peak RSS. The table is also written
@@ -25,9 +29,9 @@ root=$PWD
 
 preset=${1:-medium}
 case "$preset" in
-  tiny|medium|large) ;;
-  -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-  *) echo "usage: bench/run_bench.sh [tiny|medium|large]" >&2; exit 64 ;;
+  tiny|medium|large|many|bigtile) ;;
+  -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "usage: bench/run_bench.sh [tiny|medium|large|many|bigtile]" >&2; exit 64 ;;
 esac
 BUILD_DIR=${BUILD_DIR:-build}
 REPS=${REPS:-3}
@@ -87,7 +91,39 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-rows=(ordinary global cp cp+zip-n+rm zip)
+all_rows="ordinary global cp cp-kept cp+zip-n+rm zip"
+read -r -a rows <<<"${ROWS:-$all_rows}"
+for row in "${rows[@]}"; do
+  case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
+done
+wanted() { case " ${rows[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
+
+# The files the Global copy keeps, by its rules (letter case ignored; the path tests look at the
+# whole path): no .xslt, .css, .js; no folder whose name ends in "images"; no *1024.png or
+# *1024.jpg below a path with "rgb_"; no .png below "img_"; no .dat below "_256." or "_128.".
+kept="$work/kept.list"
+( cd "$data" && python3 - "$data" <<'PY'
+import os, sys
+root = sys.argv[1]
+out = sys.stdout.buffer
+for folder, subfolders, files in os.walk(".", followlinks=True):
+    subfolders[:] = [d for d in subfolders if not d.lower().endswith("images")]
+    for name in files:
+        rel = os.path.join(folder, name)[2:]
+        path = (root + "/" + rel).lower()
+        low = name.lower()
+        if low.endswith((".xslt", ".css", ".js")):
+            continue
+        if "rgb_" in path and low.endswith(("1024.png", "1024.jpg")):
+            continue
+        if "img_" in path and low.endswith(".png"):
+            continue
+        if low.endswith(".dat") and ("_256." in path or "_128." in path):
+            continue
+        out.write(os.fsencode(rel) + b"\0")
+PY
+) >"$kept" || { note "listing the kept files failed"; exit 2; }
+kept_files=$(tr -cd '\0' <"$kept" | wc -c)
 declare -A times statuses rss_max
 declare -A size
 
@@ -125,27 +161,37 @@ find "$data" -type f -exec cat {} + >/dev/null
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for rep in $(seq 1 "$REPS"); do
   note "repetition $rep of $REPS"
-  run_timed ordinary "$ferrolo" --yes "$data" "$pkg"
-  if [ -d "$pkg" ]; then
-    size[pkg_files]=$(find "$pkg" -type f | wc -l)
-    size[pkg_bytes]=$(du -sb "$pkg" | cut -f1)
-  fi
-  run_timed global "$ferrolo" --global --yes "$data" "$loc"
-  if [ -f "$loc/Archive/$name.zpk" ]; then
-    size[zpk]=$(stat -c %s "$loc/Archive/$name.zpk")
-    size[zpk_entries]=$(unzip -Z1 "$loc/Archive/$name.zpk" 2>/dev/null | grep -vc '/$')
-    # The fair size comparison: plain zip -r of exactly what the .zpk holds (once, untimed).
-    if [ -z "${size[zip_same]:-}" ] && unzip -q "$loc/Archive/$name.zpk" -d "$work/same"; then
-      (cd "$work/same" && zip -r -q ../same.zip .) && size[zip_same]=$(stat -c %s "$work/same.zip")
-      rm -rf "$work/same" "$work/same.zip"
+  if wanted ordinary; then
+    run_timed ordinary "$ferrolo" --yes "$data" "$pkg"
+    if [ -d "$pkg" ]; then
+      size[pkg_files]=$(find "$pkg" -type f | wc -l)
+      size[pkg_bytes]=$(du -sb "$pkg" | cut -f1)
     fi
   fi
-  run_timed cp cp -r "$data" "$dst"
-  run_timed cp+zip-n+rm bash -c 'cd "$1" && cp -r "$2" copy && zip -r -q -n .jpg:.png:.dat copy.zip copy && rm -r copy' \
-    _ "$work" "$data"
-  [ -f "$arch_n" ] && size[zip_n]=$(stat -c %s "$arch_n")
-  run_timed zip bash -c 'cd "$(dirname "$2")" && zip -r -q "$1" "$(basename "$2")"' _ "$arch" "$data"
-  [ -f "$arch" ] && size[zip]=$(stat -c %s "$arch")
+  if wanted global; then
+    run_timed global "$ferrolo" --global --yes "$data" "$loc"
+    if [ -f "$loc/Archive/$name.zpk" ]; then
+      size[zpk]=$(stat -c %s "$loc/Archive/$name.zpk")
+      size[zpk_entries]=$(unzip -Z1 "$loc/Archive/$name.zpk" 2>/dev/null | grep -vc '/$')
+      # The fair size comparison: plain zip -r of exactly what the .zpk holds (once, untimed).
+      if [ -z "${size[zip_same]:-}" ] && unzip -q "$loc/Archive/$name.zpk" -d "$work/same"; then
+        (cd "$work/same" && zip -r -q ../same.zip .) && size[zip_same]=$(stat -c %s "$work/same.zip")
+        rm -rf "$work/same" "$work/same.zip"
+      fi
+    fi
+  fi
+  wanted cp && run_timed cp cp -r "$data" "$dst"
+  wanted cp-kept && run_timed cp-kept bash -c 'mkdir "$3" && cd "$1" && xargs -0 -a "$2" cp --parents -t "$3"' \
+    _ "$data" "$kept" "$dst"
+  if wanted cp+zip-n+rm; then
+    run_timed cp+zip-n+rm bash -c 'cd "$1" && cp -r "$2" copy && zip -r -q -n .jpg:.png:.dat copy.zip copy && rm -r copy' \
+      _ "$work" "$data"
+    [ -f "$arch_n" ] && size[zip_n]=$(stat -c %s "$arch_n")
+  fi
+  if wanted zip; then
+    run_timed zip bash -c 'cd "$(dirname "$2")" && zip -r -q "$1" "$(basename "$2")"' _ "$arch" "$data"
+    [ -f "$arch" ] && size[zip]=$(stat -c %s "$arch")
+  fi
 done
 clean
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -160,6 +206,7 @@ for row in "${rows[@]}"; do med[$row]=$(echo "${times[$row]}" | median); done
 ratio() {
   local label=$1 a=$2; shift 2
   local sum=0 b
+  for b in "$a" "$@"; do wanted "$b" || return 0; done
   for b in "$@"; do
     all_ok "$b" || { printf '  %-34s n/a (%s failed)\n' "$label" "$b"; return; }
     sum=$(awk -v s="$sum" -v x="${med[$b]}" 'BEGIN { print s + x }')
@@ -189,11 +236,13 @@ report() {
   echo "  ordinary     = ferrolo --yes SRC PKG"
   echo "  global       = ferrolo --global --yes SRC LOC"
   echo "  cp           = cp -r SRC DST"
+  echo "  cp-kept      = cp --parents of the $kept_files files the Global copy keeps (xargs -0)"
   echo "  cp+zip-n+rm  = cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST"
   echo "  zip          = zip -r -q ARCH SRC"
   echo
   echo "ratios of medians:"
   ratio "ordinary / cp" ordinary cp
+  ratio "global / cp of the kept files" global cp-kept
   ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm
   ratio "global / zip" global zip
   echo
@@ -211,6 +260,7 @@ report() {
   echo
   echo "peak RSS (/usr/bin/time -v, largest of the runs that exited 0):"
   for row in ordinary global; do
+    wanted "$row" || continue
     printf '  %-14s %s\n' "$row" "$( [ -n "${rss_max[$row]:-}" ] && awk -v k="${rss_max[$row]}" 'BEGIN { printf "%.1f MiB (%d kB)", k / 1024, k }' || echo -)"
   done
 }

@@ -100,6 +100,9 @@ void ConsoleHost::SetProgressPosition(int position)
 {
     const int percent = m_line.BarPercent();
     m_position = position;
+    // The full bar ends the run's work: no phase's label stays on the last line.
+    if (m_upper > m_lower && m_position >= m_upper)
+        m_line.EndPhase();
     m_line.SetBar(m_lower, m_upper, m_position);
     DrawProgress(m_line.BarPercent() != percent);
 }

@@ -6,16 +6,15 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -32,115 +31,96 @@ int LastSeparatorOrSlash(const QString& path, PathStyle style)
     return index >= 0 ? index : path.lastIndexOf(QLatin1Char('/'));
 }
 
-// A name on disk as the bytes of an entry name.
-QByteArray NameBytes(const std::filesystem::path& name)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(name.wstring()).toUtf8();
-#else
-    return QByteArray::fromStdString(name.native());
-#endif
-}
-
-// A folder's time and permissions from one look at it.
-bool ReadFolderInfo(const std::filesystem::path& path, ZipEntryInfo& info)
-{
-#ifdef Q_OS_WIN
-    const QFileInfo folder(FromFsPath(path));
-    if (!folder.isDir())
-        return false;
-    info.modified = folder.lastModified().toSecsSinceEpoch();
-    info.mode = 0755;
-#else
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return false;
-    info.modified = status.st_mtime;
-    info.mode = status.st_mode;
-#endif
-    return true;
-}
-
-// Opens a regular file (a link followed) and takes its size, time and permissions from the
-// open file, so that what is described is what is read.
-bool OpenFileContent(const std::filesystem::path& path, QFile& file, ZipEntryInfo& info)
-{
-#ifdef Q_OS_WIN
-    file.setFileName(FromFsPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QFileInfo status(file);
-    info.size = static_cast<quint64>(file.size());
-    info.modified = status.lastModified().toSecsSinceEpoch();
-    info.mode = status.isWritable() ? 0644 : 0444;
-#else
-    // Non-blocking, so that a pipe put in a file's place cannot hang the run; it is then no
-    // regular file and refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
+// Adds what the walk finds below the compressed folder: each folder before its content, in
+// name order, files read from the open folder that holds them.
+class ArchiveVisitor : public ITreeVisitor {
+public:
+    ArchiveVisitor(CZipWriter& writer, const QString& folder, const ArchiveLeftOut& leftOut)
+        : m_writer(writer), m_folder(folder), m_leftOut(leftOut)
+    {
     }
-    info.size = static_cast<quint64>(status.st_size);
-    info.modified = status.st_mtime;
-    info.mode = status.st_mode;
-#endif
-    return true;
-}
 
-// Adds the entries below `folder` in name order, each folder before its content. False when
-// a folder or file cannot be read or the archive not written, so that nothing is left out
-// unnoticed.
-bool AddFolderContent(CZipWriter& writer, const std::filesystem::path& folder, const QByteArray& prefix)
-{
-    std::error_code error;
-    std::vector<std::filesystem::path> names;
-    std::filesystem::directory_iterator it(folder, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        names.push_back(it->path().filename());
-    if (error)
-        return false;
-    std::sort(names.begin(), names.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
-        return a.native() < b.native();
-    });
+    bool Failed() const { return m_failed; }
 
-    for (const std::filesystem::path& name : names) {
-        const std::filesystem::path path = folder / name;
-        const std::filesystem::file_status own = std::filesystem::symlink_status(path, error);
-        if (error)
-            return false;
+    WalkStep EnterFolder(const TreeEntry& folder) override
+    {
         ZipEntryInfo info;
-        info.name = prefix + NameBytes(name);
-        if (std::filesystem::is_directory(own)) {
-            info.name += '/';
-            if (!ReadFolderInfo(path, info) || !writer.AddFolder(info)
-                || !AddFolderContent(writer, path, info.name))
-                return false;
-            continue;
-        }
-        // A linked file is taken with its content; a linked folder is never entered, as it can
-        // lead outside the package or round in a loop. A broken link holds nothing, and
-        // anything else (a pipe, a device) holds no package data and might block a read.
-        const bool isFile = std::filesystem::is_symlink(own)
-                                ? std::filesystem::is_regular_file(std::filesystem::status(path, error))
-                                : std::filesystem::is_regular_file(own);
-        error.clear();
-        if (!isFile)
-            continue;
+        info.name = folder.relativePath + '/';
+        info.modified = folder.modifiedSeconds;
+        info.mode = folder.mode;
+        return Written(m_writer.AddFolder(info));
+    }
+
+    WalkStep VisitFile(const TreeEntry& file) override
+    {
+        ZipEntryInfo info;
+        info.name = file.relativePath;
         QFile content;
-        if (!OpenFileContent(path, content, info))
-            return false;
+        int error = 0;
+        if (!OpenContent(file, content, info, error)) {
+            TreeEntry unreadable = file;
+            unreadable.kind = TreeEntry::Kind::LeftOut;
+            unreadable.reason = LeftOutReason::Unreadable;
+            unreadable.error = error;
+            return LeftOut(unreadable);
+        }
         const ZipCompression compression =
             IsStoredEntry(info.name) ? ZipCompression::Store : ZipCompression::DeflateWhenSmaller;
-        if (!writer.AddFile(info, content, compression))
-            return false;
+        return Written(m_writer.AddFile(info, content, compression));
     }
-    return true;
-}
+
+    WalkStep LeftOut(const TreeEntry& entry) override
+    {
+        if (m_leftOut)
+            m_leftOut(TreeEntryPath(m_folder, entry), entry);
+        return WalkStep::Go;
+    }
+
+private:
+    WalkStep Written(bool written)
+    {
+        m_failed = !written;
+        return written ? WalkStep::Go : WalkStep::Stop;
+    }
+
+    // Opens the file the walk found and takes its size, time and permissions from the open
+    // file, so that what is described is what is read.
+    static bool OpenContent(const TreeEntry& file, QFile& content, ZipEntryInfo& info, int& error)
+    {
+#ifdef Q_OS_WIN
+        content.setFileName(FromFsPath(file.path));
+        if (!content.open(QIODevice::ReadOnly)) {
+            error = EACCES;
+            return false;
+        }
+        info.size = static_cast<quint64>(content.size());
+        info.modified = file.modifiedSeconds;
+        info.mode = file.mode;
+#else
+        // Non-blocking, so that a pipe put in the file's place cannot hang the run; it is then
+        // no regular file and refused.
+        const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (file.throughLink ? 0 : O_NOFOLLOW);
+        const int fd = ::openat(file.folder->Fd(), file.name.constData(), flags);
+        struct stat status {};
+        if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+            || !content.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            error = fd < 0 ? errno : EINVAL;
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        info.size = static_cast<quint64>(status.st_size);
+        info.modified = status.st_mtime;
+        info.mode = status.st_mode;
+#endif
+        return true;
+    }
+
+    CZipWriter& m_writer;
+    const QString m_folder;
+    const ArchiveLeftOut& m_leftOut;
+    bool m_failed = false;
+};
 
 } // namespace
 
@@ -181,13 +161,17 @@ bool IsStoredEntry(const QByteArray& name)
 }
 
 bool WriteFolderArchive(const QString& folder, const QString& zipPath,
-                        const CZipWriter::Progress& progress)
+                        const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut)
 {
     CZipWriter writer;
     if (!writer.Open(zipPath, progress))
         return false;
+    ArchiveVisitor visitor(writer, folder, leftOut);
+    WalkOptions options;
+    options.sortByName = true;
     // On failure the writer, going out of scope, removes the partial file.
-    return AddFolderContent(writer, ToFsPath(folder), QByteArray()) && writer.Finish();
+    return WalkTree(folder, visitor, options) == WalkEnd::Walked && !visitor.Failed()
+           && writer.Finish();
 }
 
 namespace {
@@ -195,13 +179,14 @@ namespace {
 // Writes the archive of the plan. The archive is written under a temporary name beside its
 // final one and then moved over it, so an archive of an earlier run is replaced only by a
 // complete one.
-bool WritePlannedArchive(const PackageArchivePlan& plan, const CZipWriter::Progress& progress)
+bool WritePlannedArchive(const PackageArchivePlan& plan, const CZipWriter::Progress& progress,
+                         const ArchiveLeftOut& leftOut)
 {
     if (!QFileInfo(plan.compressedFolder).isDir() || !QDir().mkpath(plan.archiveFolder))
         return false;
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    if (!WriteFolderArchive(plan.compressedFolder, partPath, progress))
+    if (!WriteFolderArchive(plan.compressedFolder, partPath, progress, leftOut))
         return false;
     std::error_code error;
     std::filesystem::rename(ToFsPath(partPath), ToFsPath(plan.archivePath), error);
@@ -228,7 +213,10 @@ bool CFerroloDlg::CreatePackageArchive()
         m_host.ReportWork({WorkPhase::Archiving, plan.archivePath, bytesDone, 0, true});
         return !StopRequested();
     };
-    if (!WritePlannedArchive(plan, progress)) {
+    const ArchiveLeftOut leftOut = [this](const QString& path, const TreeEntry& entry) {
+        AddWarningLine(LeftOutWarning(path, entry));
+    };
+    if (!WritePlannedArchive(plan, progress, leftOut)) {
         // A stopped run ends as stopped; a run that leaves no archive otherwise must not end
         // with the success message.
         if (!StopRequested())

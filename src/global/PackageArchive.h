@@ -3,8 +3,11 @@
 
 #include "global/ZipWriter.h"
 #include "platform/PathRules.h"
+#include "support/TreeWalk.h"
 
 #include <QString>
+
+#include <functional>
 
 // Where the archive of a Global package goes. The package folder is
 // <location>/Package/<source folder name>; what is compressed is the folder that holds it,
@@ -28,13 +31,17 @@ bool IsStoredEntry(const QByteArray& name);
 // Writes a zip file at `zipPath` holding everything below `folder`, under names relative to
 // it ("Plant/", "Plant/Unit1/Vantora.xml"), in name order, each folder before its content;
 // every folder has its own "name/" entry, so empty folders come through. Names keep the bytes
-// they have on disk (UTF-8 on Windows). Hidden files are taken in. A link to a file is taken
-// in with the file's content; links to folders are not entered, and anything that is neither
-// file nor folder is left out. Every entry carries its file's time and permissions.
+// they have on disk (UTF-8 on Windows). Hidden files are taken in. A link is taken in as what
+// it points to: a file with its content, a folder with its content unless it leads back into
+// its own ancestors. Loops, links that point nowhere, pipes, devices, sockets and files or
+// folders that cannot be read are left out and told to `leftOut` with their full path.
+// Every entry carries its file's time and permissions.
 // .jpg, .png and .dat files are stored, the rest deflated unless its first block does not
 // shrink. `progress` is called per block archived (CZipWriter) and stops the writing when it
-// returns false. False when a folder or file could not be read, the zip file not written, or
-// the writing was stopped; the zip file is then removed. An existing file at `zipPath` is
-// never replaced.
+// returns false. False when `folder` could not be read, the zip file not written, or the
+// writing was stopped; the zip file is then removed. An existing file at `zipPath` is never
+// replaced.
+using ArchiveLeftOut = std::function<void(const QString& path, const TreeEntry& entry)>;
 bool WriteFolderArchive(const QString& folder, const QString& zipPath,
-                        const CZipWriter::Progress& progress);
+                        const CZipWriter::Progress& progress,
+                        const ArchiveLeftOut& leftOut = ArchiveLeftOut());

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace {

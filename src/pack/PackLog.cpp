@@ -24,12 +24,12 @@ constexpr int kGlobalPackageSuffixLength = 8;
 // The file's bytes: each line ends with CR LF, as does every line feed inside a text. Text
 // that fits in one byte per character is written so, without a byte-order mark; a single
 // character beyond U+00FF makes the whole file UTF-8 with a byte-order mark, so that no
-// character is lost or changed.
+// character is lost or changed. A byte of a file name that is not UTF-8 shows as U+FFFD.
 QByteArray PackLogBytes(const QStringList& lines, const QString& summary)
 {
     QString text;
     for (const QString& line : lines)
-        text += line + QLatin1Char('\n');
+        text += DisplayPath(line) + QLatin1Char('\n');
     text += summary;
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     if (FitsInOneByte(text))

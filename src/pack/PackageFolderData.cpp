@@ -15,7 +15,9 @@ bool CFerroloDlg::CreatePackageFolderData()
         return false;
 
     if (!CopySiteData(m_strSourceFolder, m_strPackageFolder, true)) {
-        ShowError(LoadResourceString(IDS_COPY_DATA_FAILED));
+        // A copy the user stopped has nothing to report: the run ends as stopped.
+        if (!StopRequested())
+            ShowError(LoadResourceString(IDS_COPY_DATA_FAILED));
         return false;
     }
 

@@ -16,8 +16,18 @@ bool CFerroloDlg::CheckDiskSpace()
 {
     UpdateData(true);
     quint64 dataSetSize = 0;
+    // The measure walks every file of the source: long on a large data set, so it reports and
+    // can be stopped. What it finds is also the total of the copy's progress.
+    const WorkCallback measured = [this](quint64 files) {
+        WorkProgress work;
+        work.phase = WorkPhase::Measuring;
+        work.done = files;
+        work.inBytes = false;
+        m_host.ReportWork(work);
+        return !StopRequested();
+    };
     int fileCount = 0;
-    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize, nullptr, &fileCount))
+    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize, nullptr, &fileCount, measured))
         return false;
     const QString disk = PackageDiskOf(m_strPackageFolder);
     if (disk.isEmpty())

@@ -3,6 +3,8 @@
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/PosixFileTree.h"
+#include "support/TreeCopy.h"
+#include "support/TreeWalk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,12 +25,112 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+#ifndef Q_OS_WIN
+// Length of the UTF-8 sequence at `at` when it is well formed (no overlong form, no
+// surrogate, nothing beyond U+10FFFF), else 0.
+int Utf8SequenceLength(const unsigned char* bytes, int at, int size)
+{
+    const unsigned char lead = bytes[at];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > size || bytes[at + 1] < low || bytes[at + 1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if (bytes[at + i] < 0x80 || bytes[at + i] > 0xBF)
+            return 0;
+    }
+    return length;
+}
+#endif
+
+// A lone low surrogate that stands for one byte that is not UTF-8.
+bool IsEscapedByte(const QString& text, int at)
+{
+    const ushort c = text.at(at).unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && (at == 0 || !text.at(at - 1).isHighSurrogate());
+}
+
+} // namespace
+
+QByteArray NativePathBytes(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    QByteArray bytes;
+    bytes.reserve(path.size());
+    int plainFrom = 0;
+    for (int i = 0; i < path.size(); ++i) {
+        if (!IsEscapedByte(path, i))
+            continue;
+        bytes += path.mid(plainFrom, i - plainFrom).toUtf8();
+        bytes += char(path.at(i).unicode() - 0xDC00);
+        plainFrom = i + 1;
+    }
+    bytes += path.mid(plainFrom).toUtf8();
+    return bytes;
+#endif
+}
+
+QString PathFromNativeBytes(const QByteArray& bytes)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(bytes);
+#else
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const int size = bytes.size();
+    QString text;
+    int plainFrom = 0;
+    for (int i = 0; i < size;) {
+        const int length = Utf8SequenceLength(data, i, size);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        text += QString::fromUtf8(bytes.constData() + plainFrom, i - plainFrom);
+        text += QChar(ushort(0xDC00 + data[i]));
+        plainFrom = ++i;
+    }
+    text += QString::fromUtf8(bytes.constData() + plainFrom, size - plainFrom);
+    return text;
+#endif
+}
+
+QString DisplayPath(const QString& path)
+{
+    QString text = path;
+    for (int i = 0; i < text.size(); ++i) {
+        if (IsEscapedByte(path, i))
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 std::filesystem::path ToFsPath(const QString& path)
 {
 #ifdef Q_OS_WIN
     return fs::path(path.toStdWString());
 #else
-    return fs::path(path.toStdString());
+    const QByteArray bytes = NativePathBytes(path);
+    return fs::path(std::string(bytes.constData(), size_t(bytes.size())));
 #endif
 }
 
@@ -36,7 +139,8 @@ QString FromFsPath(const std::filesystem::path& path)
 #ifdef Q_OS_WIN
     return QString::fromStdWString(path.wstring());
 #else
-    return QString::fromStdString(path.native());
+    const std::string& native = path.native();
+    return PathFromNativeBytes(QByteArray(native.data(), int(native.size())));
 #endif
 }
 
@@ -63,8 +167,7 @@ EntryKind KindOf(const fs::path& path)
     }
 }
 
-// Same as KindOf, but uses the type that the directory search already read, so that a walk
-// over a large tree costs no extra look at each entry.
+// Same as KindOf, but uses the type that the directory search already read.
 EntryKind KindOf(const fs::directory_entry& entry)
 {
     std::error_code ec;
@@ -93,142 +196,85 @@ bool ReadEntries(const fs::path& folder, std::vector<fs::directory_entry>& entri
     return !ec;
 }
 
-#ifdef Q_OS_WIN
-// The walks of MeasureFolder and CopyFileTo; POSIX has its own in PosixFileTree.cpp.
-
-bool MeasureEntries(const fs::path& folder, bool recurse, quint64& size, int& subFolders,
-                    int& files)
-{
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return false;
-
-    bool result = true;
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        switch (KindOf(entry)) {
-        case EntryKind::Folder: {
-            if (!recurse)
-                break;
-            quint64 childSize = 0;
-            int childFolders = 0;
-            int childFiles = 0;
-            result = MeasureEntries(entry.path(), recurse, childSize, childFolders, childFiles);
-            size += childSize;
-            subFolders += 1 + childFolders;
-            files += childFiles;
-            break;
-        }
-        case EntryKind::Link:
-            // A link is counted as itself, never measured through.
-            result = true;
-            ++files;
-            break;
-        case EntryKind::File: {
-            std::error_code sizeError;
-            const std::uintmax_t fileSize = entry.is_regular_file(sizeError) && !sizeError
-                ? entry.file_size(sizeError)
-                : 0;
-            result = !sizeError;
-            size += sizeError ? 0 : static_cast<quint64>(fileSize);
-            ++files;
-            break;
-        }
-        case EntryKind::Missing:
-        case EntryKind::Unknown:
-            // Gone between the search and the look at it, or not to be looked at.
-            result = false;
-            ++files;
-            break;
-        }
+// Sizes and counts as MeasureFolder reports them, from the walk.
+class MeasureVisitor : public ITreeVisitor {
+public:
+    MeasureVisitor(bool recurse, const WorkCallback& progress)
+        : m_recurse(recurse), m_progress(progress)
+    {
     }
-    // A search that breaks off midway leaves entries unmeasured.
-    return ec ? false : result;
-}
-#endif
 
+    WalkStep EnterFolder(const TreeEntry&) override
+    {
+        if (!m_recurse)
+            return WalkStep::Skip;
+        ++folders;
+        // A folder with nothing to measure measures well; its last entry decides otherwise.
+        result = true;
+        return WalkStep::Go;
+    }
+
+    WalkStep VisitFile(const TreeEntry& file) override
+    {
+        size += file.size;
+        ++files;
+        result = true;
+        if (m_progress && !m_progress(quint64(files))) {
+            stopped = true;
+            return WalkStep::Stop;
+        }
+        return WalkStep::Go;
+    }
+
+    WalkStep LeftOut(const TreeEntry& entry) override
+    {
+        // What the copy leaves out on purpose counts nothing; what cannot be read fails.
+        if (entry.reason == LeftOutReason::Unreadable)
+            result = false;
+        return WalkStep::Go;
+    }
+
+    quint64 size = 0;
+    int folders = 0;
+    int files = 0;
+    bool result = true;
+    bool stopped = false;
+
+private:
+    const bool m_recurse;
+    const WorkCallback& m_progress;
+};
+
+#ifdef Q_OS_WIN
 // Removes the entries below `folder` (never entering a link), going on past failures.
-void DeleteEntries(const fs::path& folder)
+bool DeleteEntries(const fs::path& folder, quint64& removed, const WorkCallback& progress)
 {
     std::vector<fs::directory_entry> entries;
     // Collect first: removing entries while the search is open may make it skip some.
     ReadEntries(folder, entries);
     for (const fs::directory_entry& entry : entries) {
         std::error_code ec;
-        if (KindOf(entry) == EntryKind::Folder) {
-            DeleteEntries(entry.path());
-            fs::remove(entry.path(), ec);
-        } else {
-            fs::remove(entry.path(), ec);
-        }
-    }
-}
-
-#ifdef Q_OS_WIN
-// Copies the content of a regular file (a link at `source` is followed) onto `destination`,
-// replacing a file there. A link at the destination is replaced, never written through: it
-// may point at a file outside the package.
-bool CopyRegularFile(const fs::path& source, const fs::path& destination,
-                     const CopyProgress& progress)
-{
-    if (progress)
-        progress();
-    std::error_code ec;
-    if (KindOf(destination) == EntryKind::Link) {
-        fs::remove(destination, ec);
-        if (ec)
+        if (KindOf(entry) == EntryKind::Folder && !DeleteEntries(entry.path(), removed, progress))
+            return false;
+        if (fs::remove(entry.path(), ec) && !ec && progress && !progress(++removed))
             return false;
     }
-    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
-    return !ec;
-}
-
-bool CopyEntry(const fs::path& source, EntryKind kind, const fs::path& destination,
-               const CopyProgress& progress)
-{
-    std::error_code ec;
-    switch (kind) {
-    case EntryKind::Link: {
-        // A link is copied as a link, so a loop can never be walked into.
-        if (KindOf(destination) == EntryKind::Link || KindOf(destination) == EntryKind::File)
-            fs::remove(destination, ec);
-        ec.clear();
-        fs::copy_symlink(source, destination, ec);
-        return !ec;
-    }
-    case EntryKind::Folder: {
-        const EntryKind existing = KindOf(destination);
-        if (existing == EntryKind::Link || existing == EntryKind::File)
-            return false;
-        if (existing == EntryKind::Missing) {
-            // Not the source's permission bits: a read-only source folder must still be filled.
-            fs::create_directory(destination, ec);
-            if (ec)
-                return false;
-        }
-        std::error_code searchError;
-        fs::directory_iterator it(source, searchError);
-        if (searchError)
-            return false;
-        for (; it != fs::directory_iterator(); it.increment(searchError)) {
-            if (searchError)
-                return false;
-            if (!CopyEntry(it->path(), KindOf(*it), destination / it->path().filename(),
-                           progress))
-                return false;
-        }
-        return !searchError;
-    }
-    case EntryKind::File:
-        return CopyRegularFile(source, destination, progress);
-    case EntryKind::Missing:
-    case EntryKind::Unknown:
-        break;
-    }
-    return false;
+    return true;
 }
 #endif
+
+// Removes the entries below the folder at `folder` (never entering a link); false only when
+// `progress` stopped it.
+bool RemoveContent(const fs::path& folder, const WorkCallback& progress)
+{
+    quint64 removed = 0;
+#ifdef Q_OS_WIN
+    return DeleteEntries(folder, removed, progress);
+#else
+    const posix_tree::Descriptor handle(posix_tree::OpenFolderAt(AT_FDCWD, folder.c_str()));
+    return !handle.IsOpen() || posix_tree::RemoveFolderContent(handle.Get(), removed, progress);
+#endif
+}
 
 bool SameCharacter(QChar a, QChar b)
 {
@@ -278,7 +324,7 @@ bool MatchesWildcard(const QString& name, const QString& pattern)
 } // namespace
 
 bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* size,
-                   int* subFolderCount, int* fileCount)
+                   int* subFolderCount, int* fileCount, const WorkCallback& progress)
 {
     if (!size)
         return false;
@@ -295,24 +341,19 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
         return ok;
     }
 
-    quint64 total = 0;
-    int folders = 0;
-    int files = 0;
-#ifdef Q_OS_WIN
-    const bool result = MeasureEntries(ToFsPath(path), recurse, total, folders, files);
-#else
-    const bool result =
-        posix_tree::MeasureEntries(ToFsPath(path).c_str(), recurse, total, folders, files);
-#endif
-    *size = total;
+    MeasureVisitor measure(recurse, progress);
+    const WalkEnd walked = WalkTree(path, measure);
+    if (walked == WalkEnd::RootUnreadable)
+        return false;
+    *size = measure.size;
     if (subFolderCount)
-        *subFolderCount = folders;
+        *subFolderCount = measure.folders;
     if (fileCount)
-        *fileCount = files;
-    return result;
+        *fileCount = measure.files;
+    return measure.result && !measure.stopped;
 }
 
-bool DeleteFolderTree(const QString& folder)
+bool DeleteFolderTree(const QString& folder, const WorkCallback& progress)
 {
     if (folder.isEmpty())
         return false;
@@ -323,21 +364,21 @@ bool DeleteFolderTree(const QString& folder)
         // The link is what lies at this path; what it points to is not ours to delete.
         return fs::remove(root, ec) && !ec;
     case EntryKind::Folder:
-        DeleteEntries(root);
+        if (!RemoveContent(root, progress))
+            return false;
         return fs::remove(root, ec) && !ec;
     default:
         return false;
     }
 }
 
-bool EmptyFolder(const QString& folder)
+bool EmptyFolder(const QString& folder, const WorkCallback& progress)
 {
     if (folder.isEmpty())
         return false;
     const fs::path root = ToFsPath(folder);
-    if (KindOf(root) != EntryKind::Folder)
+    if (KindOf(root) != EntryKind::Folder || !RemoveContent(root, progress))
         return false;
-    DeleteEntries(root);
     std::error_code ec;
     return fs::is_empty(root, ec) && !ec;
 }
@@ -350,11 +391,15 @@ bool CopyFileContent(const QString& source, const QString& destination)
     // cut-off file under the destination's name, and an earlier file there stays whole.
     const QString temporary = TemporaryPathBeside(destination);
 #ifdef Q_OS_WIN
-    const bool copied =
-        CopyRegularFile(ToFsPath(source), ToFsPath(temporary), CopyProgress());
+    std::error_code error;
+    const bool copied = fs::copy_file(ToFsPath(source), ToFsPath(temporary),
+                                      fs::copy_options::overwrite_existing, error)
+                        && !error;
 #else
-    const bool copied = posix_tree::CopyFileContent(ToFsPath(source).c_str(),
-                                                    ToFsPath(temporary).c_str(), CopyProgress());
+    const bool copied = posix_tree::CopyFileAt(AT_FDCWD, ToFsPath(source).c_str(), true, AT_FDCWD,
+                                               ToFsPath(temporary).c_str(),
+                                               posix_tree::ChunkProgress())
+                        == posix_tree::FileCopy::Copied;
 #endif
     if (!copied) {
         std::error_code ec;
@@ -364,17 +409,29 @@ bool CopyFileContent(const QString& source, const QString& destination)
     return ReplaceWithTemporary(temporary, destination);
 }
 
-bool CopyFileTo(const QString& source, const QString& destination, const CopyProgress& progress)
+bool CopyFileTo(const QString& source, const QString& destination, const WorkCallback& progress)
 {
     if (source.isEmpty() || destination.isEmpty())
         return false;
-#ifdef Q_OS_WIN
     const fs::path from = ToFsPath(source);
-    return CopyEntry(from, KindOf(from), ToFsPath(destination), progress);
-#else
-    return posix_tree::CopyEntry(ToFsPath(source).c_str(), ToFsPath(destination).c_str(),
-                                 progress);
-#endif
+    std::error_code ec;
+    const fs::file_status status = fs::status(from, ec);
+    if (fs::is_regular_file(status)) {
+        if (!CopyFileContent(source, destination))
+            return false;
+        return !progress || progress(quint64(fs::file_size(from, ec)));
+    }
+    if (!fs::is_directory(status))
+        return false;
+    const fs::path to = ToFsPath(destination);
+    const EntryKind existing = KindOf(to);
+    if (existing == EntryKind::Missing)
+        fs::create_directory(to, ec);
+    else if (existing != EntryKind::Folder)
+        return false;
+    TreeCopyRules rules;
+    rules.progress = progress;
+    return !ec && CopyTree(source, destination, rules) == TreeCopyEnd::Copied;
 }
 
 bool RenamePath(const QString& current, const QString& renamed)
@@ -386,7 +443,7 @@ bool RenamePath(const QString& current, const QString& renamed)
     return !ec;
 }
 
-bool DeletePath(const QString& path)
+bool DeletePath(const QString& path, const WorkCallback& progress)
 {
     if (path.isEmpty())
         return false;
@@ -396,7 +453,8 @@ bool DeletePath(const QString& path)
     case EntryKind::Missing:
         return false;
     case EntryKind::Folder:
-        DeleteEntries(target);
+        if (!RemoveContent(target, progress))
+            return false;
         fs::remove(target, ec);
         break;
     default:
@@ -526,10 +584,10 @@ QString TemporaryPathBeside(const QString& path)
 
 bool ReplaceWithTemporary(const QString& temporary, const QString& path)
 {
-    const QFileInfo existing(path);
-    if (existing.isFile() && !existing.isSymLink())
-        QFile::setPermissions(temporary, existing.permissions());
     std::error_code error;
+    const fs::file_status existing = fs::symlink_status(ToFsPath(path), error);
+    if (fs::is_regular_file(existing))
+        fs::permissions(ToFsPath(temporary), existing.permissions(), error);
     fs::rename(ToFsPath(temporary), ToFsPath(path), error);
     if (error) {
         fs::remove(ToFsPath(temporary), error);
@@ -543,13 +601,14 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
     if (path.isEmpty())
         return false;
     const QString temporary = TemporaryPathBeside(path);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    std::ofstream file(ToFsPath(temporary), std::ios::binary | std::ios::trunc);
+    if (!file)
         return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.write(bytes.constData(), bytes.size());
     file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        QFile::remove(temporary);
+    if (file.fail()) {
+        std::error_code error;
+        fs::remove(ToFsPath(temporary), error);
         return false;
     }
     return ReplaceWithTemporary(temporary, path);

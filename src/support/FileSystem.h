@@ -1,7 +1,9 @@
 // The file-system helpers through which the packing steps look at and change the disk. None
 // shows a message, writes to the pack log or throws: failure is reported only through the
 // result. Paths are absolute, use the native separator and have no trailing separator.
-// Symbolic links are never followed: a link is measured, deleted and copied as the link itself.
+// Measuring and copying take a link for what it points to (a folder link is entered unless it
+// leads back into its own ancestors), so that a package holds no links; deleting never
+// follows a link. Walks work relative to open folders: paths longer than PATH_MAX work.
 #pragma once
 
 #include <QByteArray>
@@ -12,40 +14,54 @@
 #include <filesystem>
 #include <functional>
 
-// Called now and then during a long copy.
-using CopyProgress = std::function<void()>;
+// Called now and then during long work with the amount done so far (bytes or entries, as
+// the operation says); returning false asks the work to stop.
+using WorkCallback = std::function<bool(quint64 done)>;
 
-// Conversions between Qt's path text and std::filesystem's path.
+// Conversions between Qt's path text and std::filesystem's path. Lossless both ways: on
+// POSIX a byte of a name that is not UTF-8 becomes a lone surrogate U+DC80..U+DCFF and turns
+// back into the same byte, so every name found on disk can be found again.
 std::filesystem::path ToFsPath(const QString& path);
 QString FromFsPath(const std::filesystem::path& path);
+// The same conversion to and from the file system's bytes (UTF-16 as UTF-8 on Windows).
+QByteArray NativePathBytes(const QString& path);
+QString PathFromNativeBytes(const QByteArray& bytes);
+// A path as text for people: every byte that is not UTF-8 shown as U+FFFD.
+QString DisplayPath(const QString& path);
 
 // Total size in bytes of the files below `path` (only its own files when `recurse` is
 // false). With `quickDrive` and a file-system root, the space in use on that file system
-// instead, counts 0. The result is false when the folder cannot be searched or when the entry
-// measured last could not be measured. A link counts as one file of its own size (the
-// length of the path it holds). Counts may be null.
+// instead, counts 0. The result is false when the folder cannot be searched, when the entry
+// measured last could not be read, or when `progress` (called per file with the files
+// measured so far) stopped it. A link counts as what it points to; a loop, a link that points
+// nowhere, a pipe, a device or a socket counts nothing. Counts may be null.
 bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* size,
-                   int* subFolderCount = nullptr, int* fileCount = nullptr);
+                   int* subFolderCount = nullptr, int* fileCount = nullptr,
+                   const WorkCallback& progress = WorkCallback());
 
 // Deletes the folder's files and sub-folders and the folder itself, going on past entries
 // that cannot be deleted. True only when the folder itself was removed. When `folder` is
 // itself a link, only the link is removed. A file is not a folder: false, and it stays.
-bool DeleteFolderTree(const QString& folder);
+// `progress` hears the number of entries removed so far; when it returns false the delete
+// stops there (false).
+bool DeleteFolderTree(const QString& folder, const WorkCallback& progress = WorkCallback());
 
 // Deletes the folder's files and sub-folders but keeps the folder itself (its handles, locks
 // and permissions stay valid), going on past entries that cannot be deleted. True when the
-// folder is empty afterwards. False, with nothing deleted, for a link or a file.
-bool EmptyFolder(const QString& folder);
+// folder is empty afterwards. False, with nothing deleted, for a link or a file. `progress`
+// as for DeleteFolderTree.
+bool EmptyFolder(const QString& folder, const WorkCallback& progress = WorkCallback());
 
 // Copies a file, or a folder with everything in it, to the full destination path, replacing
-// existing files. Links are copied as links; a link already at a destination is replaced,
-// never written through. False at the first failure. `progress`, when given, is called for
-// every file and every 64 MiB of a large one, so that a window can repaint.
+// existing files and keeping their modification times. A link is copied as what it points
+// to; a link already at a destination is replaced, never written through. Loops, links that
+// point nowhere, pipes, devices and sockets are left out. False at the first failure.
+// `progress` hears the bytes copied so far after every file and every 64 MiB of a large one.
 bool CopyFileTo(const QString& source, const QString& destination,
-                const CopyProgress& progress = CopyProgress());
+                const WorkCallback& progress = WorkCallback());
 
 // Copies the content of one file to the full destination path through the kernel's copy
-// path, replacing a file there. A link at `source` is followed (its content is what counts);
+// path, replacing a file there and keeping the source's modification time. A link at `source` is followed (its content is what counts);
 // a link at `destination` is replaced, never written through. False for anything but a
 // regular file, and on any failure. The content goes into a new file beside the destination
 // that then takes its place, so a failed copy leaves no cut-off file and an earlier file at
@@ -55,8 +71,9 @@ bool CopyFileContent(const QString& source, const QString& destination);
 // Gives the entry at `current` the path `renamed`. False on failure.
 bool RenamePath(const QString& current, const QString& renamed);
 
-// Deletes a file, or a folder with everything in it, permanently. False when anything stays.
-bool DeletePath(const QString& path);
+// Deletes a file, or a folder with everything in it, permanently; a link as itself. False
+// when anything stays. `progress` as for DeleteFolderTree.
+bool DeletePath(const QString& path, const WorkCallback& progress = WorkCallback());
 
 // Fills `subFolders` with the full paths of the immediate sub-folders of `folder`, in the
 // order of the directory search; returns their number. A link to a folder is not listed:

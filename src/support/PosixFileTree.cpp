@@ -16,47 +16,25 @@
 #endif
 
 namespace posix_tree {
-namespace {
 
-// An open descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+Descriptor::~Descriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    // Closes now and tells whether everything written reached the file.
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 && ::close(fd) == 0;
-    }
+bool Descriptor::Close()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd >= 0 && ::close(fd) == 0;
+}
 
-private:
-    int m_fd;
-};
-
-struct FolderEntry {
-    std::string name;
-    unsigned char type;  // DT_* as the search read it; DT_UNKNOWN where it could not tell
-};
-
-// A folder below `parent`, never reached through a link.
 int OpenFolderAt(int parent, const char* name)
 {
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The entries of an open folder in the order of the search, "." and ".." left out. They are
-// collected first, so that the walk never changes a folder while its search is open.
 bool ReadFolder(int folder, std::vector<FolderEntry>& entries)
 {
     const int searchFd = ::dup(folder);
@@ -64,53 +42,43 @@ bool ReadFolder(int folder, std::vector<FolderEntry>& entries)
         return false;
     DIR* search = ::fdopendir(searchFd);
     if (!search) {
+        const int error = errno;
         ::close(searchFd);
+        errno = error;
         return false;
     }
     ::rewinddir(search);
     errno = 0;
     while (const dirent* entry = ::readdir(search)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
+        const char* name = entry->d_name;
+        if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
             entries.push_back({name, entry->d_type});
         errno = 0;
     }
-    const bool complete = errno == 0;
+    const int error = errno;
     ::closedir(search);
-    return complete;
+    errno = error;
+    return error == 0;
 }
 
-unsigned char TypeOfMode(mode_t mode)
-{
-    if (S_ISLNK(mode))
-        return DT_LNK;
-    if (S_ISDIR(mode))
-        return DT_DIR;
-    if (S_ISREG(mode))
-        return DT_REG;
-    return DT_UNKNOWN;
-}
+namespace {
 
-// The entry's own type (a link is a link), looked up only where the search could not tell.
-unsigned char TypeAt(int folder, const FolderEntry& entry)
-{
-    if (entry.type != DT_UNKNOWN)
-        return entry.type;
-    struct stat info;
-    if (::fstatat(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return DT_UNKNOWN;
-    return TypeOfMode(info.st_mode);
-}
+// Where a failed move of bytes went wrong.
+enum class MoveFailure { None, Read, Write, Stopped };
 
 // Moves all bytes of `in` (`size` bytes when opened) to `out`: on Linux with the kernel's
 // copy paths (copy_file_range, then sendfile), elsewhere, or where neither works, with plain
-// reads and writes. `progress` is called after every chunk of a large file.
-bool CopyContent(int in, off_t size, int out, const Progress& progress)
+// reads and writes. `progress` hears of every chunk.
+MoveFailure CopyContent(int in, off_t size, int out, const ChunkProgress& progress)
 {
+    off_t copied = 0;
+    const auto reportChunk = [&](off_t moved) {
+        copied += moved;
+        return !progress || progress(quint64(copied));
+    };
 #ifdef Q_OS_LINUX
     constexpr off_t kChunk = off_t(64) << 20;
     bool useCopyRange = true;
-    off_t copied = 0;
     for (;;) {
         // The copy ends when the size found on opening is reached, without a last call that
         // only finds the end; a file that shrank meanwhile ends early.
@@ -118,13 +86,12 @@ bool CopyContent(int in, off_t size, int out, const Progress& progress)
         const ssize_t moved = useCopyRange ? ::copy_file_range(in, nullptr, out, nullptr, want, 0)
                                            : ::sendfile(out, in, nullptr, want);
         if (moved == 0)
-            return true;
+            return MoveFailure::None;
         if (moved > 0) {
-            copied += moved;
-            if (progress)
-                progress();
+            if (!reportChunk(moved))
+                return MoveFailure::Stopped;
             if (copied == size)
-                return true;
+                return MoveFailure::None;
             continue;
         }
         if (errno == EINTR)
@@ -134,8 +101,11 @@ bool CopyContent(int in, off_t size, int out, const Progress& progress)
             break;
         useCopyRange = false;
     }
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
+    // The kernel paths do not tell which side failed; the plain loop below does, going on from
+    // where they left both files.
+    if (errno != EINVAL && errno != ENOSYS && errno != EIO)
+        return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? MoveFailure::Write
+                                                                      : MoveFailure::Read;
 #else
     Q_UNUSED(size);
 #endif
@@ -143,37 +113,44 @@ bool CopyContent(int in, off_t size, int out, const Progress& progress)
     for (;;) {
         const ssize_t read = ::read(in, buffer.data(), buffer.size());
         if (read == 0)
-            return true;
+            return MoveFailure::None;
         if (read < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return MoveFailure::Read;
         }
         for (ssize_t written = 0; written < read;) {
             const ssize_t n = ::write(out, buffer.data() + written, size_t(read - written));
             if (n < 0 && errno != EINTR)
-                return false;
+                return MoveFailure::Write;
             written += std::max<ssize_t>(n, 0);
         }
-        if (progress)
-            progress();
+        if (!reportChunk(read))
+            return MoveFailure::Stopped;
     }
 }
 
-// Copies the regular file `sourceName` of `sourceFolder` onto `destinationName` of
-// `destinationFolder` (descriptors, or AT_FDCWD with paths). A link at the destination is
-// replaced, never written through: it may point at a file outside the package. Anything but
-// a regular file at the source (a pipe would block the copy for ever) fails.
-bool CopyFileAt(int sourceFolder, const char* sourceName, bool followLink, int destinationFolder,
-                const char* destinationName, const Progress& progress)
+} // namespace
+
+FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
+                    int destinationFolder, const char* destinationName,
+                    const ChunkProgress& progress, int* sourceError)
 {
-    if (progress)
-        progress();
+    const auto unreadable = [sourceError](int error) {
+        if (sourceError)
+            *sourceError = error;
+        return FileCopy::SourceUnreadable;
+    };
+    // Non-blocking, so that a pipe put in place of the file cannot hold the copy for ever.
     const int openFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
     Descriptor in(::openat(sourceFolder, sourceName, openFlags));
+    if (!in.IsOpen())
+        return unreadable(errno);
     struct stat info;
-    if (!in.IsOpen() || ::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+    if (::fstat(in.Get(), &info) != 0)
+        return unreadable(errno);
+    if (!S_ISREG(info.st_mode))
+        return unreadable(EINVAL);
 
     const int createFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
     const mode_t mode = info.st_mode & 0777;
@@ -182,137 +159,52 @@ bool CopyFileAt(int sourceFolder, const char* sourceName, bool followLink, int d
         out = ::openat(destinationFolder, destinationName, createFlags, mode);
     Descriptor destination(out);
     if (!destination.IsOpen())
-        return false;
-    const bool copied = CopyContent(in.Get(), info.st_size, destination.Get(), progress);
-    return destination.Close() && copied;
+        return FileCopy::Failed;
+
+    const MoveFailure failure = CopyContent(in.Get(), info.st_size, destination.Get(), progress);
+    const int readError = errno;
+    // The time the source was last changed, as a copy on Windows keeps it; the access time
+    // is the copy's own.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+    const bool finished =
+        failure == MoveFailure::None && ::futimens(destination.Get(), times) == 0;
+    if (destination.Close() && finished)
+        return FileCopy::Copied;
+    ::unlinkat(destinationFolder, destinationName, 0);
+    switch (failure) {
+    case MoveFailure::Stopped:
+        return FileCopy::Stopped;
+    case MoveFailure::Read:
+        return unreadable(readError);
+    default:
+        return FileCopy::Failed;
+    }
 }
 
-// Recreates the link `sourceName` as `destinationName`, replacing a link or file there (not a
-// folder). The link is copied as it is, so a loop can never be walked into.
-bool CopyLinkAt(int sourceFolder, const char* sourceName, int destinationFolder,
-                const char* destinationName)
-{
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t length = ::readlinkat(sourceFolder, sourceName, target.data(), target.size());
-        if (length < 0)
-            return false;
-        if (size_t(length) < target.size()) {
-            target.resize(size_t(length));
-            break;
-        }
-        target.resize(target.size() * 2);
-    }
-    struct stat existing;
-    if (::fstatat(destinationFolder, destinationName, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(existing.st_mode) || ::unlinkat(destinationFolder, destinationName, 0) != 0)
-            return false;
-    }
-    return ::symlinkat(target.c_str(), destinationFolder, destinationName) == 0;
-}
-
-bool CopyFolderAt(int sourceFolder, const char* sourceName, int destinationFolder,
-                  const char* destinationName, const Progress& progress);
-
-// Copies every entry of the open folder `source` into the open folder `destination`.
-bool CopyFolderContent(int source, int destination, const Progress& progress)
+bool RemoveFolderContent(int folder, quint64& removed, const RemoveProgress& progress)
 {
     std::vector<FolderEntry> entries;
-    if (!ReadFolder(source, entries))
-        return false;
+    ReadFolder(folder, entries);
     for (const FolderEntry& entry : entries) {
         const char* name = entry.name.c_str();
-        bool copied = true;
-        switch (TypeAt(source, entry)) {
-        case DT_DIR:
-            copied = CopyFolderAt(source, name, destination, name, progress);
-            break;
-        case DT_LNK:
-            copied = CopyLinkAt(source, name, destination, name);
-            break;
-        case DT_REG:
-            copied = CopyFileAt(source, name, false, destination, name, progress);
-            break;
-        case DT_UNKNOWN:
-            copied = false;  // gone since the search, or not to be looked at
-            break;
-        default:
-            break;  // pipes, devices and sockets have no place in a package
+        bool isFolder = entry.type == DT_DIR;
+        if (entry.type == DT_UNKNOWN) {
+            struct stat info;
+            isFolder = ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                       && S_ISDIR(info.st_mode);
         }
-        if (!copied)
-            return false;
+        if (isFolder) {
+            const Descriptor child(OpenFolderAt(folder, name));
+            if (child.IsOpen() && !RemoveFolderContent(child.Get(), removed, progress))
+                return false;
+        }
+        if (::unlinkat(folder, name, isFolder ? AT_REMOVEDIR : 0) == 0) {
+            ++removed;
+            if (progress && !progress(removed))
+                return false;
+        }
     }
     return true;
-}
-
-// Copies the folder `sourceName` into `destinationName`, which is made when missing and
-// merged into when it is a folder already; a file or link in its place fails the copy.
-bool CopyFolderAt(int sourceFolder, const char* sourceName, int destinationFolder,
-                  const char* destinationName, const Progress& progress)
-{
-    const Descriptor source(OpenFolderAt(sourceFolder, sourceName));
-    if (!source.IsOpen())
-        return false;
-    // Not the source's permission bits: a read-only source folder must still be filled.
-    if (::mkdirat(destinationFolder, destinationName, 0777) != 0 && errno != EEXIST)
-        return false;
-    const Descriptor destination(OpenFolderAt(destinationFolder, destinationName));
-    return destination.IsOpen() && CopyFolderContent(source.Get(), destination.Get(), progress);
-}
-
-bool MeasureFolderContent(int folder, bool recurse, quint64& size, int& subFolders, int& files)
-{
-    std::vector<FolderEntry> entries;
-    if (!ReadFolder(folder, entries))
-        return false;
-    bool result = true;
-    for (const FolderEntry& entry : entries) {
-        const char* name = entry.name.c_str();
-        if (TypeAt(folder, entry) == DT_DIR) {
-            if (!recurse)
-                continue;
-            ++subFolders;
-            const Descriptor child(OpenFolderAt(folder, name));
-            result = child.IsOpen()
-                     && MeasureFolderContent(child.Get(), recurse, size, subFolders, files);
-            continue;
-        }
-        // A file, a link (as itself: the length of the text it holds) or anything else.
-        ++files;
-        struct stat info;
-        result = ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
-        if (result && !S_ISDIR(info.st_mode))
-            size += quint64(info.st_size);
-    }
-    return result;
-}
-
-} // namespace
-
-bool CopyEntry(const char* source, const char* destination, const Progress& progress)
-{
-    struct stat info;
-    if (::lstat(source, &info) != 0)
-        return false;
-    if (S_ISLNK(info.st_mode))
-        return CopyLinkAt(AT_FDCWD, source, AT_FDCWD, destination);
-    if (S_ISDIR(info.st_mode))
-        return CopyFolderAt(AT_FDCWD, source, AT_FDCWD, destination, progress);
-    if (S_ISREG(info.st_mode))
-        return CopyFileAt(AT_FDCWD, source, false, AT_FDCWD, destination, progress);
-    return true;  // pipes, devices and sockets have no place in a package
-}
-
-bool CopyFileContent(const char* source, const char* destination, const Progress& progress)
-{
-    return CopyFileAt(AT_FDCWD, source, true, AT_FDCWD, destination, progress);
-}
-
-bool MeasureEntries(const char* path, bool recurse, quint64& size, int& subFolders, int& files)
-{
-    // The folder asked for may itself be reached through a link; below it none is followed.
-    const Descriptor folder(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return folder.IsOpen() && MeasureFolderContent(folder.Get(), recurse, size, subFolders, files);
 }
 
 } // namespace posix_tree

@@ -1,8 +1,7 @@
-// Copying and measuring folder trees on POSIX through folder descriptors: every entry is
-// opened, made or looked at relative to its open folder, so a tree of tens of thousands of
-// files costs no repeated walk down its full paths, and the type that the directory search
-// already read spares a look at each entry. Links are never followed. Used by FileSystem.cpp;
-// the contracts are those of CopyFileTo, CopyFileContent and MeasureFolder there.
+// The POSIX primitives under the folder walk, the tree copy and the deletes: every entry is
+// opened, made, looked at or removed relative to its open folder, so a tree of tens of
+// thousands of files costs no repeated walk down full paths, and a path longer than PATH_MAX
+// is as good as a short one. Names are the bytes the directory search returned.
 #pragma once
 
 #include <QtGlobal>
@@ -10,21 +9,66 @@
 #ifndef Q_OS_WIN
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace posix_tree {
 
-using Progress = std::function<void()>;
+// An open descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
 
-// Copies the file, folder tree or link at `source` to `destination` (CopyFileTo).
-bool CopyEntry(const char* source, const char* destination, const Progress& progress);
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    // Closes now and tells whether everything written reached the file.
+    bool Close();
 
-// Copies the content of the regular file at `source` (a link there followed) to
-// `destination` (CopyFileContent).
-bool CopyFileContent(const char* source, const char* destination, const Progress& progress);
+private:
+    int m_fd;
+};
 
-// Adds the sizes and counts of the entries below the folder at `path` (MeasureFolder's walk).
-// False when the folder cannot be searched or the entry measured last could not be measured.
-bool MeasureEntries(const char* path, bool recurse, quint64& size, int& subFolders, int& files);
+struct FolderEntry {
+    std::string name;
+    unsigned char type;  // DT_* as the search read it; DT_UNKNOWN where it could not tell
+};
+
+// Opens the folder `name` of `parent` (a descriptor, or AT_FDCWD with a path), never through
+// a link; -1 with errno on failure.
+int OpenFolderAt(int parent, const char* name);
+
+// The entries of an open folder in the order of the search, "." and ".." left out. They are
+// collected first, so that nobody changes a folder while its search is open. False, with
+// errno, when the search cannot start or breaks off.
+bool ReadFolder(int folder, std::vector<FolderEntry>& entries);
+
+// Called after every chunk of a file with the bytes of that file copied so far; false stops.
+using ChunkProgress = std::function<bool(quint64 copied)>;
+
+enum class FileCopy { Copied, SourceUnreadable, Failed, Stopped };
+
+// Copies the regular file `sourceName` of `sourceFolder` onto `destinationName` of
+// `destinationFolder` (descriptors, or AT_FDCWD with paths), replacing a file there; the copy
+// keeps the source's modification time, and a new file its permission bits (less the umask).
+// A link at the source is followed only with `followLink`; a link at the destination is
+// replaced, never written through. SourceUnreadable (errno in `sourceError`) when the source
+// cannot be opened or read or is no regular file; Failed when the destination cannot be
+// written; Stopped when `progress` said so. A copy that does not end Copied leaves no
+// destination file behind.
+FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
+                    int destinationFolder, const char* destinationName,
+                    const ChunkProgress& progress, int* sourceError = nullptr);
+
+// Called after every entry removed, with the number removed so far; false stops.
+using RemoveProgress = std::function<bool(quint64 removed)>;
+
+// Removes every entry below the open folder, links as themselves (never followed), going on
+// past entries that cannot be removed. False only when `progress` stopped it; `removed`
+// counts the entries removed.
+bool RemoveFolderContent(int folder, quint64& removed, const RemoveProgress& progress);
 
 } // namespace posix_tree
 

@@ -2,10 +2,13 @@
 
 #include "support/FileSystem.h"
 
-#include <QFileInfo>
-
 #include <filesystem>
 #include <system_error>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 bool ReadTextLines(const QString& path, QList<QByteArray>& lines)
 {
@@ -50,14 +53,15 @@ CTextFileWriter::~CTextFileWriter()
         return;
     m_file.close();
     if (!m_replacedPath.isEmpty())
-        m_file.remove();
+        RemoveOpenFile();
 }
 
 bool CTextFileWriter::Open(const QString& path)
 {
     // The file is made anew: a link in its place is replaced, never written through.
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(ToFsPath(path), error)))
+        std::filesystem::remove(ToFsPath(path), error);
     return OpenFile(path);
 }
 
@@ -81,12 +85,20 @@ bool CTextFileWriter::OpenFile(const QString& path)
         m_file.close();
     m_failed = false;
     m_replacedPath.clear();
+    m_openPath = path;
+#ifdef Q_OS_WIN
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_failed = true;
-        return false;
-    }
-    return true;
+    const bool opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+#else
+    // Opened by its bytes: a name that is not UTF-8 is written where it belongs.
+    const int fd = ::open(ToFsPath(path).c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const bool opened = fd >= 0 && m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (fd >= 0 && !opened)
+        ::close(fd);
+#endif
+    m_failed = !opened;
+    return opened;
 }
 
 bool CTextFileWriter::Write(const QByteArray& bytes)
@@ -110,6 +122,12 @@ bool CTextFileWriter::WriteLatin1Line(const QString& text)
     return WriteLine(text.toLatin1());
 }
 
+void CTextFileWriter::RemoveOpenFile()
+{
+    std::error_code error;
+    std::filesystem::remove(ToFsPath(m_openPath), error);
+}
+
 bool CTextFileWriter::Close()
 {
     if (!m_file.isOpen())
@@ -124,8 +142,8 @@ bool CTextFileWriter::Close()
         const QString replaced = m_replacedPath;
         m_replacedPath.clear();
         if (m_failed)
-            m_file.remove();
-        else if (!ReplaceWithTemporary(m_file.fileName(), replaced))
+            RemoveOpenFile();
+        else if (!ReplaceWithTemporary(m_openPath, replaced))
             m_failed = true;
     }
     return !m_failed;

@@ -43,8 +43,11 @@ public:
 
 private:
     bool OpenFile(const QString& path);
+    // Removes the file being written (a failed or abandoned replacement).
+    void RemoveOpenFile();
 
     QFile m_file;
     QString m_replacedPath;  // the path taken over on Close, after OpenReplacing
+    QString m_openPath;      // the file written now (the one beside, after OpenReplacing)
     bool m_failed = false;
 };

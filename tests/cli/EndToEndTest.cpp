@@ -2,11 +2,13 @@
 // folder its markup links to), run as a user would run them: through the command-line program.
 #include "cli/CommandLine.h"
 #include "common/TempTree.h"
+#include "support/FileSystem.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -14,6 +16,18 @@
 #include <pugixml.hpp>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+
+#include <filesystem>
+#include <system_error>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -172,5 +186,167 @@ TEST_F(EndToEndTest, GlobalRunLeavesOnlyTheArchiveWithTheFilteredPackage)
     EXPECT_EQ(entries.value(QStringLiteral("Plant/SWLocation.xml")),
               m_tree.ReadFile(QStringLiteral("Plant/SWLocation.xml")));
 }
+
+#ifndef Q_OS_WIN
+// Every entry below `root` as it lies on disk, links not followed, keyed by its relative path
+// in the file system's bytes: a file's content, "<folder>", "-> target" for a link, "<other>".
+QMap<QByteArray, QByteArray> RawSnapshot(const QString& root)
+{
+    namespace fs = std::filesystem;
+    QMap<QByteArray, QByteArray> entries;
+    std::error_code ec;
+    const fs::path base = ToFsPath(root);
+    for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const QByteArray name = QByteArray::fromStdString(fs::relative(it->path(), base, ec).native());
+        QByteArray bytes;
+        if (it->is_symlink(ec))
+            bytes = "-> " + QByteArray::fromStdString(fs::read_symlink(it->path(), ec).native());
+        else if (it->is_directory(ec))
+            bytes = "<folder>";
+        else if (!it->is_regular_file(ec) || !ReadWholeFile(FromFsPath(it->path()), bytes))
+            bytes = "<other>";
+        entries.insert(name, bytes);
+    }
+    return entries;
+}
+
+// A source that holds what real disks hold besides the sample: names that are not UTF-8, links
+// to files (relative and absolute), a link to a folder, a loop, a link that points nowhere and
+// a pipe.
+class MixedSourceTest : public EndToEndTest {
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        namespace fs = std::filesystem;
+        const QString plant = m_tree.Path(QStringLiteral("Plant"));
+        const fs::path unit1 = ToFsPath(plant + QStringLiteral("/Unit1"));
+        m_tree.WriteFile(QStringLiteral("Plant/Unit1/notes.txt"), "notes");
+        ASSERT_TRUE(CopyFileTo(plant + QStringLiteral("/Unit1/notes.txt"),
+                               plant + QStringLiteral("/Unit1/") + PathFromNativeBytes("caf\xE9.txt")));
+        ASSERT_TRUE(fs::create_directory(ToFsPath(plant + QLatin1Char('/') + PathFromNativeBytes("Docs\xFF"))));
+        // A whole site under a name that is not UTF-8.
+        ASSERT_TRUE(CopyFileTo(plant + QStringLiteral("/Unit2"), plant + QLatin1Char('/') + PathFromNativeBytes("Unit\xE9")));
+        m_tree.WriteFile(QStringLiteral("odd.txt"), "odd");
+        ASSERT_TRUE(CopyFileTo(m_tree.Path(QStringLiteral("odd.txt")),
+                               plant + QLatin1Char('/') + PathFromNativeBytes("Docs\xFF/n\xFE.txt")));
+        fs::create_symlink("notes.txt", unit1 / "relative.txt");
+        fs::create_symlink(ToFsPath(plant + QStringLiteral("/Unit1/notes.txt")), unit1 / "absolute.txt");
+        fs::create_symlink(ToFsPath(m_tree.Path(QStringLiteral("Library"))), unit1 / "Library");
+        fs::create_symlink("..", unit1 / "loop");
+        fs::create_symlink("gone.txt", unit1 / "dangling.txt");
+        ASSERT_EQ(::mkfifo((unit1 / "pipe").c_str(), 0600), 0);
+        m_sourceBefore = RawSnapshot(plant);
+    }
+
+    // The pack log's warnings, as the log shows them.
+    QStringList ExpectedWarnings() const
+    {
+        const QString unit1 = m_tree.Path(QStringLiteral("Plant/Unit1")) + QLatin1Char('/');
+        return {QStringLiteral("Warning: left out ") + unit1
+                    + QStringLiteral("dangling.txt: a link that points nowhere"),
+                QStringLiteral("Warning: left out ") + unit1
+                    + QStringLiteral("loop: a link that leads back into its own folder"),
+                QStringLiteral("Warning: left out ") + unit1 + QStringLiteral("pipe: a pipe")};
+    }
+
+    static QStringList SortedWarnings(const QByteArray& log)
+    {
+        QStringList warnings;
+        for (const QString& line : QString::fromLatin1(log).split(QStringLiteral("\r\n"))) {
+            if (line.startsWith(QStringLiteral("Warning: left out ")))
+                warnings.append(line);
+        }
+        warnings.sort();
+        return warnings;
+    }
+
+    QMap<QByteArray, QByteArray> m_sourceBefore;
+};
+
+TEST_F(MixedSourceTest, OrdinaryPackageHoldsEveryFileUnderItsOwnBytesAndNoLink)
+{
+    ASSERT_EQ(Run({m_tree.Path(QStringLiteral("Plant")), m_tree.Path(QStringLiteral("out"))}), kExitPacked)
+        << m_errors.toStdString();
+
+    const QMap<QByteArray, QByteArray> package = RawSnapshot(m_tree.Path(QStringLiteral("out")));
+    for (auto it = package.begin(); it != package.end(); ++it) {
+        EXPECT_FALSE(it.value().startsWith("-> ")) << it.key().toStdString();
+        EXPECT_NE(it.value(), QByteArray("<other>")) << it.key().toStdString();
+    }
+    EXPECT_EQ(package.value("Unit1/caf\xE9.txt"), QByteArray("notes"));
+    EXPECT_EQ(package.value("Docs\xFF/n\xFE.txt"), QByteArray("odd"));
+    // The site under its own bytes was found and prepared like the others: a new site GUID.
+    const QStringList uids = Texts(package.value("Unit\xE9/CubeMapMeta.xml"), "//Qarn:Uid");
+    ASSERT_EQ(uids.size(), 1);
+    EXPECT_TRUE(kGuid.match(uids.first()).hasMatch()) << uids.first().toStdString();
+    EXPECT_NE(uids, Texts(m_sourceBefore.value("Unit\xE9/CubeMapMeta.xml"), "//Qarn:Uid"));
+    EXPECT_EQ(package.value("Unit1/relative.txt"), QByteArray("notes"));
+    EXPECT_EQ(package.value("Unit1/absolute.txt"), QByteArray("notes"));
+    const QMap<QByteArray, QByteArray> library = RawSnapshot(m_tree.Path(QStringLiteral("Library")));
+    for (auto it = library.begin(); it != library.end(); ++it)
+        EXPECT_EQ(package.value("Unit1/Library/" + it.key()), it.value()) << it.key().toStdString();
+    for (const char* leftOut : {"Unit1/loop", "Unit1/dangling.txt", "Unit1/pipe"})
+        EXPECT_FALSE(package.contains(leftOut)) << leftOut;
+
+    EXPECT_EQ(SortedWarnings(m_tree.ReadFile(QStringLiteral("out/PackLog.txt"))), ExpectedWarnings());
+    EXPECT_EQ(RawSnapshot(m_tree.Path(QStringLiteral("Plant"))), m_sourceBefore);
+}
+
+// The files of a zip archive by the stored bytes of their names, read by Python's zipfile.
+QMap<QByteArray, QByteArray> ArchiveFiles(const QString& path)
+{
+    static const char* const kScript =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+        "    for i in z.infolist():\n"
+        "        if i.is_dir(): continue\n"
+        "        raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+        "        print(raw.hex(), z.read(i).hex())\n";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kScript), path});
+    python.waitForFinished(60000);
+    QMap<QByteArray, QByteArray> files;
+    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 2)
+            files.insert(QByteArray::fromHex(fields.at(0)), QByteArray::fromHex(fields.at(1)));
+    }
+    return files;
+}
+
+TEST_F(MixedSourceTest, ArchiveHoldsEveryFileUnderItsOwnBytes)
+{
+    ASSERT_EQ(Run({QStringLiteral("--global"), m_tree.Path(QStringLiteral("Plant")),
+                   m_tree.Path(QStringLiteral("out"))}),
+              kExitPacked)
+        << m_errors.toStdString();
+
+    const QMap<QByteArray, QByteArray> archive = ArchiveFiles(m_tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    EXPECT_EQ(archive.value("Plant/Unit1/caf\xE9.txt"), QByteArray("notes"));
+    EXPECT_EQ(archive.value("Plant/Docs\xFF/n\xFE.txt"), QByteArray("odd"));
+    EXPECT_EQ(archive.value("Plant/Unit1/relative.txt"), QByteArray("notes"));
+    EXPECT_EQ(archive.value("Plant/Unit1/absolute.txt"), QByteArray("notes"));
+    EXPECT_TRUE(archive.contains("Plant/Unit\xE9/CubeMapMeta.xml"));
+    const QMap<QByteArray, QByteArray> library = RawSnapshot(m_tree.Path(QStringLiteral("Library")));
+    for (auto it = library.begin(); it != library.end(); ++it) {
+        if (it.value() != "<folder>") {
+            EXPECT_EQ(archive.value("Plant/Unit1/Library/" + it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    for (auto it = archive.begin(); it != archive.end(); ++it) {
+        for (const char* leftOut : {"/loop", "/dangling.txt", "/pipe"})
+            EXPECT_FALSE(it.key().contains(leftOut)) << it.key().toStdString();
+    }
+
+    EXPECT_EQ(SortedWarnings(m_tree.ReadFile(QStringLiteral("out/PackLog.txt"))), ExpectedWarnings());
+    // The scan-world file is written into the source by design; nothing else changed.
+    QMap<QByteArray, QByteArray> source = RawSnapshot(m_tree.Path(QStringLiteral("Plant")));
+    source.remove("SWLocation.xml");
+    QMap<QByteArray, QByteArray> before = m_sourceBefore;
+    before.remove("SWLocation.xml");
+    EXPECT_EQ(source, before);
+}
+#endif
 
 } // namespace

@@ -173,7 +173,7 @@ TEST_F(TerminalRunTest, RunOnATerminalShowsTheProgressLine)
     int status = -1;
     const QByteArray written = RunOnTerminal({Sample(), Out()}, status);
     EXPECT_EQ(status, kExitPacked) << written.constData();
-    EXPECT_TRUE(written.contains("\r[ 25%] Packing")) << written.constData();
+    EXPECT_TRUE(written.contains("\r[ 25%] ")) << written.constData();
     EXPECT_TRUE(written.contains("\r[100%] Packing")) << written.constData();
     EXPECT_TRUE(written.contains("Vantora Ferrolo: The package is generated successfully at"));
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace {
 
@@ -128,8 +129,8 @@ TEST_F(RunResultTest, ProgressLineOnATerminalRewritesItselfAndLeavesMessagesWhol
     EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[ 12%] Packing"))) << m_errors.toStdString();
     EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[100%] Packing"))) << m_errors.toStdString();
     // ...which is wiped before a message, so the message starts at the margin.
-    EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[100%] Packing\r") + QString(14, QLatin1Char(' '))
-                                  + QStringLiteral("\rVantora Ferrolo: The package is generated")))
+    EXPECT_TRUE(m_errors.contains(QRegularExpression(
+        QStringLiteral("\r\\[100%\\] Packing *\r +\rVantora Ferrolo: The package is generated"))))
         << m_errors.toStdString();
     EXPECT_FALSE(m_errors.contains(QLatin1Char('\n') + QStringLiteral("[")));
 }

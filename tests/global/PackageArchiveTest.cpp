@@ -371,17 +371,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FullDiskRow{"at_the_last_write", 1}, FullDiskRow{"inside_a_large_file", 2 * 1024 * 1024}),
     [](const ::testing::TestParamInfo<FullDiskRow>& info) { return std::string(info.param.rowName); });
 
-TEST_F(PackageArchiveTest, UnreadableFileFailsTheArchive)
+TEST_F(PackageArchiveTest, UnreadableFileOrFolderIsLeftOutWithAWarning)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     UseSource(QStringLiteral("Plant"));
     const QString locked = tree.WriteFile(QStringLiteral("out/Package/Plant/locked.txt"), "locked");
+    tree.WriteFile(QStringLiteral("out/Package/Plant/Tiles/t_512.dat"), "tile");
+    tree.WriteFile(QStringLiteral("out/Package/Plant/kept.txt"), "kept");
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    const QString tiles = tree.Path(QStringLiteral("out/Package/Plant/Tiles"));
+    ASSERT_TRUE(QFile::setPermissions(tiles, QFileDevice::WriteOwner));
 
-    EXPECT_FALSE(dialog.CreatePackageArchive());
-    EXPECT_TRUE(ArchiveFolderEntries().isEmpty());
-    EXPECT_EQ(dialog.m_nErrorCount, 1);
+    const bool archived = dialog.CreatePackageArchive();
+    QFile::setPermissions(tiles, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    ASSERT_TRUE(archived);
+    const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"), QStringLiteral("Plant/kept.txt")}));
+    const QString denied = QStringLiteral(": cannot be read: Permission denied");
+    EXPECT_EQ(dialog.m_arrLog, (QStringList{QStringLiteral("Warning: left out ") + tiles + denied,
+                                            QStringLiteral("Warning: left out ") + locked + denied}));
+    EXPECT_EQ(dialog.m_nWarningCount, 2);
+    EXPECT_EQ(dialog.m_nErrorCount, 0);
 }
 #endif
 
@@ -396,10 +408,10 @@ TEST_F(PackageArchiveTest, MissingPackageFolderGivesNoArchive)
 }
 
 #ifdef Q_OS_UNIX
-TEST_F(PackageArchiveTest, TakesLinkedFilesButNeverEntersLinkedFolders)
+TEST_F(PackageArchiveTest, TakesLinksAsTheirContentAndLeavesOutLoops)
 {
     UseSource(QStringLiteral("Plant"));
-    const QString outside = tree.WriteFile(QStringLiteral("outside/secret.txt"), "outside");
+    tree.WriteFile(QStringLiteral("outside/secret.txt"), "outside");
     tree.WriteFile(QStringLiteral("out/Package/Plant/real.txt"), "linked content");
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("out/Package/Plant/real.txt")),
                             tree.Path(QStringLiteral("out/Package/Plant/link.txt"))));
@@ -407,13 +419,18 @@ TEST_F(PackageArchiveTest, TakesLinkedFilesButNeverEntersLinkedFolders)
                             tree.Path(QStringLiteral("out/Package/Plant/outside"))));
     ASSERT_TRUE(QFile::link(tree.Path(QStringLiteral("out/Package")),
                             tree.Path(QStringLiteral("out/Package/Plant/loop"))));
-    Q_UNUSED(outside);
 
     ASSERT_TRUE(dialog.CreatePackageArchive());
     const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
     EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"), QStringLiteral("Plant/link.txt"),
+                                           QStringLiteral("Plant/outside/"),
+                                           QStringLiteral("Plant/outside/secret.txt"),
                                            QStringLiteral("Plant/real.txt")}));
     EXPECT_EQ(entries.value(QStringLiteral("Plant/link.txt")).content, QByteArray("linked content"));
+    EXPECT_EQ(entries.value(QStringLiteral("Plant/outside/secret.txt")).content, QByteArray("outside"));
+    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Warning: left out ")
+                                           + tree.Path(QStringLiteral("out/Package/Plant/loop"))
+                                           + QStringLiteral(": a link that leads back into its own folder")});
 }
 #endif
 

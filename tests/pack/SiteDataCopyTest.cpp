@@ -2,10 +2,55 @@
 // progress bar moving one step per entry of the source folder.
 #include "PackFixture.h"
 
+#include "platform/PathRules.h"
+#include "support/FileSystem.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+
+#include <filesystem>
+#include <system_error>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
+
+namespace fs = std::filesystem;
+
+bool MakeLink(const QString& target, const QString& link)
+{
+    std::error_code ec;
+    fs::create_symlink(ToFsPath(target), ToFsPath(link), ec);
+    return !ec;
+}
+
+// Every entry below `root` as it lies on disk (links not followed), keyed by its relative path
+// in the file system's bytes: a file's content, "<folder>", "<link>" or "<other>".
+QMap<QByteArray, QByteArray> Entries(const QString& root)
+{
+    QMap<QByteArray, QByteArray> entries;
+    std::error_code ec;
+    const fs::path base = ToFsPath(root);
+    for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const QByteArray name = QByteArray::fromStdString(fs::relative(it->path(), base, ec).native());
+        if (it->is_symlink(ec)) {
+            entries.insert(name, "<link>");
+        } else if (it->is_directory(ec)) {
+            entries.insert(name, "<folder>");
+        } else if (!it->is_regular_file(ec)) {
+            entries.insert(name, "<other>");
+        } else {
+            QByteArray bytes;
+            ReadWholeFile(FromFsPath(it->path()), bytes);
+            entries.insert(name, bytes);
+        }
+    }
+    return entries;
+}
 
 class SiteDataCopyTest : public PackTest {
 protected:
@@ -164,5 +209,137 @@ TEST_F(SiteDataCopyTest, GlobalCopyDoesNotWalkIntoLinkedFolders)
     const QFileInfo loop(tree.Path(QStringLiteral("out/Unit1/loop")));
     EXPECT_TRUE(loop.isSymLink() || !loop.exists());
 }
+
+#ifndef Q_OS_WIN
+// One source tree with everything a real disk may hold: names that are not UTF-8, links to
+// files (relative and absolute), a link to a folder, a loop, a link that points nowhere and a
+// pipe. Both kinds of package hold every file's bytes under its own name and no link, and
+// every entry left out has its warning line.
+class MixedTreeCopyTest : public SiteDataCopyTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MixedTreeCopyTest, LinksArriveAsContentAndEveryLeftOutEntryIsLogged)
+{
+    const QString odd = PathFromNativeBytes(QByteArray("Unit\xE9"));
+    tree.WriteFile(QStringLiteral("src/Unit1/Vantora.xml"), "<Vantora/>");
+    tree.WriteFile(QStringLiteral("shared/manual.txt"), "manual");
+    const QString oddFolder = JoinPath(source, odd);
+    ASSERT_TRUE(fs::create_directory(ToFsPath(oddFolder)));
+    tree.WriteFile(QStringLiteral("src/Unit1/notes.txt"), "notes");
+    ASSERT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src/Unit1/notes.txt")),
+                           JoinPath(oddFolder, PathFromNativeBytes(QByteArray("n\xFF.txt")))));
+    ASSERT_TRUE(MakeLink(QStringLiteral("notes.txt"), tree.Path(QStringLiteral("src/Unit1/relative.txt"))));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("src/Unit1/notes.txt")),
+                         tree.Path(QStringLiteral("src/Unit1/absolute.txt"))));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("shared")), tree.Path(QStringLiteral("src/Unit1/Docs"))));
+    ASSERT_TRUE(MakeLink(QStringLiteral(".."), tree.Path(QStringLiteral("src/Unit1/loop"))));
+    ASSERT_TRUE(MakeLink(QStringLiteral("gone.txt"), tree.Path(QStringLiteral("src/Unit1/dangling.txt"))));
+    ASSERT_EQ(::mkfifo(NativePathBytes(tree.Path(QStringLiteral("src/pipe"))).constData(), 0600), 0);
+    const QMap<QByteArray, QByteArray> sourceBefore = Entries(source);
+    dlg.m_bGlobal = GetParam();
+
+    EXPECT_TRUE(Copy());
+
+    const QMap<QByteArray, QByteArray> package = Entries(destination);
+    EXPECT_EQ(package, (QMap<QByteArray, QByteArray>{
+                           {"Unit1", "<folder>"},
+                           {"Unit1/Vantora.xml", "<Vantora/>"},
+                           {"Unit1/notes.txt", "notes"},
+                           {"Unit1/relative.txt", "notes"},
+                           {"Unit1/absolute.txt", "notes"},
+                           {"Unit1/Docs", "<folder>"},
+                           {"Unit1/Docs/manual.txt", "manual"},
+                           {"Unit\xE9", "<folder>"},
+                           {"Unit\xE9/n\xFF.txt", "notes"}}));
+    QStringList warnings = dlg.m_arrLog;
+    warnings.sort();
+    const QString unit1 = JoinPath(source, QStringLiteral("Unit1"));
+    EXPECT_EQ(warnings, (QStringList{
+                            QStringLiteral("Warning: left out ") + JoinPath(unit1, QStringLiteral("dangling.txt"))
+                                + QStringLiteral(": a link that points nowhere"),
+                            QStringLiteral("Warning: left out ") + JoinPath(unit1, QStringLiteral("loop"))
+                                + QStringLiteral(": a link that leads back into its own folder"),
+                            QStringLiteral("Warning: left out ") + JoinPath(source, QStringLiteral("pipe"))
+                                + QStringLiteral(": a pipe")}));
+    EXPECT_EQ(dlg.m_nWarningCount, 3);
+    EXPECT_EQ(dlg.m_nErrorCount, 0);
+    EXPECT_EQ(Entries(source), sourceBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MixedTreeCopyTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("global") : std::string("ordinary");
+                         });
+
+TEST_F(SiteDataCopyTest, UnreadableFolderFailsAnOrdinaryCopyAndIsLoggedInAGlobalOne)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    tree.WriteFile(QStringLiteral("src/Unit1/Vantora.xml"), "<Vantora/>");
+    const QString tiles = tree.WriteFile(QStringLiteral("src/Unit1/Tiles/t_512.dat"), "tile");
+    const QString tileFolder = tree.Path(QStringLiteral("src/Unit1/Tiles"));
+    ASSERT_EQ(::chmod(NativePathBytes(tileFolder).constData(), 0), 0);
+
+    dlg.m_bGlobal = true;
+    const bool globalCopied = Copy();
+    dlg.m_bGlobal = false;
+    const bool ordinaryCopied = Copy();
+    ::chmod(NativePathBytes(tileFolder).constData(), 0755);
+
+    EXPECT_TRUE(globalCopied);
+    const QString warning =
+        QStringLiteral("Warning: left out ") + tileFolder + QStringLiteral(": cannot be read: Permission denied");
+    EXPECT_EQ(dlg.m_arrLog, QStringList{warning});
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Unit1/Tiles")));
+    EXPECT_FALSE(ordinaryCopied);
+    EXPECT_EQ(dlg.m_nWarningCount, 1);
+}
+#endif
+
+// A host whose user asks to stop once the copy has taken `stopAfter` bytes.
+class StoppingHost : public ScriptedHost {
+public:
+    void ReportWork(const WorkProgress& work) override
+    {
+        if (work.phase == WorkPhase::Copying) {
+            copied = work.done;
+            copyTotal = work.total;
+        }
+    }
+    bool StopRequested() const override { return copied >= stopAfter; }
+
+    quint64 stopAfter = ~quint64(0);
+    quint64 copied = 0;
+    quint64 copyTotal = 0;
+};
+
+class StoppedCopyTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StoppedCopyTest, EndsTheRunAsStoppedWithoutAMessage)
+{
+    TempTree tree;
+    tree.WriteSite(QStringLiteral("src/Unit1"), QStringLiteral("g1"));
+    for (int i = 0; i < 40; ++i)
+        tree.WriteFile(QStringLiteral("src/Unit1/Cubes/t%1_512.dat").arg(i), QByteArray(1000, 't'));
+    StoppingHost host;
+    host.sourceField = tree.Path(QStringLiteral("src"));
+    host.packageField = tree.MakeFolder(QStringLiteral("out"));
+    host.stopAfter = 5000;
+    CFerroloDlg dlg(host);
+    dlg.m_bGlobal = GetParam();
+    tree.MakeFolder(QStringLiteral("out/Package/src"));  // as the input checks leave it
+
+    EXPECT_FALSE(dlg.RunPacking());
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_TRUE(host.messages.isEmpty()) << host.MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_GE(host.copied, 5000u);
+    EXPECT_LT(host.copied, 40000u);
+    // The measure's total is the copy's.
+    EXPECT_GT(host.copyTotal, 40000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StoppedCopyTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("global") : std::string("ordinary");
+                         });
 
 } // namespace

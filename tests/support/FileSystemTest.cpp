@@ -62,9 +62,45 @@ QStringList Sorted(QStringList list)
 
 TEST(PathConversion, KeepsTextOutsideAsciiBothWays)
 {
-    const QString path = QStringLiteral("/tmp/Fähre/日本/naïve.xml");
+    const QString path = QStringLiteral("/tmp/Fähre/日本/naïve.xml \U0001F600");
     EXPECT_EQ(FromFsPath(ToFsPath(path)), path);
+    EXPECT_EQ(DisplayPath(path), path);
 }
+
+#ifndef Q_OS_WIN
+// Names that are not UTF-8: each row's bytes must come back from the path text unchanged,
+// and show with U+FFFD where a byte is not UTF-8.
+struct NativeNameCase {
+    const char* name;
+    QByteArray bytes;
+    const char* shown;  // UTF-8
+};
+
+class NativeNameTest : public ::testing::TestWithParam<NativeNameCase> {};
+
+TEST_P(NativeNameTest, BytesSurviveThePathTextAndShowReadably)
+{
+    const QByteArray bytes = GetParam().bytes;
+    const QString text = FromFsPath(fs::path(bytes.toStdString()));
+    EXPECT_EQ(ToFsPath(text).native(), bytes.toStdString());
+    EXPECT_EQ(NativePathBytes(text), bytes);
+    EXPECT_EQ(PathFromNativeBytes(bytes), text);
+    EXPECT_EQ(DisplayPath(text), QString::fromUtf8(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, NativeNameTest,
+    ::testing::Values(
+        NativeNameCase{"latin1_letter", QByteArray("/d/caf\xE9.xml"), "/d/caf\xEF\xBF\xBD.xml"},
+        NativeNameCase{"lone_continuation", QByteArray("a\x80" "b"), "a\xEF\xBF\xBD" "b"},
+        NativeNameCase{"overlong_slash", QByteArray("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        NativeNameCase{"encoded_surrogate", QByteArray("\xED\xB2\x80"),
+                       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        NativeNameCase{"cut_sequence_at_end", QByteArray("x\xE2\x82"), "x\xEF\xBF\xBD\xEF\xBF\xBD"},
+        NativeNameCase{"valid_utf8_untouched", QByteArray("F\xC3\xA4hre/\xF0\x9F\x98\x80"),
+                       "F\xC3\xA4hre/\xF0\x9F\x98\x80"}),
+    [](const ::testing::TestParamInfo<NativeNameCase>& info) { return std::string(info.param.name); });
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // MeasureFolder
@@ -144,7 +180,7 @@ TEST_F(MeasureFolderTest, MissingFolderFailsWithZeroes)
     EXPECT_EQ(files, 0);
 }
 
-TEST_F(MeasureFolderTest, LinkLoopIsCountedAsItselfAndNotEntered)
+TEST_F(MeasureFolderTest, LinkLoopCountsNothingAndIsNotEntered)
 {
     tree.WriteFile(QStringLiteral("r/sub/a.bin"), "abc");
     const QString target = tree.Path(QStringLiteral("r"));
@@ -152,22 +188,23 @@ TEST_F(MeasureFolderTest, LinkLoopIsCountedAsItselfAndNotEntered)
 
     EXPECT_TRUE(MeasureFolder(target, true, false, &size, &folders, &files));
     EXPECT_EQ(folders, 1);
-    EXPECT_EQ(files, 2); // a.bin and the link itself
-    // The link adds at most its own few bytes, never the tree it points back to again.
-    EXPECT_GE(size, 3u);
-    EXPECT_LE(size, 3u + static_cast<quint64>(target.toUtf8().size()));
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(size, 3u);
 }
 
-TEST_F(MeasureFolderTest, LinkToFolderOutsideDoesNotAddItsFiles)
+TEST_F(MeasureFolderTest, LinksCountAsWhatTheyPointTo)
 {
+    // The copy takes a link's content, so the space check must count it.
     tree.WriteFile(QStringLiteral("outside/big.bin"), QByteArray(100000, 'x'));
     tree.WriteFile(QStringLiteral("r/a.bin"), "abc");
     ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("outside")), tree.Path(QStringLiteral("r/link"))));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("r/a.bin")), tree.Path(QStringLiteral("r/file-link"))));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("gone")), tree.Path(QStringLiteral("r/dangling"))));
 
     EXPECT_TRUE(MeasureFolder(tree.Path(QStringLiteral("r")), true, false, &size, &folders, &files));
-    EXPECT_LT(size, 1000u);
-    EXPECT_EQ(folders, 0);
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(size, 100006u);
+    EXPECT_EQ(folders, 1);
+    EXPECT_EQ(files, 3);
 }
 
 TEST_F(MeasureFolderTest, FolderAskedForThroughALinkIsMeasured)
@@ -190,7 +227,8 @@ TEST_F(MeasureFolderTest, UnsearchableSubFolderMeasuredLastMakesResultFalse)
 
     EXPECT_FALSE(MeasureFolder(tree.Path(QStringLiteral("r")), true, false, &size, &folders, &files));
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(folders, 1);
+    // Left out like every entry that cannot be read: not counted either.
+    EXPECT_EQ(folders, 0);
     EXPECT_EQ(files, 0);
     SetPermissions(locked, fs::perms::owner_all);
 }
@@ -397,10 +435,16 @@ TEST(CopyFileTo, ReportsProgressForEveryFileOfAFolder)
     tree.WriteFile(QStringLiteral("src/Site/Vantora.xml"), "<Vantora/>");
     tree.WriteFile(QStringLiteral("src/Site/Cubes/a.jpg"), "jpg");
     tree.WriteFile(QStringLiteral("src/Site/Cubes/deep/b.dat"), QByteArray(70000, 'd'));
+    quint64 last = 0;
     int calls = 0;
     EXPECT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src/Site")), tree.Path(QStringLiteral("dst")),
-                           [&calls] { ++calls; }));
+                           [&](quint64 bytes) {
+                               ++calls;
+                               last = bytes;
+                               return true;
+                           }));
     EXPECT_GE(calls, 3);
+    EXPECT_EQ(last, 70000u + 10u + 3u);
 }
 
 #ifndef Q_OS_WIN
@@ -417,18 +461,24 @@ TEST(CopyFileTo, PipeInTheSourceIsLeftOutInsteadOfBlockingTheCopy)
 }
 #endif
 
-TEST(CopyFileTo, LinksAreCopiedAsLinksSoALoopEnds)
+TEST(CopyFileTo, LinksArriveAsTheirContentAndALoopIsLeftOut)
 {
     TempTree tree;
     tree.WriteFile(QStringLiteral("src/a.bin"), "abc");
+    tree.WriteFile(QStringLiteral("shared/doc.txt"), "doc");
     ASSERT_TRUE(MakeLink(QStringLiteral(".."), tree.Path(QStringLiteral("src/loop"))));
+    ASSERT_TRUE(MakeLink(QStringLiteral("a.bin"), tree.Path(QStringLiteral("src/relative.bin"))));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("shared")), tree.Path(QStringLiteral("src/docs"))));
 
     EXPECT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst"))));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/a.bin")), QByteArray("abc"));
-    EXPECT_TRUE(IsLink(tree.Path(QStringLiteral("dst/loop"))));
-    std::error_code ec;
-    EXPECT_EQ(fs::read_symlink(ToFsPath(tree.Path(QStringLiteral("dst/loop"))), ec), fs::path(".."));
-    // Copying again replaces the link rather than failing on it.
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/relative.bin")), QByteArray("abc"));
+    EXPECT_FALSE(IsLink(tree.Path(QStringLiteral("dst/relative.bin"))));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/docs/doc.txt")), QByteArray("doc"));
+    EXPECT_FALSE(IsLink(tree.Path(QStringLiteral("dst/docs"))));
+    // The loop leads back into the source's own ancestors: nothing arrives for it.
+    EXPECT_FALSE(tree.Exists(QStringLiteral("dst/loop")));
+    // Copying again merges into what the first copy made.
     EXPECT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst"))));
 }
 

@@ -1,0 +1,50 @@
+// Copying a folder tree as the walk sees it: folders are made in walk order by the walking
+// thread, files are copied by a small pool of workers (one file per task, a bounded queue, so
+// memory stays flat however many files there are), links arrive as their content, and every
+// call back to the caller (filter, left-out entries, progress) comes from the walking thread
+// in walk order, so what a caller logs does not depend on the workers' timing.
+#pragma once
+
+#include "support/TreeWalk.h"
+
+#include <QString>
+
+#include <functional>
+
+struct TreeCopyRules {
+    // Whether an entry (folder or file) goes into the copy; a folder left out here is not
+    // entered. Unset: everything goes.
+    std::function<bool(const TreeEntry&)> keep;
+    // An entry the copy leaves out for a reason of its own (loop, link pointing nowhere,
+    // pipe, device, socket, and with `leaveOutUnreadable` an entry that cannot be read).
+    std::function<void(const TreeEntry&)> leftOut;
+    // The source folder's own entries were read: `count` of them follow.
+    std::function<void(int count)> rootListed;
+    // Before each of the source folder's own entries is handled, kept or not.
+    std::function<void(const TreeEntry&)> topEntry;
+    // The bytes copied so far, after every file and every large block; false stops the copy.
+    std::function<bool(quint64 bytes)> progress;
+    // True: a file or folder that cannot be read is left out and the copy goes on (the copy
+    // is then done by the walking thread alone). False: it fails the copy.
+    bool leaveOutUnreadable = false;
+    // Worker threads copying files; 1 copies on the walking thread.
+    int workers = 1;
+};
+
+enum class TreeCopyEnd { Copied, Failed, Stopped };
+
+struct TreeCopyTotals {
+    quint64 files = 0;
+    quint64 bytes = 0;
+};
+
+// Copies the content of the folder `source` into the folder `destination` (which must
+// exist; folders already there are merged into, files replaced). Failed at the first file
+// or folder that cannot be written (or read, see the rules); the rest is then not copied.
+// `copied`, when given, receives the files and bytes copied.
+TreeCopyEnd CopyTree(const QString& source, const QString& destination,
+                     const TreeCopyRules& rules, TreeCopyTotals* copied = nullptr);
+
+// The number of workers for a copy that may use every core: two at least (reading one file
+// while writing another pays even on one core), at most four.
+int CopyWorkerCount();

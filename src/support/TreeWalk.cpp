@@ -1,0 +1,378 @@
+#include "support/TreeWalk.h"
+
+#include "platform/PathRules.h"
+#include "support/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <system_error>
+#else
+#include "support/PosixFileTree.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+TreeEntry LeftOutEntry(TreeEntry entry, LeftOutReason reason, int error = 0)
+{
+    entry.kind = TreeEntry::Kind::LeftOut;
+    entry.reason = reason;
+    entry.error = error;
+    return entry;
+}
+
+QString ReasonText(const TreeEntry& entry)
+{
+    switch (entry.reason) {
+    case LeftOutReason::LinkNowhere:
+        return QStringLiteral("a link that points nowhere");
+    case LeftOutReason::LinkLoop:
+        return QStringLiteral("a link that leads back into its own folder");
+    case LeftOutReason::Destination:
+        return QStringLiteral("a link into the package being made");
+    case LeftOutReason::Pipe:
+        return QStringLiteral("a pipe");
+    case LeftOutReason::Device:
+        return QStringLiteral("a device");
+    case LeftOutReason::Socket:
+        return QStringLiteral("a socket");
+    case LeftOutReason::Unreadable:
+        break;
+    }
+    return QStringLiteral("cannot be read: ")
+           + QString::fromLocal8Bit(std::strerror(entry.error ? entry.error : EIO));
+}
+
+} // namespace
+
+QString TreeEntryPath(const QString& root, const TreeEntry& entry)
+{
+    QString relative = PathFromNativeBytes(entry.relativePath);
+    relative.replace(QLatin1Char('/'), PathSeparator());
+    return JoinPath(root, relative);
+}
+
+QString LeftOutWarning(const QString& path, const TreeEntry& entry)
+{
+    return QStringLiteral("Warning: left out ") + path + QStringLiteral(": ") + ReasonText(entry);
+}
+
+#ifndef Q_OS_WIN
+
+FolderHandle::~FolderHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+namespace {
+
+using posix_tree::FolderEntry;
+
+void TakeTimes(const struct stat& info, TreeEntry& entry)
+{
+    entry.modifiedSeconds = info.st_mtim.tv_sec;
+    entry.modifiedNanoseconds = qint32(info.st_mtim.tv_nsec);
+    entry.mode = quint32(info.st_mode & 07777);
+}
+
+using Identity = std::pair<dev_t, ino_t>;
+
+class Walker {
+public:
+    Walker(ITreeVisitor& visitor, const WalkOptions& options)
+        : m_visitor(visitor), m_sortByName(options.sortByName)
+    {
+        struct stat info;
+        if (!options.destination.isEmpty() && ::stat(ToFsPath(options.destination).c_str(), &info) == 0)
+            m_destination = {info.st_dev, info.st_ino};
+    }
+
+    WalkEnd WalkRoot(const QString& root)
+    {
+        const int fd = ::open(ToFsPath(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return WalkEnd::RootUnreadable;
+        const auto folder = std::make_shared<const FolderHandle>(fd);
+        std::vector<FolderEntry> entries;
+        if (!AddAncestors(fd) || !posix_tree::ReadFolder(fd, entries))
+            return WalkEnd::RootUnreadable;
+        m_visitor.RootListed(int(entries.size()));
+        return WalkEntries(folder, entries, QByteArray(), 1) == WalkStep::Stop ? WalkEnd::Stopped
+                                                                                : WalkEnd::Walked;
+    }
+
+private:
+    // The walked folder and every folder above it up to the file system's root: a link to any
+    // of them would take the walk round in a circle.
+    bool AddAncestors(int root)
+    {
+        struct stat info;
+        if (::fstat(root, &info) != 0)
+            return false;
+        m_ancestors.push_back({info.st_dev, info.st_ino});
+        int current = ::openat(root, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (current >= 0 && ::fstat(current, &info) == 0) {
+            const Identity parent{info.st_dev, info.st_ino};
+            if (std::find(m_ancestors.begin(), m_ancestors.end(), parent) != m_ancestors.end())
+                break;
+            m_ancestors.insert(m_ancestors.begin(), parent);
+            const int up = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(current);
+            current = up;
+        }
+        if (current >= 0)
+            ::close(current);
+        return true;
+    }
+
+    WalkStep WalkEntries(const std::shared_ptr<const FolderHandle>& folder,
+                         std::vector<FolderEntry>& entries, const QByteArray& prefix, int depth)
+    {
+        if (m_sortByName) {
+            std::sort(entries.begin(), entries.end(),
+                      [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        }
+        for (const FolderEntry& found : entries) {
+            TreeEntry entry;
+            entry.name = QByteArray(found.name.data(), int(found.name.size()));
+            entry.relativePath = prefix.isEmpty() ? entry.name : prefix + '/' + entry.name;
+            entry.depth = depth;
+            entry.folder = folder;
+            if (Visit(std::move(entry), found.type) == WalkStep::Stop)
+                return WalkStep::Stop;
+        }
+        return WalkStep::Go;
+    }
+
+    // Decides what one entry is and hands it to the visitor.
+    WalkStep Visit(TreeEntry entry, unsigned char type)
+    {
+        const int parent = entry.folder->Fd();
+        const char* name = entry.name.constData();
+        struct stat info;
+        if (type == DT_UNKNOWN || type == DT_REG || type == DT_LNK) {
+            // A file's size and time, or what a link (or an entry of unknown type) is.
+            if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable, errno));
+            if (S_ISLNK(info.st_mode)) {
+                entry.throughLink = true;
+                if (::fstatat(parent, name, &info, 0) != 0) {
+                    const int error = errno;
+                    const bool nowhere = error == ENOENT || error == ENOTDIR || error == ELOOP;
+                    return m_visitor.LeftOut(LeftOutEntry(
+                        entry, nowhere ? LeftOutReason::LinkNowhere : LeftOutReason::Unreadable,
+                        error));
+                }
+            }
+        } else if (type == DT_DIR) {
+            info.st_mode = S_IFDIR;
+        } else {
+            info.st_mode = type == DT_FIFO ? S_IFIFO : type == DT_SOCK ? S_IFSOCK : S_IFCHR;
+        }
+
+        if (S_ISREG(info.st_mode)) {
+            entry.kind = TreeEntry::Kind::File;
+            entry.size = quint64(info.st_size);
+            TakeTimes(info, entry);
+            return m_visitor.VisitFile(entry);
+        }
+        if (S_ISDIR(info.st_mode))
+            return VisitFolder(std::move(entry));
+        if (S_ISFIFO(info.st_mode))
+            return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Pipe));
+        if (S_ISSOCK(info.st_mode))
+            return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Socket));
+        return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Device));
+    }
+
+    WalkStep VisitFolder(TreeEntry entry)
+    {
+        const int parent = entry.folder->Fd();
+        const char* name = entry.name.constData();
+        // A folder link is followed here and only here, after the look above found a folder.
+        const int fd = entry.throughLink
+                           ? ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : posix_tree::OpenFolderAt(parent, name);
+        if (fd < 0)
+            return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable, errno));
+        const auto folder = std::make_shared<const FolderHandle>(fd);
+        struct stat info;
+        if (::fstat(fd, &info) != 0)
+            return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable, errno));
+        const Identity identity{info.st_dev, info.st_ino};
+        if (std::find(m_ancestors.begin(), m_ancestors.end(), identity) != m_ancestors.end())
+            return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::LinkLoop));
+        if (identity == m_destination)
+            return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Destination));
+
+        entry.kind = TreeEntry::Kind::Folder;
+        TakeTimes(info, entry);
+        const WalkStep step = m_visitor.EnterFolder(entry);
+        if (step != WalkStep::Go)
+            return step == WalkStep::Skip ? WalkStep::Go : WalkStep::Stop;
+
+        std::vector<FolderEntry> entries;
+        WalkStep content = WalkStep::Go;
+        if (!posix_tree::ReadFolder(fd, entries))
+            content = m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable, errno));
+        if (content != WalkStep::Stop) {
+            m_ancestors.push_back(identity);
+            content = WalkEntries(folder, entries, entry.relativePath, entry.depth + 1);
+            m_ancestors.pop_back();
+        }
+        if (content == WalkStep::Stop)
+            return WalkStep::Stop;
+        return m_visitor.LeaveFolder(entry) == WalkStep::Stop ? WalkStep::Stop : WalkStep::Go;
+    }
+
+    ITreeVisitor& m_visitor;
+    const bool m_sortByName;
+    // The folders on the current path, from the file system's root: a link into one of them
+    // is a loop.
+    std::vector<Identity> m_ancestors;
+    Identity m_destination{0, 0};
+};
+
+} // namespace
+
+#else
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void TakeTimes(const fs::path& path, TreeEntry& entry)
+{
+    std::error_code error;
+    const auto time = fs::last_write_time(path, error);
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        time.time_since_epoch() - fs::file_time_type::clock::now().time_since_epoch()
+        + std::chrono::system_clock::now().time_since_epoch());
+    entry.modifiedSeconds = qint64(since.count() / 1000000000);
+    entry.modifiedNanoseconds = qint32(since.count() % 1000000000);
+}
+
+class Walker {
+public:
+    Walker(ITreeVisitor& visitor, const WalkOptions& options)
+        : m_visitor(visitor), m_sortByName(options.sortByName)
+    {
+        std::error_code error;
+        if (!options.destination.isEmpty())
+            m_destination = fs::canonical(ToFsPath(options.destination), error);
+    }
+
+    WalkEnd WalkRoot(const QString& root)
+    {
+        const fs::path path = ToFsPath(root);
+        std::vector<fs::path> entries;
+        if (!Read(path, entries))
+            return WalkEnd::RootUnreadable;
+        m_visitor.RootListed(int(entries.size()));
+        std::error_code error;
+        // The walked folder and every folder above it: a link to one of them is a loop.
+        for (fs::path up = fs::canonical(path, error); !error; up = up.parent_path()) {
+            m_ancestors.push_back(up);
+            if (up == up.parent_path())
+                break;
+        }
+        return WalkEntries(entries, QByteArray(), 1) == WalkStep::Stop ? WalkEnd::Stopped
+                                                                       : WalkEnd::Walked;
+    }
+
+private:
+    bool Read(const fs::path& folder, std::vector<fs::path>& entries)
+    {
+        std::error_code error;
+        fs::directory_iterator it(folder, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error))
+            entries.push_back(it->path());
+        if (m_sortByName)
+            std::sort(entries.begin(), entries.end());
+        return !error;
+    }
+
+    WalkStep WalkEntries(const std::vector<fs::path>& entries, const QByteArray& prefix, int depth)
+    {
+        for (const fs::path& path : entries) {
+            TreeEntry entry;
+            entry.name = FromFsPath(path.filename()).toUtf8();
+            entry.relativePath = prefix.isEmpty() ? entry.name : prefix + '/' + entry.name;
+            entry.depth = depth;
+            entry.path = path;
+            if (Visit(std::move(entry)) == WalkStep::Stop)
+                return WalkStep::Stop;
+        }
+        return WalkStep::Go;
+    }
+
+    WalkStep Visit(TreeEntry entry)
+    {
+        std::error_code error;
+        entry.throughLink = fs::is_symlink(fs::symlink_status(entry.path, error));
+        const fs::file_status status = fs::status(entry.path, error);
+        if (error) {
+            return m_visitor.LeftOut(LeftOutEntry(
+                entry, entry.throughLink ? LeftOutReason::LinkNowhere : LeftOutReason::Unreadable,
+                error.value()));
+        }
+        if (fs::is_regular_file(status)) {
+            entry.kind = TreeEntry::Kind::File;
+            entry.size = quint64(fs::file_size(entry.path, error));
+            TakeTimes(entry.path, entry);
+            return m_visitor.VisitFile(entry);
+        }
+        if (!fs::is_directory(status))
+            return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Device));
+
+        const fs::path identity = fs::canonical(entry.path, error);
+        if (std::find(m_ancestors.begin(), m_ancestors.end(), identity) != m_ancestors.end())
+            return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::LinkLoop));
+        if (!m_destination.empty() && identity == m_destination)
+            return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Destination));
+        entry.kind = TreeEntry::Kind::Folder;
+        TakeTimes(entry.path, entry);
+        const WalkStep step = m_visitor.EnterFolder(entry);
+        if (step != WalkStep::Go)
+            return step == WalkStep::Skip ? WalkStep::Go : WalkStep::Stop;
+        std::vector<fs::path> entries;
+        WalkStep content = WalkStep::Go;
+        if (!Read(entry.path, entries))
+            content = m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable));
+        if (content != WalkStep::Stop) {
+            m_ancestors.push_back(identity);
+            content = WalkEntries(entries, entry.relativePath, entry.depth + 1);
+            m_ancestors.pop_back();
+        }
+        if (content == WalkStep::Stop)
+            return WalkStep::Stop;
+        return m_visitor.LeaveFolder(entry) == WalkStep::Stop ? WalkStep::Stop : WalkStep::Go;
+    }
+
+    ITreeVisitor& m_visitor;
+    const bool m_sortByName;
+    std::vector<fs::path> m_ancestors;
+    fs::path m_destination;
+};
+
+} // namespace
+
+#endif
+
+WalkEnd WalkTree(const QString& root, ITreeVisitor& visitor, const WalkOptions& options)
+{
+    Walker walker(visitor, options);
+    return walker.WalkRoot(root);
+}

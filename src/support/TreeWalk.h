@@ -1,0 +1,103 @@
+// The one walk over a folder tree. It decides once per entry what the entry is, and the copy,
+// the measure and the archive act on that decision:
+// - a folder, which is entered (also one reached through a link, unless that folder is one
+//   of its own ancestors on the current path);
+// - a file, with the look at it the walk already took (a link to a file is a file, with its
+//   target's size and time);
+// - left out, with the reason: a link that points nowhere or back into its own folder (one
+//   of its ancestors, also those above the walked folder), the folder being written (reached
+//   through a link), a pipe, a device, a socket, or an entry that cannot be read.
+// On POSIX every entry is looked at relative to its open folder (no path is ever too long),
+// and names stay the bytes the file system holds.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <filesystem>
+#endif
+
+enum class LeftOutReason { LinkNowhere, LinkLoop, Destination, Pipe, Device, Socket, Unreadable };
+
+#ifndef Q_OS_WIN
+// An open folder of the walk, shared by whoever still needs to open entries in it (the copy's
+// workers hold it until their file is done). Closes itself with its last holder.
+class FolderHandle {
+public:
+    explicit FolderHandle(int fd) : m_fd(fd) {}
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+#endif
+
+struct TreeEntry {
+    enum class Kind { Folder, File, LeftOut };
+    Kind kind = Kind::File;
+    QByteArray name;          // the entry's own name, in the file system's bytes
+    QByteArray relativePath;  // below the walked folder, '/'-separated, in the same bytes
+    int depth = 1;            // 1 for the walked folder's own entries
+    bool throughLink = false; // the entry's name is a link; what is reported is its target
+    quint64 size = 0;         // a file's size in bytes
+    qint64 modifiedSeconds = 0;  // last modification (files and folders), seconds and
+    qint32 modifiedNanoseconds = 0;  // nanoseconds since the epoch
+    quint32 mode = 0;         // permission bits
+    LeftOutReason reason = LeftOutReason::Unreadable;  // for Kind::LeftOut
+    int error = 0;            // the system's error number behind an unreadable entry
+#ifdef Q_OS_WIN
+    std::filesystem::path path;  // the entry's full path
+#else
+    // The open folder that holds the entry: the entry can be opened relative to it by `name`.
+    std::shared_ptr<const FolderHandle> folder;
+#endif
+};
+
+enum class WalkStep { Go, Skip, Stop };
+
+// What the walk reports. Each call returns Go to carry on, Stop to end the walk there; Skip
+// from EnterFolder leaves that folder unentered (no LeaveFolder follows then). All calls come
+// from the thread that walks, in walk order.
+class ITreeVisitor {
+public:
+    virtual ~ITreeVisitor() = default;
+    // The walked folder's own entries were read: `count` of them follow.
+    virtual void RootListed(int count) { Q_UNUSED(count); }
+    virtual WalkStep EnterFolder(const TreeEntry& folder) = 0;
+    // After the content of an entered folder (also when reading it broke off).
+    virtual WalkStep LeaveFolder(const TreeEntry& folder)
+    {
+        Q_UNUSED(folder);
+        return WalkStep::Go;
+    }
+    virtual WalkStep VisitFile(const TreeEntry& file) = 0;
+    virtual WalkStep LeftOut(const TreeEntry& entry) = 0;
+};
+
+enum class WalkEnd { Walked, RootUnreadable, Stopped };
+
+struct WalkOptions {
+    // Entries in the byte order of their names instead of the order of the directory search.
+    bool sortByName = false;
+    // A folder the walk never enters (the folder a copy writes into), or empty.
+    QString destination;
+};
+
+// Walks the folder at `root` (which may itself be reached through a link) and everything
+// below it. A folder whose content cannot be read after it was entered is reported as left
+// out between its EnterFolder and LeaveFolder.
+WalkEnd WalkTree(const QString& root, ITreeVisitor& visitor,
+                 const WalkOptions& options = WalkOptions());
+
+// The full path of an entry below `root`, lossless (see ToFsPath), native separators.
+QString TreeEntryPath(const QString& root, const TreeEntry& entry);
+
+// The pack-log line of a left-out entry: "Warning: left out <path>: <reason>".
+QString LeftOutWarning(const QString& path, const TreeEntry& entry);
