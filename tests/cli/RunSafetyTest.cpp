@@ -228,7 +228,11 @@ TEST_P(StopSignalTest, StoppedRunRemovesItsUnfinishedPackageAndExitsWithTheSigna
     ASSERT_TRUE(AwaitEntry(process, c.global ? QStringLiteral("loc/Package/Plant")
                                              : QStringLiteral("loc/pkg/PackLog.txt")))
         << process.readAllStandardError().toStdString();
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX signals";
+#else
     ::kill(pid_t(process.processId()), c.signal);
+#endif
     ASSERT_TRUE(process.waitForFinished(60000));
 
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

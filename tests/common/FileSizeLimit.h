@@ -4,16 +4,25 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <functional>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 // Runs `work` in a child process in which no file can grow past `bytes`, and returns its
-// result (0 to 255), or -1 when the child could not be started or the limit not set.
-inline int RunWithFileSizeLimit(rlim_t bytes, const std::function<int()>& work)
+// result (0 to 255), or -1 when the child could not be started or the limit not set (always on
+// Windows, which has neither fork nor a file-size limit: callers skip there).
+inline int RunWithFileSizeLimit(std::uint64_t bytes, const std::function<int()>& work)
 {
+#ifdef _WIN32
+    (void)bytes;
+    (void)work;
+    return -1;
+#else
     const pid_t child = ::fork();
     if (child < 0)
         return -1;
@@ -22,7 +31,7 @@ inline int RunWithFileSizeLimit(rlim_t bytes, const std::function<int()>& work)
         rlimit limit{};
         if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(255);
-        limit.rlim_cur = bytes;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(255);
         ::_exit(work() & 0xFF);
@@ -31,4 +40,5 @@ inline int RunWithFileSizeLimit(rlim_t bytes, const std::function<int()>& work)
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
         return -1;
     return WEXITSTATUS(status);
+#endif
 }

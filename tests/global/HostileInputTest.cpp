@@ -5,6 +5,7 @@
 #include "global/SitesInfo.h"
 
 #include "app/FerroloDlg.h"
+#include "common/Fifo.h"
 #include "common/FileSizeLimit.h"
 #include "common/ScriptedHost.h"
 #include "common/TempTree.h"
@@ -259,7 +260,7 @@ TEST_P(UnreadablePageTest, AddsNothingAndGetsALine)
     tree.WriteSite(QStringLiteral("pkg/Unit1"), QStringLiteral("guid-1"));
     const QString page = tree.Path(QStringLiteral("pkg/Bad.htm"));
     if (GetParam().pipe)
-        ASSERT_EQ(::mkfifo(ToFsPath(page).c_str(), 0600), 0);
+        ASSERT_TRUE(MakeFifo(page));
     else
         tree.WriteFile(QStringLiteral("pkg/Bad.htm"), GetParam().content);
     tree.MakeFolder(QStringLiteral("pkg/Folder.htm"));  // listed as a page, passed over quietly

@@ -4,6 +4,7 @@
 // hangs, nothing outside the user's data is read, and the source stays as it was.
 #include "MarkupFixture.h"
 
+#include "common/Fifo.h"
 #include "common/FileSizeLimit.h"
 #include "common/TreeSnapshot.h"
 #include "markup/LinkedFiles.h"
@@ -28,7 +29,7 @@ QStringList EntriesOf(const QString& folder)
 void MakePipe(const QString& path)
 {
     QFile::remove(path);
-    ASSERT_EQ(::mkfifo(ToFsPath(path).c_str(), 0600), 0);
+    ASSERT_TRUE(MakeFifo(path));
 }
 
 void MakeLink(const QString& target, const QString& link)

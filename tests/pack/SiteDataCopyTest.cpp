@@ -36,7 +36,7 @@ QMap<QByteArray, QByteArray> Entries(const QString& root)
     std::error_code ec;
     const fs::path base = ToFsPath(root);
     for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-        const QByteArray name = QByteArray::fromStdString(fs::relative(it->path(), base, ec).native());
+        const QByteArray name = QByteArray::fromStdString(fs::relative(it->path(), base, ec).string());
         if (it->is_symlink(ec)) {
             entries.insert(name, "<link>");
         } else if (it->is_directory(ec)) {

@@ -4,6 +4,7 @@
 #include "support/FileSystem.h"
 #include "support/TextFile.h"
 
+#include "common/Fifo.h"
 #include "common/FileSizeLimit.h"
 #include "common/TempTree.h"
 
@@ -62,7 +63,7 @@ QString MakeLinkTo(TempTree& tree, const QString& target)
 QString MakePipe(TempTree& tree, const char* name)
 {
     const QString path = tree.Path(QString::fromLatin1(name));
-    ::mkfifo(ToFsPath(path).c_str(), 0600);
+    MakeFifo(path);
     return path;
 }
 
