@@ -148,6 +148,9 @@ public:
 
     // True once the user asked the run to stop; long steps check it between files.
     bool StopRequested() const { return m_host.StopRequested(); }
+    // Reports how far a long phase has come; false once the user asked the run to stop, so that
+    // a walk's progress callback can hand the answer on as it is.
+    bool ReportWork(const WorkProgress& work);
 
 protected:
     IDialogHost& m_host;

@@ -209,9 +209,7 @@ bool CFerroloDlg::CreatePackageArchive()
     // folder: the pack log lands in the package location and the temporary folder is removed.
     m_strPackageFolder = plan.compressedFolder;
     const CZipWriter::Progress progress = [this, &plan](quint64 bytesDone) {
-        m_host.KeepPainting();
-        m_host.ReportWork({WorkPhase::Archiving, plan.archivePath, bytesDone, 0, true});
-        return !StopRequested();
+        return ReportWork({WorkPhase::Archiving, plan.archivePath, bytesDone, 0, true});
     };
     const ArchiveLeftOut leftOut = [this](const QString& path, const TreeEntry& entry) {
         AddWarningLine(LeftOutWarning(path, entry));

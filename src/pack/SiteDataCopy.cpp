@@ -53,15 +53,9 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     rules.leftOut = [&](const TreeEntry& entry) {
         AddWarningLine(LeftOutWarning(TreeEntryPath(sourceFolder, entry), entry));
     };
-    // A site folder of many gigabytes is one entry: the window repaints during its copy too.
+    // A site folder of many gigabytes is one entry: its copy reports within the file too.
     rules.progress = [this](quint64 bytes) {
-        m_host.KeepPainting();
-        WorkProgress work;
-        work.phase = WorkPhase::Copying;
-        work.done = bytes;
-        work.total = m_nCopiedByteCount;
-        m_host.ReportWork(work);
-        return !StopRequested();
+        return ReportWork({WorkPhase::Copying, QString(), bytes, m_nCopiedByteCount, true});
     };
     if (m_bGlobal) {
         rules.keep = [&sourceFolder](const TreeEntry& entry) {

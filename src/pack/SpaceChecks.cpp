@@ -19,12 +19,7 @@ bool CFerroloDlg::CheckDiskSpace()
     // The measure walks every file of the source: long on a large data set, so it reports and
     // can be stopped. What it finds is also the total of the copy's progress.
     const WorkCallback measured = [this](quint64 files) {
-        WorkProgress work;
-        work.phase = WorkPhase::Measuring;
-        work.done = files;
-        work.inBytes = false;
-        m_host.ReportWork(work);
-        return !StopRequested();
+        return ReportWork({WorkPhase::Measuring, QString(), files, 0, false});
     };
     int fileCount = 0;
     if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize, nullptr, &fileCount, measured))

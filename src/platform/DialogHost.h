@@ -61,14 +61,11 @@ public:
         ShowMessage(text, caption, icon, MessageButtons::Ok);
     }
 
-    // The progress bar. Setting a position also lets a window repaint.
+    // The progress bar, moved at the step boundaries of a run.
     virtual void ShowProgress(bool visible) = 0;
     virtual void SetProgressRange(int lower, int upper) = 0;
     virtual int ProgressPosition() const = 0;
     virtual void SetProgressPosition(int position) = 0;
-    // Called often during long work (per file copied or archived) so that a window can
-    // repaint; it must not let the user start anything. Hosts without a window do nothing.
-    virtual void KeepPainting() {}
 
     // Progress inside a long phase, called often (per file and per large block) from the
     // thread that runs the command. Hosts without a progress display do nothing.

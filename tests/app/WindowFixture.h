@@ -3,14 +3,13 @@
 // window's message boxes and modal dialogs.
 #pragma once
 
+#include "app/window/EventLoopWait.h"
 #include "app/window/FerroloWindow.h"
 #include "common/ScriptedHost.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QList>
 #include <QPointer>
@@ -51,26 +50,6 @@ inline QApplication& TestApplication()
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
     return *application;
-}
-
-// Turns the event loop, idle between looks, until `done` holds or `timeoutMs` passed;
-// returns `done()`.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 120000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    if (!done()) {
-        poll.start();
-        loop.exec();
-    }
-    return done();
 }
 
 // Presses a button of the window and waits until the command it started has ended.

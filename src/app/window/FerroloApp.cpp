@@ -1,16 +1,14 @@
 #include "app/window/FerroloApp.h"
 
 #include "app/window/AboutDlg.h"
+#include "app/window/EventLoopWait.h"
 #include "app/window/FerroloWindow.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
 
 #include <climits>
 #include <cstdio>
@@ -27,24 +25,6 @@ QString AbsoluteFolder(const QString& argument)
 // estimate that follows a few seconds of steady work.
 constexpr int kCopyWaitMs = 60000;
 constexpr int kEstimateWaitMs = 6000;
-
-// Turns the event loop, idle between looks, until `done` holds or `timeoutMs` passed.
-void WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    if (!done()) {
-        poll.start();
-        loop.exec();
-    }
-}
 
 int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
 {
@@ -68,15 +48,15 @@ int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
             picture = window.grab();
         return line->text().contains(QLatin1String(words));
     };
-    WaitFor([&] { return look("Copying"); }, kCopyWaitMs);
-    WaitFor([&] { return look(" left"); }, kEstimateWaitMs);
+    WaitUntil([&] { return look("Copying"); }, kCopyWaitMs);
+    WaitUntil([&] { return look(" left"); }, kEstimateWaitMs);
     const bool saved = !picture.isNull() && picture.save(options.screenshotFile, "PNG");
     if (!saved)
         std::fprintf(stderr, "vantora-ferrolo: can not save %s\n",
                      qPrintable(options.screenshotFile));
 
     window.StopRun();
-    WaitFor([&] { return !window.IsRunning(); }, INT_MAX);
+    WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
     return saved ? 0 : 1;
 }
 
