@@ -175,7 +175,7 @@ private:
     bool AcceptCreation(FolderCreation outcome);
     bool LockRunOn(const QString& folder);
     bool ConfirmAndEmptyPackageFolder();
-    bool EmptyPackageFolder();
+    bool EmptyPackageFolder(quint64 entries);
 
     struct HeldMessage {
         QString text;

@@ -262,24 +262,27 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
     if (ask(IDS_PACKAGE_NOT_EMPTY) != MessageAnswer::Yes
         || ask(IDS_CONFIRM_DELETE) != MessageAnswer::Yes)
         return false;
-    return EmptyPackageFolder();
+    return EmptyPackageFolder(quint64(files) + quint64(folders));
 }
 
-bool CFerroloDlg::EmptyPackageFolder()
+bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
 {
+    // Emptying a large earlier package takes a while: it reports by entries and can be
+    // stopped, and a stopped emptying is no failure to tell about.
+    const WorkCallback emptying = [this, entries](quint64 done) {
+        return ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, entries, false});
+    };
+    const auto failed = [this] {
+        if (!StopRequested())
+            ShowError(LoadResourceString(IDS_DELETE_PACKAGE_FAILED));
+        return false;
+    };
     // The folder itself stays, so the run's lock on it stays valid. A link in the place of the
     // folder is not looked through: only the link goes, and a real folder takes its place.
-    if (!QFileInfo(m_strPackageFolder).isSymLink()) {
-        if (!EmptyFolder(m_strPackageFolder)) {
-            ShowError(LoadResourceString(IDS_DELETE_PACKAGE_FAILED));
-            return false;
-        }
-        return true;
-    }
-    if (!DeleteFolderTree(m_strPackageFolder)) {
-        ShowError(LoadResourceString(IDS_DELETE_PACKAGE_FAILED));
-        return false;
-    }
+    if (!QFileInfo(m_strPackageFolder).isSymLink())
+        return EmptyFolder(m_strPackageFolder, emptying) || failed();
+    if (!DeleteFolderTree(m_strPackageFolder, emptying))
+        return failed();
     // Give the file system a moment to let go of the removed entry before the folder is made.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (CreateFolderWithParents(m_strPackageFolder) != FolderCreation::Created) {
@@ -294,15 +297,20 @@ bool CFerroloDlg::EmptyPackageFolder()
 
 void CFerroloDlg::DeletePreparedFolder()
 {
+    // Reported by entries, and never stopped: this delete is what a stop asks for.
+    const WorkCallback deleting = [this](quint64 done) {
+        ReportWork({WorkPhase::Deleting, QString(), done, 0, false});
+        return true;
+    };
     if (!m_bGlobal) {
-        DeletePath(m_strPackageFolder);
+        DeletePath(m_strPackageFolder, deleting);
         return;
     }
     // Only this run's own staging folder goes; the Package folder above it goes too when
     // nothing else is left in it.
     const QString staging =
         m_strPreparedFolder.isEmpty() ? m_strPackageFolder : m_strPreparedFolder;
-    DeleteFolderTree(staging);
+    DeleteFolderTree(staging, deleting);
     const QString location = GlobalPackageLocationOf(staging, m_strSourceFolder);
     const QString packageRoot = JoinPath(location, QStringLiteral("Package"));
     if (!location.isEmpty() && packageRoot != staging)

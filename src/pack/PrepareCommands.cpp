@@ -10,7 +10,7 @@ void CFerroloDlg::OnPrepare()
 {
     UpdateData(true);
     if (!CheckInputs()) {
-        m_runOutcome = RunOutcome::Refused;
+        m_runOutcome = StopRequested() ? RunOutcome::Cancelled : RunOutcome::Refused;
         m_runLock.Release();
         return;
     }

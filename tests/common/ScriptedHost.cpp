@@ -44,6 +44,16 @@ void ScriptedHost::SetProgressPosition(int newPosition)
     positions.append(newPosition);
 }
 
+void ScriptedHost::ReportWork(const WorkProgress& work)
+{
+    works.append(work);
+}
+
+bool ScriptedHost::StopRequested() const
+{
+    return stopAfterReports >= 0 && works.size() >= stopAfterReports;
+}
+
 QString ScriptedHost::BrowseForFolder(const QString& title, const QString& initialFolder, bool)
 {
     browseTitles.append(title);

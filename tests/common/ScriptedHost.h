@@ -38,6 +38,10 @@ public:
     void SetProgressRange(int lower, int upper) override;
     int ProgressPosition() const override { return position; }
     void SetProgressPosition(int newPosition) override;
+    // Recorded in `works`; a stop is asked for once `stopAfterReports` reports came (never
+    // when negative).
+    void ReportWork(const WorkProgress& work) override;
+    bool StopRequested() const override;
 
     // Returns the next entry of `browseResults` (empty when the script runs out).
     QString BrowseForFolder(const QString& title, const QString& initialFolder,
@@ -59,6 +63,8 @@ public:
     int rangeUpper = 0;
     int position = 0;
     QList<int> positions;  // every position set, in order
+    QList<WorkProgress> works;
+    int stopAfterReports = -1;
 
     QStringList browseResults;
     QStringList browseTitles;

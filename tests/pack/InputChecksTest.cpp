@@ -592,4 +592,32 @@ TEST_F(PackTest, EmptyingKeepsTheFolderAndReplacesALinkWithAFolder)
     EXPECT_EQ(dlg.m_runLock.Folder(), dlg.m_strPackageFolder);
 }
 
+TEST_F(PackTest, EmptyingReportsItsEntriesAndAStoppedEmptyingIsNoFailure)
+{
+    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strPackageFolder = tree.Path(QStringLiteral("out"));
+    for (int i = 0; i < 20; ++i)
+        tree.WriteFile(QStringLiteral("out/old/f%1.bin").arg(i), "earlier package");
+    tree.WriteFile(QStringLiteral("out/PackLog.txt"), "an earlier log");
+
+    // Stopped after the third report: the run ends quietly, the rest stays.
+    host.stopAfterReports = 3;
+    EXPECT_FALSE(dlg.CheckInputs());
+    ASSERT_FALSE(host.works.isEmpty());
+    const WorkProgress& first = host.works.first();
+    EXPECT_EQ(first.phase, WorkPhase::Emptying);
+    EXPECT_FALSE(first.inBytes);
+    EXPECT_EQ(first.total, 22u);  // 21 files and the folder "old"
+    EXPECT_EQ(host.MessageTexts().filter(Text(IDS_DELETE_PACKAGE_FAILED)), QStringList());
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/PackLog.txt")) || tree.Exists(QStringLiteral("out/old")));
+
+    // Not stopped: every entry left goes, and the last report counts them all.
+    host.stopAfterReports = -1;
+    host.works.clear();
+    ASSERT_TRUE(dlg.CheckInputs());
+    ASSERT_FALSE(host.works.isEmpty());
+    EXPECT_LT(host.works.last().total, 22u);
+    EXPECT_EQ(host.works.last().done, host.works.last().total);
+}
+
 } // namespace
