@@ -1,5 +1,6 @@
 #include "app/FerroloDlg.h"
 
+#include "global/PackageEntryList.h"
 #include "platform/PathRules.h"
 #include "support/Messages.h"
 
@@ -25,6 +26,8 @@ QString GlobalPackageLocationOf(const QString& packageFolder, const QString& sou
 }
 
 CFerroloDlg::CFerroloDlg(IDialogHost& host) : m_progress(host), m_host(host) {}
+
+CFerroloDlg::~CFerroloDlg() = default;
 
 bool CFerroloDlg::UpdateData(bool saveAndValidate)
 {

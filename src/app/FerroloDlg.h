@@ -11,8 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
+class CPackageEntryList;
 class CXmlNodeWrapper;
 enum class FolderCreation;
 
@@ -41,7 +43,7 @@ QString GlobalPackageLocationOf(const QString& packageFolder, const QString& sou
 class CFerroloDlg {
 public:
     explicit CFerroloDlg(IDialogHost& host);
-    virtual ~CFerroloDlg() = default;
+    virtual ~CFerroloDlg();
 
     // Data exchange (app/FerroloDlg.cpp). Towards the fields (`saveAndValidate` true) the
     // host's field texts become the folders; towards the controls the folders are shown. In
@@ -93,6 +95,9 @@ public:
     bool PrepareSiteMarkup(const QString& siteFolder, QString& newSiteGuid);
     bool RewriteMarkupLinks(const QString& markupPath, const QString& newSiteGuid);
     bool CopyLinkedFile(const QString& linkPath, QString& storedName);
+    // Where the file that a Global package holds at `path` is read: a path inside the package
+    // folder that the run did not write there is the source's file the package takes.
+    QString PackagedFileSource(const QString& path) const;
     bool SetLoadMarksFlag(const QString& pagePath, bool loadMarks);
     bool RewriteGeoTagLinks();
 
@@ -145,6 +150,10 @@ public:
     // The SWLocation.xml that UpdateScanWorldLocations could not write into the source folder;
     // empty when it wrote it or had nothing to write.
     QByteArray m_unsavedScanWorldLocations;
+    // Global mode: what the package takes from the source folder, listed by the data copy,
+    // which copies only the files the run rewrites or reads in the package folder. The
+    // archive step reads the rest from the source and drops the list.
+    std::unique_ptr<CPackageEntryList> m_globalEntries;
 
     // True once the user asked the run to stop; long steps check it between files.
     bool StopRequested() const { return m_host.StopRequested(); }

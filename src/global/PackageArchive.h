@@ -28,14 +28,28 @@ PackageArchivePlan PlanPackageArchive(const QString& sourceFolder, const QString
 // shrink (letter case ignored). `name` is an entry name or a file name, as bytes.
 bool IsStoredEntry(const QByteArray& name);
 
+// Where the content of a Global package folder comes from when it is archived: the files the
+// run wrote or rewrote lie in the package folder; every other entry the package takes from the
+// source is on the list and read from the source folder.
+class CPackageEntryList;
+struct PackageSources {
+    QString packageFolder;                  // the compressed folder or one of its own entries
+    CPackageEntryList* entries = nullptr;   // read from its start
+    QString sourceFolder;
+};
+
 // Writes a zip file at `zipPath` holding everything below `folder`, under names relative to
-// it ("Plant/", "Plant/Unit1/Vantora.xml"), in name order, each folder before its content;
-// every folder has its own "name/" entry, so empty folders come through. Names keep the bytes
-// they have on disk (UTF-8 on Windows). Hidden files are taken in. A link is taken in as what
-// it points to: a file with its content, a folder with its content unless it leads back into
-// its own ancestors. Loops, links that point nowhere, pipes, devices, sockets and files or
-// folders that cannot be read are left out and told to `leftOut` with their full path.
+// it ("Plant/", "Plant/Unit1/Vantora.xml"), each folder before its content; every folder has
+// its own "name/" entry, so empty folders come through. Names keep the bytes they have on
+// disk (UTF-8 on Windows). Hidden files are taken in. A link is taken in as what it points
+// to: a file with its content, a folder with its content unless it leads back into its own
+// ancestors. Loops, links that point nowhere, pipes, devices, sockets and files or folders
+// that cannot be read are left out and told to `leftOut` with their full path.
 // Every entry carries its file's time and permissions.
+// With `sources.entries`, the package folder's content is the list's entries in their order,
+// each file taken from the package folder where the run wrote one there and from the source
+// folder otherwise, followed by what the run added to the package folder; the rest is in name
+// order.
 // .jpg, .png and .dat files are stored, the rest deflated unless its first block does not
 // shrink. `progress` is called per block archived (CZipWriter) and stops the writing when it
 // returns false. False when `folder` could not be read, the zip file not written, or the
@@ -44,4 +58,5 @@ bool IsStoredEntry(const QByteArray& name);
 using ArchiveLeftOut = std::function<void(const QString& path, const TreeEntry& entry)>;
 bool WriteFolderArchive(const QString& folder, const QString& zipPath,
                         const CZipWriter::Progress& progress,
-                        const ArchiveLeftOut& leftOut = ArchiveLeftOut());
+                        const ArchiveLeftOut& leftOut = ArchiveLeftOut(),
+                        const PackageSources& sources = PackageSources());

@@ -3,6 +3,9 @@
 // another computer. Web addresses are left as they are.
 #include "markup/LinkedFiles.h"
 
+#include "global/PackageEntryList.h"
+#include "pack/GlobalFilter.h"
+#include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/XmlDocument.h"
@@ -240,16 +243,35 @@ bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString&
     return true;
 }
 
+QString CFerroloDlg::PackagedFileSource(const QString& path) const
+{
+    if (!m_globalEntries || PathExists(path) || !IsSameOrInside(path, m_strPackageFolder)
+        || path.size() <= m_strPackageFolder.size())
+        return path;
+    // The package holds the source's file there unless the Global filter leaves it out, by
+    // the file's name or by a folder on its way.
+    const QString relative = path.mid(m_strPackageFolder.size() + 1);
+    const QStringList parts = relative.split(PathSeparator(), Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        if (IsFolderLeftOutOfGlobalPackage(parts.at(i)))
+            return path;
+    }
+    const QString sourcePath = JoinPath(m_strSourceFolder, relative);
+    return IsLeftOutOfGlobalPackage(sourcePath, parts.last()) ? path : sourcePath;
+}
+
 bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
 {
-    if (!PathExists(linkPath)) {
+    // A Global package's geotags link files of the package, which lie in the source folder.
+    const QString readPath = PackagedFileSource(linkPath);
+    if (!PathExists(readPath)) {
         AddErrorLine(LoadResourceString(IDS_ERR_FIND_LINKED_FILE) + linkPath);
         return false;
     }
 
     // Nothing of the system's own folders goes into a package: a link there could carry the
     // environment or endless device data.
-    if (LeadsIntoSystemFolder(linkPath)) {
+    if (LeadsIntoSystemFolder(readPath)) {
         AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath);
         return false;
     }
@@ -270,8 +292,8 @@ bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
     // A Global package keeps the name, so the earlier file's links now show this one; the
     // log tells when that is another file, not the same one found along another path.
     const QString replaced = m_bGlobal ? EarlierSourceOf(storedName, m_arrFilePairs) : QString();
-    const bool replacesOther = !replaced.isEmpty() && !SameFileContent(linkPath, destination);
-    if (!CopyFileContent(linkPath, destination)) {
+    const bool replacesOther = !replaced.isEmpty() && !SameFileContent(readPath, destination);
+    if (!CopyFileContent(readPath, destination)) {
         AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
                      + destination);
         return false;

@@ -1,5 +1,8 @@
 #include "pack/GlobalFilter.h"
 
+#include <algorithm>
+#include <iterator>
+
 bool IsFolderLeftOutOfGlobalPackage(const QString& name)
 {
     return name.endsWith(QLatin1String("images"), Qt::CaseInsensitive);
@@ -20,4 +23,18 @@ bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name)
     return name.endsWith(QLatin1String(".dat"), cs)
         && (sourcePath.contains(QLatin1String("_256."), cs)
             || sourcePath.contains(QLatin1String("_128."), cs));
+}
+
+bool IsOpenedInGlobalPackage(const QByteArray& relativePath, const QString& sharedDataName)
+{
+    const int slash = relativePath.lastIndexOf('/');
+    if (slash < 0)
+        return true;
+    if (relativePath.startsWith(sharedDataName.toUtf8() + '/'))
+        return true;
+    static const char* const kSiteFiles[] = {"CubeMapMeta.xml", "Vantora.xml", "markup.xml",
+                                             "MorvathXUI.xslt"};
+    const QByteArray name = relativePath.mid(slash + 1);
+    return std::any_of(std::begin(kSiteFiles), std::end(kSiteFiles),
+                       [&name](const char* siteFile) { return name == siteFile; });
 }

@@ -2,6 +2,7 @@
 // does not use. Letter case does not count in any of these rules.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // True when a Global package leaves out the folder `name` with everything in it: a name that
@@ -12,3 +13,10 @@ bool IsFolderLeftOutOfGlobalPackage(const QString& name);
 // style sheets and scripts; full-size images and image tiles; small tiles. The path tests look
 // at the whole source path, folders included.
 bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name);
+
+// True for the files of a Global package that the run opens in the package folder, to read or
+// to rewrite them: the files at its top (pages, geotags, the scan-world registration), every
+// site's documents, markup and viewer page, and the shared data folder's files. The run writes
+// only these there; the archive takes every other file the package keeps from the source.
+// `relativePath` is below the source folder, '/'-separated.
+bool IsOpenedInGlobalPackage(const QByteArray& relativePath, const QString& sharedDataName);

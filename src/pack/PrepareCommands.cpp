@@ -3,6 +3,7 @@
 // member of the run context defined in its own subsystem.
 #include "app/FerroloDlg.h"
 
+#include "global/PackageEntryList.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
@@ -79,6 +80,7 @@ bool CFerroloDlg::RunPacking()
         ResetPackLog();
     m_arrFilePairs.clear();
     m_arrFilePairs.shrink_to_fit();
+    m_globalEntries.reset();
     m_strResultPath.clear();
     m_strPackLogPath.clear();
     m_arrSiteFolders.clear();

@@ -1,9 +1,12 @@
 // Copying the source folder's entries into the package folder: whole in an ordinary package;
 // in a Global package filtered, leaving out what the Global viewer brings itself or does not
 // use (viewer pages, style sheets, scripts, image folders, full-size images and small tiles).
+// A Global package is archived at the end: its copy makes every folder but copies only the
+// files the run opens, and lists the rest for the archive to read from the source.
 // Either way links arrive as their content, and what the copy leaves out is logged.
 #include "app/FerroloDlg.h"
 
+#include "global/PackageEntryList.h"
 #include "pack/GlobalFilter.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
@@ -62,13 +65,23 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
             return IsInGlobalPackage(sourceFolder, entry);
         };
         rules.leaveOutUnreadable = true;
+        // The archive is written from this list, in its order, whatever the file system's.
+        m_globalEntries = std::make_unique<CPackageEntryList>();
+        if (!m_globalEntries->Open())
+            return false;
+        rules.sortByName = true;
+        rules.listed = [this](const TreeEntry& entry) { return m_globalEntries->Append(entry); };
+        rules.copyContent = [](const TreeEntry& entry) {
+            return IsOpenedInGlobalPackage(entry.relativePath, QStringLiteral("SharedData"));
+        };
     } else {
         rules.workers = CopyWorkerCount();
     }
     TreeCopyTotals copied;
     if (CopyTree(sourceFolder, destinationFolder, rules, &copied) != TreeCopyEnd::Copied)
         return false;
-    // A Global copy takes less than the data set: what it took is what the run reports.
+    // A Global copy takes less than the data set: what it took (copied or listed for the
+    // archive) is what the run reports.
     if (m_bGlobal && showProgress) {
         m_nCopiedFileCount = copied.files;
         m_nCopiedByteCount = copied.bytes;

@@ -203,7 +203,7 @@ public:
         }
 #endif
         if (copied)
-            *copied = {m_files, m_bytes};
+            *copied = {m_files + m_listedFiles, m_bytes + m_listedBytes};
         // A source whose search cannot start holds nothing to copy.
         if (walked == WalkEnd::RootUnreadable)
             return TreeCopyEnd::Copied;
@@ -221,6 +221,8 @@ public:
         Top(folder);
         if (m_rules.keep && !m_rules.keep(folder))
             return WalkStep::Skip;
+        if (m_rules.listed && !m_rules.listed(folder))
+            return Fail();
         if (!MakeFolder(folder))
             return Fail();
         return WalkStep::Go;
@@ -237,6 +239,13 @@ public:
         Top(file);
         if (m_rules.keep && !m_rules.keep(file))
             return WalkStep::Go;
+        if (m_rules.listed && !m_rules.listed(file))
+            return Fail();
+        if (m_rules.copyContent && !m_rules.copyContent(file)) {
+            m_listedBytes += file.size;
+            ++m_listedFiles;
+            return Reported();
+        }
         return CopyFile(file);
     }
 
@@ -270,11 +279,13 @@ private:
 
     bool Report()
     {
+        if (!m_rules.progress)
+            return true;
 #ifndef Q_OS_WIN
         if (m_pool)
-            return !m_rules.progress || m_rules.progress(m_pool->Bytes());
+            return m_rules.progress(m_pool->Bytes() + m_listedBytes);
 #endif
-        return !m_rules.progress || m_rules.progress(m_bytes);
+        return m_rules.progress(m_bytes + m_listedBytes);
     }
 
     WalkStep Reported()
@@ -396,6 +407,9 @@ private:
     TreeCopyEnd m_end = TreeCopyEnd::Copied;
     quint64 m_bytes = 0;
     quint64 m_files = 0;
+    // Files only listed, not copied.
+    quint64 m_listedBytes = 0;
+    quint64 m_listedFiles = 0;
     QByteArray m_lastTop;
 };
 
@@ -409,6 +423,7 @@ TreeCopyEnd CopyTree(const QString& source, const QString& destination, const Tr
         return TreeCopyEnd::Failed;
     WalkOptions options;
     options.destination = destination;
+    options.sortByName = rules.sortByName;
     const WalkEnd walked = WalkTree(source, visitor, options);
     return visitor.Finish(walked, copied);
 }

@@ -15,6 +15,12 @@ struct TreeCopyRules {
     // Whether an entry (folder or file) goes into the copy; a folder left out here is not
     // entered. Unset: everything goes.
     std::function<bool(const TreeEntry&)> keep;
+    // Every kept folder and file, in walk order, before it is made or copied; false fails the
+    // copy. Unset: nobody is told.
+    std::function<bool(const TreeEntry&)> listed;
+    // Whether a kept file's content is copied; a file not copied is only listed, yet counts
+    // in the totals as taken. Unset: every kept file is copied.
+    std::function<bool(const TreeEntry&)> copyContent;
     // An entry the copy leaves out for a reason of its own (loop, link pointing nowhere,
     // pipe, device, socket, and with `leaveOutUnreadable` an entry that cannot be read).
     std::function<void(const TreeEntry&)> leftOut;
@@ -29,6 +35,9 @@ struct TreeCopyRules {
     bool leaveOutUnreadable = false;
     // Worker threads copying files; 1 copies on the walking thread.
     int workers = 1;
+    // Entries in the byte order of their names, so that the order does not depend on the file
+    // system.
+    bool sortByName = false;
 };
 
 enum class TreeCopyEnd { Copied, Failed, Stopped };
@@ -41,7 +50,7 @@ struct TreeCopyTotals {
 // Copies the content of the folder `source` into the folder `destination` (which must
 // exist; folders already there are merged into, files replaced). Failed at the first file
 // or folder that cannot be written (or read, see the rules); the rest is then not copied.
-// `copied`, when given, receives the files and bytes copied.
+// `copied`, when given, receives the files and bytes taken: copied, or only listed.
 TreeCopyEnd CopyTree(const QString& source, const QString& destination,
                      const TreeCopyRules& rules, TreeCopyTotals* copied = nullptr);
 

@@ -179,6 +179,8 @@ TEST_F(EndToEndTest, GlobalRunLeavesOnlyTheArchiveWithTheFilteredPackage)
                              "Plant/SharedData/gate.jpg", "Plant/Unit1/Cubes/pano_front.jpg",
                              "Plant/Unit1/Cubes/tile_512.dat"})
         EXPECT_TRUE(entries.contains(QString::fromUtf8(kept))) << kept;
+    EXPECT_EQ(entries.value(QStringLiteral("Plant/SharedData/gate.jpg")),
+              m_tree.ReadFile(QStringLiteral("Plant/Docs/gate.jpg")));
     EXPECT_EQ(Texts(entries.value(QStringLiteral("Plant/GeoTags.xml")), "//GeoTag/Link"),
               (QStringList{QStringLiteral("..\\SharedData\\gate.jpg"),
                            QStringLiteral("http://www.brenlow.example/office")}));

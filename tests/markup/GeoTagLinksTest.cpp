@@ -2,6 +2,8 @@
 // how the step shares the run's record of copied files with the site markups.
 #include "MarkupFixture.h"
 
+#include "support/Messages.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +69,30 @@ TEST_F(GeoTagLinksTest, DotDotClimbsFromOneLevelBelowThePackageFolder)
     EXPECT_EQ(run.m_arrFilePairs[0].strSourcePath,
               tree.Path(QStringLiteral("Out/Package/Plant/Docs/a.pdf")));
     EXPECT_TRUE(run.m_arrLog.isEmpty());
+}
+
+// The Global copy writes only the files the run opens; the others the package takes stay in
+// the source, and a geotag that links one of them gets the source's file. A file the package
+// leaves out is not found there, as before.
+TEST_F(GeoTagLinksTest, LinksIntoThePackageReachTheFilesItTakesFromTheSource)
+{
+    run.m_strSourceFolder = tree.MakeFolder(QStringLiteral("Plant"));
+    tree.WriteFile(QStringLiteral("Plant/Docs/a.pdf"), "from the source");
+    tree.WriteFile(QStringLiteral("Plant/Unit1/images/thumb.txt"), "left out");
+    tree.WriteFile(QStringLiteral("Plant/GeoTags.xml"),
+                   "<GeoTags>" + GeoTag(QStringLiteral("..\\Docs\\a.pdf"))
+                       + GeoTag(QStringLiteral("..\\Unit1\\images\\thumb.txt")) + "</GeoTags>");
+    ASSERT_TRUE(run.CopySiteData(run.m_strSourceFolder, run.m_strPackageFolder, false));
+    ASSERT_FALSE(tree.Exists(QStringLiteral("Out/Package/Plant/Docs/a.pdf")));
+
+    EXPECT_TRUE(run.RewriteGeoTagLinks());
+
+    EXPECT_EQ(Links(), (QStringList{SharedLink("a.pdf"), QStringLiteral("..\\Unit1\\images\\thumb.txt")}));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("Out/Package/Plant/SharedData/a.pdf")),
+              QByteArray("from the source"));
+    EXPECT_EQ(run.m_arrLog,
+              QStringList{LoadResourceString(IDS_ERR_FIND_LINKED_FILE)
+                          + tree.Path(QStringLiteral("Out/Package/Plant/Unit1/images/thumb.txt"))});
 }
 
 TEST_F(GeoTagLinksTest, OnlyTheRootsGeoTagsAndTheirFirstLinkAreRewritten)

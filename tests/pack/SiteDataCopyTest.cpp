@@ -2,6 +2,8 @@
 // progress bar moving one step per entry of the source folder.
 #include "PackFixture.h"
 
+#include "global/PackageEntryList.h"
+
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 
@@ -65,6 +67,28 @@ protected:
         return dlg.CopySiteData(source, destination, showProgress);
     }
 
+    // What the package holds: in an ordinary one what lies in the package folder; in a Global
+    // one also every file the copy listed without writing it, with its content in the source
+    // (what the archive reads).
+    QMap<QByteArray, QByteArray> Package()
+    {
+        QMap<QByteArray, QByteArray> entries = Entries(destination);
+        CPackageEntryList* list = dlg.m_globalEntries.get();
+        if (!dlg.m_bGlobal || !list || !list->Rewind())
+            return entries;
+        ListedEntry listed;
+        while (list->Next(listed)) {
+            if (entries.contains(listed.relativePath))
+                continue;
+            QByteArray content = "<folder>";
+            if (listed.kind == TreeEntry::Kind::File)
+                ReadWholeFile(JoinPath(source, PathFromNativeBytes(listed.relativePath)), content);
+            entries.insert(listed.relativePath, content);
+        }
+        EXPECT_FALSE(list->ReadFailed());
+        return entries;
+    }
+
     QString source;
     QString destination;
 };
@@ -89,7 +113,7 @@ TEST_P(GlobalCopyRuleTest, FileIsCopiedOrLeftOut)
     dlg.m_bGlobal = true;
 
     EXPECT_TRUE(Copy());
-    EXPECT_EQ(tree.Exists(QStringLiteral("out/") + path), GetParam().copied);
+    EXPECT_EQ(Package().contains(path.toUtf8()), GetParam().copied);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,8 +153,8 @@ TEST_F(SiteDataCopyTest, GlobalPathRulesLookAtTheSourceFolderToo)
     dlg.m_bGlobal = true;
 
     EXPECT_TRUE(Copy());
-    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Unit1/front_1024.png")));
-    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/pano.png")));
+    EXPECT_FALSE(Package().contains("Unit1/front_1024.png"));
+    EXPECT_TRUE(Package().contains("Unit1/pano.png"));
 }
 
 TEST_F(SiteDataCopyTest, OrdinaryCopyTakesEverythingWithProgressPerEntry)
@@ -166,7 +190,50 @@ TEST_F(SiteDataCopyTest, GlobalProgressCountsLeftOutEntriesAndOnlyTopLevelOnes)
     EXPECT_TRUE(Copy(true));
 
     EXPECT_EQ(host.positions, (QList<int>{83, 116, 149}));
-    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/Cubes/a.jpg")));
+    EXPECT_EQ(Package().value("Unit1/Cubes/a.jpg"), QByteArray("a"));
+}
+
+// The archive reads what the run leaves as it is straight from the source: the copy writes
+// only the files the run opens, and lists everything in name order.
+TEST_F(SiteDataCopyTest, GlobalCopyWritesOnlyWhatTheRunOpensAndListsTheRestInNameOrder)
+{
+    tree.WriteSite(QStringLiteral("src/Unit1"), QStringLiteral("g1"));
+    tree.WriteFile(QStringLiteral("src/Unit1/markup.xml"), "<markup/>");
+    tree.WriteFile(QStringLiteral("src/Unit1/Cubes/b.jpg"), "b");
+    tree.WriteFile(QStringLiteral("src/Unit1/Cubes/a.jpg"), "a");
+    tree.MakeFolder(QStringLiteral("src/Unit1/Empty"));
+    tree.WriteFile(QStringLiteral("src/SharedData/Docs/manual.pdf"), "pdf");
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/GeoTags.xml"), "<GeoTags/>");
+    dlg.m_bGlobal = true;
+
+    ASSERT_TRUE(Copy());
+
+    QStringList written;
+    const QMap<QByteArray, QByteArray> onDisk = Entries(destination);
+    for (auto it = onDisk.cbegin(); it != onDisk.cend(); ++it) {
+        if (it.value() != "<folder>")
+            written.append(QString::fromUtf8(it.key()));
+    }
+    EXPECT_EQ(written, (QStringList{QStringLiteral("GeoTags.xml"),
+                                    QStringLiteral("SharedData/Docs/manual.pdf"),
+                                    QStringLiteral("SiteMap.htm"),
+                                    QStringLiteral("Unit1/CubeMapMeta.xml"),
+                                    QStringLiteral("Unit1/Vantora.xml"),
+                                    QStringLiteral("Unit1/markup.xml")}));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/Empty")));
+
+    QList<QByteArray> listed;
+    ASSERT_TRUE(dlg.m_globalEntries->Rewind());
+    ListedEntry entry;
+    while (dlg.m_globalEntries->Next(entry))
+        listed.append(entry.relativePath);
+    EXPECT_EQ(listed, (QList<QByteArray>{"GeoTags.xml", "SharedData", "SharedData/Docs",
+                                         "SharedData/Docs/manual.pdf", "SiteMap.htm", "Unit1",
+                                         "Unit1/CubeMapMeta.xml", "Unit1/Cubes",
+                                         "Unit1/Cubes/a.jpg", "Unit1/Cubes/b.jpg", "Unit1/Empty",
+                                         "Unit1/Vantora.xml", "Unit1/markup.xml"}));
+    EXPECT_EQ(dlg.m_globalEntries->FileCount(), 8u);
 }
 
 TEST_F(SiteDataCopyTest, EmptyOrMissingSourceCopiesNothingAndSucceeds)
@@ -183,8 +250,9 @@ TEST_F(SiteDataCopyTest, EmptyOrMissingSourceCopiesNothingAndSucceeds)
 
 TEST_F(SiteDataCopyTest, FailedCopyDeepInsideFailsTheWholeCopy)
 {
-    tree.WriteFile(QStringLiteral("src/a/b/c/file.txt"), "deep");
-    tree.MakeFolder(QStringLiteral("out/a/b/c/file.txt"));  // a folder where the file must go
+    // A Global copy writes only the files the run opens, a site's metadata among them.
+    tree.WriteFile(QStringLiteral("src/a/b/c/CubeMapMeta.xml"), "deep");
+    tree.MakeFolder(QStringLiteral("out/a/b/c/CubeMapMeta.xml"));  // a folder where the file must go
     dlg.m_bGlobal = true;
     EXPECT_FALSE(Copy());
 
@@ -239,7 +307,7 @@ TEST_P(MixedTreeCopyTest, LinksArriveAsContentAndEveryLeftOutEntryIsLogged)
 
     EXPECT_TRUE(Copy());
 
-    const QMap<QByteArray, QByteArray> package = Entries(destination);
+    const QMap<QByteArray, QByteArray> package = Package();
     EXPECT_EQ(package, (QMap<QByteArray, QByteArray>{
                            {"Unit1", "<folder>"},
                            {"Unit1/Vantora.xml", "<Vantora/>"},
