@@ -31,6 +31,7 @@ PRESETS = {
     "tiny": (2, 5, 64 * 1024, 0),
     "medium": (8, 128, 64 * 1024, 0),      # about 1.1k files, 64 MiB
     "large": (40, 250, 100 * 1024, 0),     # about 10.4k files, 1.0 GB
+    "small": (40, 250, 4 * 1024, 0),       # about 10.4k files of 4 KiB
     "many": (100, 1000, 2 * 1024, 0),      # about 100k small files, 200 MiB
     "bigtile": (1, 0, 0, 2 << 30),         # one site with one 2 GiB tile
 }

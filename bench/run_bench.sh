@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Times the two ferrolo commands against cp and zip on one synthetic source folder.
 #
-#   bench/run_bench.sh [tiny|medium|large|many|bigtile]      (default medium)
+#   bench/run_bench.sh [tiny|medium|small|large|many|bigtile]      (default medium)
 #
-# Presets: medium about 1.1k files, 64 MiB; large about 10.4k files, 1 GB; many about 100k
-# small files; bigtile one site with one 2 GiB tile.
+# Presets: medium about 1.1k files, 64 MiB; small about 10.4k files of 4 KiB; large about 10.4k
+# files, 1 GB; many about 100k small files; bigtile one site with one 2 GiB tile.
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
 # ROWS (the rows to time, default all: "ordinary global cp cp-kept cp+zip-n+rm zip").
 #
@@ -16,7 +16,8 @@
 #   cp-kept      cp of exactly the files the Global copy keeps (a file list made once, untimed)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
-# and prints the medians, ratios, archive sizes and ferrolo's peak RSS. The table is also written
+# and prints the medians, ratios, archive sizes, ferrolo's peak RSS and the bytes it wrote
+# (the kernel's count of file-system output, /usr/bin/time's "File system outputs" x 512). The table is also written
 # to bench/results/<preset>-<date>.txt. Outputs are removed between repetitions, outside the
 # timing. Caches are not dropped: every timed run is a warm-cache run.
 #
@@ -29,9 +30,9 @@ root=$PWD
 
 preset=${1:-medium}
 case "$preset" in
-  tiny|medium|large|many|bigtile) ;;
+  tiny|medium|small|large|many|bigtile) ;;
   -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-  *) echo "usage: bench/run_bench.sh [tiny|medium|large|many|bigtile]" >&2; exit 64 ;;
+  *) echo "usage: bench/run_bench.sh [tiny|medium|small|large|many|bigtile]" >&2; exit 64 ;;
 esac
 BUILD_DIR=${BUILD_DIR:-build}
 REPS=${REPS:-3}
@@ -124,7 +125,7 @@ for folder, subfolders, files in os.walk(".", followlinks=True):
 PY
 ) >"$kept" || { note "listing the kept files failed"; exit 2; }
 kept_files=$(tr -cd '\0' <"$kept" | wc -c)
-declare -A times statuses rss_max
+declare -A times statuses rss_max written_max
 declare -A size
 
 # run_timed ROW COMMAND...: runs once under /usr/bin/time -v; appends seconds, status and peak RSS.
@@ -143,6 +144,9 @@ run_timed() {
   kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$timefile")
   # Only runs that packed count: a refusal says nothing about the memory a run needs.
   if [ "$status" -eq 0 ] && [ -n "$kb" ] && [ "$kb" -gt "${rss_max[$row]:-0}" ]; then rss_max[$row]=$kb; fi
+  local blocks
+  blocks=$(sed -n 's/.*File system outputs: //p' "$timefile")
+  if [ "$status" -eq 0 ] && [ -n "$blocks" ] && [ "$blocks" -gt "${written_max[$row]:-0}" ]; then written_max[$row]=$blocks; fi
   [ "$status" -eq 0 ] || note "$row (repetition $rep) exited with $status; see the log below"
   [ "$status" -eq 0 ] || tail -n 5 "$log" | sed 's/^/    /' >&2
 }
@@ -262,6 +266,20 @@ report() {
   for row in ordinary global; do
     wanted "$row" || continue
     printf '  %-14s %s\n' "$row" "$( [ -n "${rss_max[$row]:-}" ] && awk -v k="${rss_max[$row]}" 'BEGIN { printf "%.1f MiB (%d kB)", k / 1024, k }' || echo -)"
+  done
+  echo
+  echo "bytes written (file-system output, largest of the runs that exited 0):"
+  for row in ordinary global; do
+    wanted "$row" || continue
+    [ -n "${written_max[$row]:-}" ] || { printf '  %-14s -\n' "$row"; continue; }
+    printf '  %-14s %s' "$row" "$(mib $((written_max[$row] * 512)))"
+    if [ "$row" = global ] && [ -n "${size[zpk]:-}" ]; then
+      awk -v w="${written_max[$row]}" -v z="${size[zpk]}" 'BEGIN { printf " = %.3f x the .zpk", w * 512 / z }'
+    fi
+    if [ "$row" = ordinary ] && [ -n "${size[pkg_bytes]:-}" ]; then
+      awk -v w="${written_max[$row]}" -v z="${size[pkg_bytes]}" 'BEGIN { printf " = %.3f x the package folder", w * 512 / z }'
+    fi
+    echo
   done
 }
 

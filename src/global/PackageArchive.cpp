@@ -16,8 +16,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #ifndef Q_OS_WIN
@@ -41,26 +45,43 @@ ZipCompression CompressionOf(const QByteArray& name)
 }
 
 #ifndef Q_OS_WIN
-// Opens the regular file `name` of the open folder `folder` for its content and takes its
-// size, time and permissions from the open file, so that what is described is what is read.
-// Non-blocking, so that a pipe put in the file's place cannot hang the run; it is then no
-// regular file and refused. False with the system's error number.
-bool OpenContentAt(int folder, const QByteArray& name, bool followLink, QFile& content,
-                   ZipEntryInfo& info, int& error)
+// Opens the regular file `name` of the open folder `folder` (-1: a folder that is not there)
+// and looks at the open file, so that what is described is what is read. Non-blocking, so
+// that a pipe put in the file's place cannot hang the run; it is then no regular file and
+// refused. The descriptor, or -1 with the system's error number.
+int OpenRegularFileAt(int folder, const QByteArray& name, bool followLink, struct stat& status,
+                      int& error)
 {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
     const int fd = folder < 0 ? -1 : ::openat(folder, name.constData(), flags);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !content.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        error = folder < 0 ? ENOENT : fd < 0 ? errno : EINVAL;
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        return fd;
+    error = folder < 0 ? ENOENT : fd < 0 ? errno : EINVAL;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+void TakeStatus(const struct stat& status, ZipEntryInfo& info)
+{
     info.size = static_cast<quint64>(status.st_size);
     info.modified = status.st_mtime;
     info.mode = status.st_mode;
+}
+
+bool OpenContentAt(int folder, const QByteArray& name, bool followLink, QFile& content,
+                   ZipEntryInfo& info, int& error)
+{
+    struct stat status {};
+    const int fd = OpenRegularFileAt(folder, name, followLink, status, error);
+    if (fd < 0)
+        return false;
+    if (!content.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = EINVAL;
+        return false;
+    }
+    TakeStatus(status, info);
     return true;
 }
 #endif
@@ -166,66 +187,132 @@ private:
     bool m_failed = false;
 };
 
-// Writes the package folder's content from the list of what it takes from the source: a file
-// the run wrote into the package folder comes from there, any other from the source folder.
+// A file up to this size is read whole ahead of the writer; a larger one is handed over open.
+constexpr quint64 kReadAheadFileSize = 1 << 20;
+// What the reading thread may hold ahead of the writer.
+constexpr quint64 kReadAheadBytes = 4 << 20;
+constexpr size_t kReadAheadEntries = 256;
+
+// One listed entry as the reading thread found it.
+struct PreparedEntry {
+    ListedEntry listed;
+    QByteArray name;          // its own name
+    bool inPackage = false;   // the package folder holds it: the run wrote it there
+    int error = 0;            // a file that cannot be read: why
+    ZipEntryInfo info;        // a file's size, time and permissions as it was opened
+    bool whole = false;       // `content` holds the file (and a byte more if it grew)
+    QByteArray content;
+#ifdef Q_OS_WIN
+    QString path;             // a larger file, to be opened by the writer
+#else
+    int fd = -1;              // a larger file, open at its start
+#endif
+};
+
+// Goes through the list on a thread of its own, a little ahead of the writer: opens each file
+// where it lies (in the package folder when the run wrote it there, in the source otherwise)
+// and reads the small ones whole, so that reading and writing the archive take a core each.
 // Folders are opened one level at a time along the list's walk order, so no path is ever
-// longer than a name. `taken` receives every listed entry that the package folder holds.
-class ListedEntryWriter {
+// longer than a name.
+class ListedEntryReader {
 public:
-    ListedEntryWriter(CZipWriter& writer, const PackageSources& sources,
-                      const ArchiveLeftOut& leftOut)
-        : m_writer(writer), m_sources(sources), m_leftOut(leftOut)
+    explicit ListedEntryReader(const PackageSources& sources) : m_sources(sources) {}
+
+    ~ListedEntryReader()
     {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        for (PreparedEntry& entry : m_queue)
+            Discard(entry);
     }
 
-    bool Write(const QByteArray& prefix, QSet<QByteArray>& taken)
+    bool Start()
     {
-        CPackageEntryList& list = *m_sources.entries;
-        if (!list.Rewind() || !OpenRoots())
+        if (!m_sources.entries->Rewind() || !OpenRoots())
             return false;
-        ListedEntry entry;
-        while (list.Next(entry)) {
-            Trail(entry.depth);
-            const int slash = entry.relativePath.lastIndexOf('/');
-            const QByteArray name = entry.relativePath.mid(slash + 1);
-            if (entry.kind == TreeEntry::Kind::Folder) {
-                ZipEntryInfo info;
-                info.name = prefix + entry.relativePath + '/';
-                info.modified = entry.modifiedSeconds;
-                info.mode = entry.mode;
-                if (!m_writer.AddFolder(info))
-                    return false;
-                if (Enter(entry, name))
-                    taken.insert(entry.relativePath);
-                continue;
-            }
-            ZipEntryInfo info;
-            info.name = prefix + entry.relativePath;
-            QFile content;
-            int error = 0;
-            if (OpenWritten(entry, name, content, info, error)) {
-                taken.insert(entry.relativePath);
-            } else if (!OpenListed(entry, name, content, info, error)) {
-                TellUnreadable(entry, name, error);
-                continue;
-            }
-            if (!m_writer.AddFile(info, content, CompressionOf(info.name)))
-                return false;
-        }
-        return !list.ReadFailed();
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+
+    // The next entry in list order; false at the end, and when the list could not be read
+    // (Failed() then).
+    bool Next(PreparedEntry& entry)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
+        if (m_queue.empty())
+            return false;
+        entry = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_heldBytes -= entry.content.size();
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    bool Failed() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failed;
+    }
+
+    // Closes what a prepared entry holds open.
+    static void Discard(PreparedEntry& entry)
+    {
+#ifndef Q_OS_WIN
+        if (entry.fd >= 0)
+            ::close(entry.fd);
+        entry.fd = -1;
+#else
+        Q_UNUSED(entry);
+#endif
     }
 
 private:
-    void TellUnreadable(const ListedEntry& listed, const QByteArray& name, int error)
+    void Run()
     {
-        if (!m_leftOut)
+        CPackageEntryList& list = *m_sources.entries;
+        PreparedEntry entry;
+        while (list.Next(entry.listed)) {
+            Prepare(entry);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] {
+                return m_stop
+                       || (m_queue.size() < kReadAheadEntries && m_heldBytes < kReadAheadBytes);
+            });
+            if (m_stop) {
+                Discard(entry);
+                return;
+            }
+            m_heldBytes += entry.content.size();
+            m_queue.push_back(std::move(entry));
+            entry = PreparedEntry();
+            lock.unlock();
+            m_changed.notify_all();
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_failed = list.ReadFailed();
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    void Prepare(PreparedEntry& entry)
+    {
+        const ListedEntry& listed = entry.listed;
+        Trail(listed.depth);
+        entry.name = listed.relativePath.mid(listed.relativePath.lastIndexOf('/') + 1);
+        if (listed.kind == TreeEntry::Kind::Folder) {
+            entry.inPackage = Enter(entry);
             return;
-        TreeEntry entry;
-        entry.name = name;
-        entry.relativePath = listed.relativePath;
-        entry.depth = listed.depth;
-        entry.size = listed.size;
-        m_leftOut(TreeEntryPath(m_sources.sourceFolder, entry), UnreadableEntry(entry, error));
+        }
+        entry.inPackage = OpenWritten(entry);
+        if (!entry.inPackage)
+            OpenListed(entry);
     }
 
 #ifdef Q_OS_WIN
@@ -237,40 +324,43 @@ private:
         return ToFsPath(root) / ToFsPath(PathFromNativeBytes(relativePath));
     }
 
-    bool Enter(const ListedEntry& listed, const QByteArray&)
+    bool Enter(const PreparedEntry& entry)
     {
         std::error_code ec;
-        return std::filesystem::is_directory(Below(m_sources.packageFolder, listed.relativePath), ec);
+        return std::filesystem::is_directory(Below(m_sources.packageFolder, entry.listed.relativePath), ec);
     }
 
-    bool OpenWritten(const ListedEntry& listed, const QByteArray&, QFile& content,
-                     ZipEntryInfo& info, int&)
+    // Opens the file at `path`, reads a small one whole; false with nothing read when it
+    // cannot be opened.
+    static bool OpenAt(const std::filesystem::path& path, PreparedEntry& entry)
     {
-        const std::filesystem::path path = Below(m_sources.packageFolder, listed.relativePath);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
-            return false;
-        content.setFileName(FromFsPath(path));
-        if (!content.open(QIODevice::ReadOnly))
-            return false;
-        info.size = static_cast<quint64>(content.size());
-        info.modified = content.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
-        info.mode = listed.mode;
-        return true;
-    }
-
-    bool OpenListed(const ListedEntry& listed, const QByteArray&, QFile& content,
-                    ZipEntryInfo& info, int& error)
-    {
-        content.setFileName(FromFsPath(Below(m_sources.sourceFolder, listed.relativePath)));
-        if (!content.open(QIODevice::ReadOnly)) {
-            error = EACCES;
+        QFile file(FromFsPath(path));
+        if (!file.open(QIODevice::ReadOnly)) {
+            entry.error = EACCES;
             return false;
         }
-        info.size = static_cast<quint64>(content.size());
-        info.modified = listed.modifiedSeconds;
-        info.mode = listed.mode;
+        entry.error = 0;
+        entry.info.size = static_cast<quint64>(file.size());
+        entry.info.modified = entry.listed.modifiedSeconds;
+        entry.info.mode = entry.listed.mode;
+        entry.whole = entry.info.size <= kReadAheadFileSize;
+        if (entry.whole)
+            entry.content = file.read(qint64(entry.info.size) + 1);
+        else
+            entry.path = file.fileName();
         return true;
+    }
+
+    bool OpenWritten(PreparedEntry& entry)
+    {
+        const std::filesystem::path path = Below(m_sources.packageFolder, entry.listed.relativePath);
+        std::error_code ec;
+        return std::filesystem::is_regular_file(path, ec) && OpenAt(path, entry);
+    }
+
+    void OpenListed(PreparedEntry& entry)
+    {
+        OpenAt(Below(m_sources.sourceFolder, entry.listed.relativePath), entry);
     }
 #else
     // The open folders along the current path, the walked folder first; -1 where the folder
@@ -311,33 +401,124 @@ private:
         m_package.Trail(size_t(depth));
     }
 
-    bool Enter(const ListedEntry& listed, const QByteArray& name)
+    bool Enter(const PreparedEntry& entry)
     {
-        m_source.Enter(name, listed.throughLink);
-        return m_package.Enter(name, false);
+        m_source.Enter(entry.name, entry.listed.throughLink);
+        return m_package.Enter(entry.name, false);
     }
 
-    bool OpenWritten(const ListedEntry&, const QByteArray& name, QFile& content,
-                     ZipEntryInfo& info, int& error)
+    // Opens the regular file of the entry in `folder`; reads a small one whole.
+    static bool OpenAt(int folder, bool followLink, PreparedEntry& entry)
     {
-        return m_package.Last() >= 0
-               && OpenContentAt(m_package.Last(), name, false, content, info, error);
+        struct stat status {};
+        const int fd = OpenRegularFileAt(folder, entry.name, followLink, status, entry.error);
+        if (fd < 0)
+            return false;
+        entry.error = 0;
+        TakeStatus(status, entry.info);
+        entry.whole = entry.info.size <= kReadAheadFileSize;
+        if (!entry.whole) {
+            entry.fd = fd;
+            return true;
+        }
+        // A byte more than stated shows a file that grew; the writer then refuses it.
+        entry.content.resize(int(entry.info.size) + 1);
+        qint64 done = 0;
+        while (done < entry.content.size()) {
+            const ssize_t count = ::read(fd, entry.content.data() + done, size_t(entry.content.size() - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            done += count;
+        }
+        entry.content.truncate(int(done));
+        ::close(fd);
+        return true;
     }
 
-    bool OpenListed(const ListedEntry& listed, const QByteArray& name, QFile& content,
-                    ZipEntryInfo& info, int& error)
+    bool OpenWritten(PreparedEntry& entry)
     {
-        return OpenContentAt(m_source.Last(), name, listed.throughLink, content, info, error);
+        return m_package.Last() >= 0 && OpenAt(m_package.Last(), false, entry);
+    }
+
+    void OpenListed(PreparedEntry& entry)
+    {
+        OpenAt(m_source.Last(), entry.listed.throughLink, entry);
     }
 
     Folders m_source;
     Folders m_package;
 #endif
 
-    CZipWriter& m_writer;
     const PackageSources& m_sources;
-    const ArchiveLeftOut& m_leftOut;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<PreparedEntry> m_queue;
+    quint64 m_heldBytes = 0;
+    bool m_stop = false;
+    bool m_done = false;
+    bool m_failed = false;
 };
+
+// Writes the package folder's content from the list of what it takes from the source: a file
+// the run wrote into the package folder comes from there, any other from the source folder.
+// `taken` receives every listed entry that the package folder holds.
+bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
+                        const QByteArray& prefix, const ArchiveLeftOut& leftOut,
+                        QSet<QByteArray>& taken)
+{
+    ListedEntryReader reader(sources);
+    if (!reader.Start())
+        return false;
+    PreparedEntry entry;
+    while (reader.Next(entry)) {
+        const ListedEntry& listed = entry.listed;
+        if (entry.inPackage)
+            taken.insert(listed.relativePath);
+        if (listed.kind == TreeEntry::Kind::Folder) {
+            ZipEntryInfo info;
+            info.name = prefix + listed.relativePath + '/';
+            info.modified = listed.modifiedSeconds;
+            info.mode = listed.mode;
+            if (!writer.AddFolder(info))
+                return false;
+            continue;
+        }
+        if (entry.error != 0) {
+            if (leftOut) {
+                TreeEntry file;
+                file.name = entry.name;
+                file.relativePath = listed.relativePath;
+                file.depth = listed.depth;
+                file.size = listed.size;
+                leftOut(TreeEntryPath(sources.sourceFolder, file), UnreadableEntry(file, entry.error));
+            }
+            continue;
+        }
+        entry.info.name = prefix + listed.relativePath;
+        const ZipCompression compression = CompressionOf(entry.info.name);
+        if (entry.whole) {
+            if (!writer.AddFile(entry.info, entry.content, compression))
+                return false;
+            continue;
+        }
+        QFile large;
+#ifdef Q_OS_WIN
+        large.setFileName(entry.path);
+        const bool opened = large.open(QIODevice::ReadOnly);
+#else
+        const bool opened = large.open(entry.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        if (!opened)
+            ListedEntryReader::Discard(entry);
+        entry.fd = -1;
+#endif
+        if (!opened || !writer.AddFile(entry.info, large, compression))
+            return false;
+    }
+    return !reader.Failed();
+}
 
 // Writes what the package folder holds under `prefix`: with a list, the listed entries first
 // and then what only the package folder holds; without one, the package folder as it stands.
@@ -345,11 +526,8 @@ bool WritePackageContent(CZipWriter& writer, const PackageSources& sources,
                          const QByteArray& prefix, const ArchiveLeftOut& leftOut)
 {
     QSet<QByteArray> taken;
-    if (sources.entries) {
-        ListedEntryWriter listed(writer, sources, leftOut);
-        if (!listed.Write(prefix, taken))
-            return false;
-    }
+    if (sources.entries && !WriteListedEntries(writer, sources, prefix, leftOut, taken))
+        return false;
     ArchiveVisitor visitor(writer, sources.packageFolder, prefix, leftOut, taken);
     WalkOptions options;
     options.sortByName = true;

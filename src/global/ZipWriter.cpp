@@ -3,8 +3,11 @@
 // suffice, and nothing that a reader would have to guess.
 #include "global/ZipWriter.h"
 
+#include "support/BackgroundWriter.h"
+
 #include <QIODevice>
 
+#include <libdeflate.h>
 #include <utf8.h>
 #include <zlib.h>
 
@@ -17,6 +20,8 @@ namespace {
 
 constexpr qint64 kBlockSize = 1 << 20;
 constexpr size_t kOutputFlushSize = 1 << 20;
+// Larger pieces (a central directory of many entries) go to the file without a copy.
+constexpr size_t kDirectWriteSize = 4 << 20;
 constexpr quint64 kMax16 = 0xFFFF;
 constexpr quint64 kMax32 = 0xFFFFFFFF;
 
@@ -134,7 +139,8 @@ struct CZipWriter::EntryPlan {
     quint64 size = 0;
 
     EntryPlan(const ZipEntryInfo& info, bool isFolder)
-        : name(info.name), folder(isFolder), modified(info.modified)
+        : name(info.name), folder(isFolder), modified(info.modified),
+          size(isFolder ? 0 : info.size)
     {
         if (folder && !name.endsWith('/'))
             name.append('/');
@@ -268,6 +274,7 @@ bool CZipWriter::Open(const QString& path, const Progress& progress)
         m_error = QStringLiteral("cannot create %1: %2").arg(path, m_file.errorString());
         return false;
     }
+    m_background = std::make_unique<CBackgroundWriter>(m_file);
     m_state = State::Open;
     return true;
 }
@@ -291,42 +298,21 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompre
     if (!Usable())
         return false;
     EntryPlan entry(info, false);
-    if (entry.name.isEmpty() || entry.name.size() > static_cast<int>(kMax16))
-        return Fail(QStringLiteral("the entry name is empty or too long: ") + QString::fromUtf8(entry.name));
-    entry.size = info.size;
+    if (!CheckName(entry))
+        return false;
 
-    // The first block decides the method: content that does not shrink there is stored.
     const qint64 first = static_cast<qint64>(std::min<quint64>(info.size, kBlockSize));
     if (!ReadBlock(content, first, info))
         return false;
-    entry.crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(m_block.constData()),
-                                           static_cast<uInt>(first)));
-    const bool whole = static_cast<quint64>(first) == info.size;
-    bool deflated = false;
-    if (compression == ZipCompression::DeflateWhenSmaller && first > 0) {
-        deflateReset(m_deflate.get());
-        if (!Deflate(m_block.constData(), first, whole ? Z_FINISH : Z_SYNC_FLUSH, false))
-            return false;
-        deflated = m_deflatedSize < first;
+    if (static_cast<quint64>(first) == info.size) {
+        return CheckContentEnd(content, info)
+               && AddWholeEntry(entry, m_block.constData(), first, compression);
     }
-    entry.method = deflated ? kMethodDeflated : kMethodStored;
-    entry.zip64Sizes = info.size >= kMax32 || (deflated && DeflateBound(info.size) >= kMax32);
-    entry.offset = m_written + m_output.size();
+    if (!BeginEntry(entry, m_block.constData(), first, false, compression))
+        return false;
+    const bool deflated = entry.method == kMethodDeflated;
     const char* firstData = deflated ? m_deflated.constData() : m_block.constData();
     const qint64 firstLength = deflated ? m_deflatedSize : first;
-
-    if (whole) {
-        // Small entries, the most of an archive, go out in one piece with their sizes known.
-        if (!CheckContentEnd(content, info))
-            return false;
-        entry.compressed = static_cast<quint64>(firstLength);
-        if (!Append(entry.LocalHeader()) || !Append(firstData, static_cast<size_t>(firstLength)))
-            return false;
-        if (!ReportBlock(first))
-            return false;
-        AddCentralRecord(entry);
-        return true;
-    }
 
     // A larger entry: its header now, its sizes and CRC into that header after the data.
     if (!Append(entry.LocalHeader()))
@@ -338,8 +324,7 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompre
         const qint64 length = static_cast<qint64>(std::min<quint64>(info.size - done, kBlockSize));
         if (!ReadBlock(content, length, info))
             return false;
-        entry.crc = static_cast<quint32>(crc32(entry.crc, reinterpret_cast<const Bytef*>(m_block.constData()),
-                                               static_cast<uInt>(length)));
+        entry.crc = libdeflate_crc32(entry.crc, m_block.constData(), static_cast<size_t>(length));
         const bool appended = deflated ? Deflate(m_block.constData(), length, Z_NO_FLUSH, true)
                                        : Append(m_block.constData(), static_cast<size_t>(length));
         if (!appended || !ReportBlock(length))
@@ -354,6 +339,64 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompre
     if (!entry.zip64Sizes && entry.compressed >= kMax32)
         return Fail(QString::fromUtf8(info.name) + QStringLiteral(" grew past 4 GiB when compressed"));
     if (!WriteAt(entry.offset, entry.LocalHeader()))
+        return false;
+    AddCentralRecord(entry);
+    return true;
+}
+
+bool CZipWriter::AddFile(const ZipEntryInfo& info, const QByteArray& content,
+                         ZipCompression compression)
+{
+    if (!Usable())
+        return false;
+    EntryPlan entry(info, false);
+    if (!CheckName(entry))
+        return false;
+    if (info.size > static_cast<quint64>(kBlockSize))
+        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" is too large to be held"));
+    if (static_cast<quint64>(content.size()) != info.size)
+        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" changed while it was read"));
+    return AddWholeEntry(entry, content.constData(), content.size(), compression);
+}
+
+bool CZipWriter::CheckName(const EntryPlan& entry)
+{
+    if (entry.name.isEmpty() || entry.name.size() > static_cast<int>(kMax16))
+        return Fail(QStringLiteral("the entry name is empty or too long: ") + QString::fromUtf8(entry.name));
+    return true;
+}
+
+// Takes the CRC of the first block and decides the method there: content that does not
+// shrink in its first block is stored. A deflated first block waits in m_deflated.
+bool CZipWriter::BeginEntry(EntryPlan& entry, const char* first, qint64 length, bool whole,
+                            ZipCompression compression)
+{
+    entry.crc = libdeflate_crc32(0, first, static_cast<size_t>(length));
+    bool deflated = false;
+    if (compression == ZipCompression::DeflateWhenSmaller && length > 0) {
+        deflateReset(m_deflate.get());
+        if (!Deflate(first, length, whole ? Z_FINISH : Z_SYNC_FLUSH, false))
+            return false;
+        deflated = m_deflatedSize < length;
+    }
+    entry.method = deflated ? kMethodDeflated : kMethodStored;
+    entry.zip64Sizes = entry.size >= kMax32 || (deflated && DeflateBound(entry.size) >= kMax32);
+    entry.offset = m_written + m_output.size();
+    return true;
+}
+
+// Small entries, the most of an archive, go out in one piece with their sizes known.
+bool CZipWriter::AddWholeEntry(EntryPlan& entry, const char* data, qint64 length,
+                               ZipCompression compression)
+{
+    if (!BeginEntry(entry, data, length, true, compression))
+        return false;
+    const bool deflated = entry.method == kMethodDeflated;
+    const qint64 stored = deflated ? m_deflatedSize : length;
+    entry.compressed = static_cast<quint64>(stored);
+    if (!Append(entry.LocalHeader())
+        || !Append(deflated ? m_deflated.constData() : data, static_cast<size_t>(stored))
+        || !ReportBlock(length))
         return false;
     AddCentralRecord(entry);
     return true;
@@ -393,8 +436,9 @@ bool CZipWriter::Finish()
     Put32(end, zip64End ? kMax32 : centralOffset);
     Put16(end, 0);  // comment
 
-    if (!Append(m_central) || !Append(end) || !FlushOutput())
+    if (!Append(m_central) || !Append(end) || !FlushOutput() || !WaitForWrites())
         return false;
+    m_background.reset();
     // The state stays Open until the archive is verified, so that a failure removes it.
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
@@ -413,6 +457,7 @@ void CZipWriter::Abort()
     if (m_error.isEmpty())
         m_error = QStringLiteral("the archive was abandoned");
     m_state = State::Failed;
+    m_background.reset();
     m_file.close();
     m_file.remove();
     std::string().swap(m_central);
@@ -423,6 +468,7 @@ bool CZipWriter::Fail(const QString& error)
     if (m_error.isEmpty())
         m_error = error;
     if (m_state == State::Open) {
+        m_background.reset();
         m_file.close();
         m_file.remove();
     } else if (m_state == State::Finished) {
@@ -509,28 +555,39 @@ bool CZipWriter::Deflate(const char* data, qint64 length, int flush, bool toArch
 
 bool CZipWriter::Append(const char* data, size_t length)
 {
-    if (m_output.size() + length > kOutputFlushSize && !FlushOutput())
-        return false;
-    if (length < kOutputFlushSize) {
+    if (length < kDirectWriteSize) {
         m_output.append(data, length);
-        return true;
+        return m_output.size() < kOutputFlushSize || FlushOutput();
     }
+    if (!FlushOutput() || !WaitForWrites())
+        return false;
     if (m_file.write(data, static_cast<qint64>(length)) != static_cast<qint64>(length))
         return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
     m_written += length;
     return true;
 }
 
+// Hands the output to the background writer: the next entries are read and compressed while
+// it is written.
 bool CZipWriter::FlushOutput()
 {
     if (m_output.empty())
         return true;
-    const qint64 length = static_cast<qint64>(m_output.size());
-    if (m_file.write(m_output.data(), length) != length)
-        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
-    m_written += static_cast<quint64>(length);
-    m_output.clear();
+    const quint64 length = m_output.size();
+    if (!m_background->Write(m_output))
+        return WriteFailed();
+    m_written += length;
     return true;
+}
+
+bool CZipWriter::WaitForWrites()
+{
+    return m_background->Wait() || WriteFailed();
+}
+
+bool CZipWriter::WriteFailed()
+{
+    return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_background->ErrorText()));
 }
 
 // Rewrites bytes already given to the archive: in the output still held, or in the file.
@@ -540,7 +597,7 @@ bool CZipWriter::WriteAt(quint64 offset, const std::string& bytes)
         m_output.replace(static_cast<size_t>(offset - m_written), bytes.size(), bytes);
         return true;
     }
-    if (!FlushOutput())
+    if (!FlushOutput() || !WaitForWrites())
         return false;
     const qint64 length = static_cast<qint64>(bytes.size());
     if (!m_file.seek(static_cast<qint64>(offset)) || m_file.write(bytes.data(), length) != length

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class CBackgroundWriter;
 class QIODevice;
 struct z_stream_s;
 
@@ -56,6 +57,11 @@ public:
     // be read, holds more or fewer bytes than stated, or the archive cannot be written.
     bool AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompression compression);
 
+    // Adds a file entry whose whole content, at most one block of 1 MiB, is in memory:
+    // `content` must hold exactly `info.size` bytes (more or fewer fail as a file that changed
+    // while it was read).
+    bool AddFile(const ZipEntryInfo& info, const QByteArray& content, ZipCompression compression);
+
     // Writes the central directory and the end records, closes the file checking that every
     // byte reached it, then reads the end of the file back as a reader would and compares the
     // entry count and the central directory with what was written. False on any failure.
@@ -76,6 +82,11 @@ private:
     struct EntryPlan;
 
     bool Fail(const QString& error);
+    bool CheckName(const EntryPlan& entry);
+    bool BeginEntry(EntryPlan& entry, const char* first, qint64 length, bool whole,
+                    ZipCompression compression);
+    bool AddWholeEntry(EntryPlan& entry, const char* data, qint64 length,
+                       ZipCompression compression);
     bool Usable();
     bool ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo& info);
     bool CheckContentEnd(QIODevice& content, const ZipEntryInfo& info);
@@ -84,11 +95,15 @@ private:
     bool Append(const char* data, size_t length);
     bool Append(const std::string& bytes) { return Append(bytes.data(), bytes.size()); }
     bool FlushOutput();
+    bool WaitForWrites();
+    bool WriteFailed();
     bool WriteAt(quint64 offset, const std::string& bytes);
     void AddCentralRecord(const EntryPlan& entry);
     bool VerifyWrittenEnd(const std::string& end);
 
     QFile m_file;
+    // Writes the output on a thread of its own while the next entries are read.
+    std::unique_ptr<CBackgroundWriter> m_background;
     State m_state = State::Closed;
     QString m_error;
     bool m_stopped = false;
@@ -101,7 +116,7 @@ private:
     QByteArray m_deflated;   // deflate's output for one block
     qint64 m_deflatedSize = 0;
     std::string m_output;    // bytes not yet handed to the file
-    quint64 m_written = 0;   // bytes handed to the file
+    quint64 m_written = 0;   // bytes handed to the file (some may still be on their way)
     std::string m_central;   // the central directory, grown per entry
     quint64 m_entryCount = 0;
 };

@@ -1,0 +1,62 @@
+#include "support/BackgroundWriter.h"
+
+#include <QFile>
+
+CBackgroundWriter::CBackgroundWriter(QFile& file) : m_file(file), m_thread([this] { Run(); }) {}
+
+CBackgroundWriter::~CBackgroundWriter()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_busy; });
+        m_closing = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+bool CBackgroundWriter::Write(std::string& block)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy; });
+    if (!m_error.isEmpty())
+        return false;
+    // The written block's memory comes back for the next one.
+    m_block.swap(block);
+    block.clear();
+    m_busy = true;
+    lock.unlock();
+    m_changed.notify_all();
+    return true;
+}
+
+bool CBackgroundWriter::Wait()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy; });
+    return m_error.isEmpty();
+}
+
+QString CBackgroundWriter::ErrorText() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_error;
+}
+
+void CBackgroundWriter::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_busy || m_closing; });
+        if (!m_busy)
+            return;
+        lock.unlock();
+        const qint64 length = static_cast<qint64>(m_block.size());
+        const bool written = m_file.write(m_block.data(), length) == length;
+        lock.lock();
+        if (!written)
+            m_error = m_file.errorString();
+        m_busy = false;
+        m_changed.notify_all();
+    }
+}
