@@ -265,7 +265,7 @@ bool CZipWriter::Open(const QString& path, const Progress& progress)
             return false;
         }
     }
-    m_block.resize(static_cast<int>(kBlockSize));
+    m_block.resize(static_cast<size_t>(kBlockSize));
     m_deflated.resize(static_cast<int>(DeflateBound(kBlockSize)));
 
     m_file.setFileName(path);
@@ -306,27 +306,28 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompre
         return false;
     if (static_cast<quint64>(first) == info.size) {
         return CheckContentEnd(content, info)
-               && AddWholeEntry(entry, m_block.constData(), first, compression);
+               && AddWholeEntry(entry, m_block.data(), first, compression);
     }
-    if (!BeginEntry(entry, m_block.constData(), first, false, compression))
+    if (!BeginEntry(entry, m_block.data(), first, false, compression))
         return false;
     const bool deflated = entry.method == kMethodDeflated;
-    const char* firstData = deflated ? m_deflated.constData() : m_block.constData();
-    const qint64 firstLength = deflated ? m_deflatedSize : first;
 
     // A larger entry: its header now, its sizes and CRC into that header after the data.
     if (!Append(entry.LocalHeader()))
         return false;
     const quint64 dataStart = m_written + m_output.size();
-    if (!Append(firstData, static_cast<size_t>(firstLength)) || !ReportBlock(first))
+    const bool firstAppended = deflated
+                                   ? Append(m_deflated.constData(), static_cast<size_t>(m_deflatedSize))
+                                   : HandOverBlock(first);
+    if (!firstAppended || !ReportBlock(first))
         return false;
     for (quint64 done = static_cast<quint64>(first); done < info.size;) {
         const qint64 length = static_cast<qint64>(std::min<quint64>(info.size - done, kBlockSize));
         if (!ReadBlock(content, length, info))
             return false;
-        entry.crc = libdeflate_crc32(entry.crc, m_block.constData(), static_cast<size_t>(length));
-        const bool appended = deflated ? Deflate(m_block.constData(), length, Z_NO_FLUSH, true)
-                                       : Append(m_block.constData(), static_cast<size_t>(length));
+        entry.crc = libdeflate_crc32(entry.crc, m_block.data(), static_cast<size_t>(length));
+        const bool appended = deflated ? Deflate(m_block.data(), length, Z_NO_FLUSH, true)
+                                       : HandOverBlock(length);
         if (!appended || !ReportBlock(length))
             return false;
         done += static_cast<quint64>(length);
@@ -576,7 +577,22 @@ bool CZipWriter::FlushOutput()
     const quint64 length = m_output.size();
     if (!m_background->Write(m_output))
         return WriteFailed();
+    m_output.clear();
     m_written += length;
+    return true;
+}
+
+// Stored content goes to the writer in the block it was read into, without a copy; the block
+// that comes back takes the next read.
+bool CZipWriter::HandOverBlock(qint64 length)
+{
+    if (!FlushOutput())
+        return false;
+    m_block.resize(static_cast<size_t>(length));
+    if (!m_background->Write(m_block))
+        return WriteFailed();
+    m_written += static_cast<quint64>(length);
+    m_block.resize(static_cast<size_t>(kBlockSize));
     return true;
 }
 
@@ -659,7 +675,7 @@ bool CZipWriter::VerifyWrittenEnd(const std::string& end)
     for (quint64 done = 0; done < centralSize;) {
         const qint64 length = static_cast<qint64>(std::min<quint64>(centralSize - done, kBlockSize));
         if (reader.read(m_block.data(), length) != length
-            || std::memcmp(m_block.constData(), m_central.data() + done, static_cast<size_t>(length)) != 0)
+            || std::memcmp(m_block.data(), m_central.data() + done, static_cast<size_t>(length)) != 0)
             return mismatch(QStringLiteral("its central directory"));
         done += static_cast<quint64>(length);
     }

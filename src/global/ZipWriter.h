@@ -95,6 +95,7 @@ private:
     bool Append(const char* data, size_t length);
     bool Append(const std::string& bytes) { return Append(bytes.data(), bytes.size()); }
     bool FlushOutput();
+    bool HandOverBlock(qint64 length);
     bool WaitForWrites();
     bool WriteFailed();
     bool WriteAt(quint64 offset, const std::string& bytes);
@@ -112,7 +113,7 @@ private:
 
     std::unique_ptr<z_stream_s> m_deflate;
     bool m_deflateReady = false;
-    QByteArray m_block;      // content read
+    std::string m_block;     // content read
     QByteArray m_deflated;   // deflate's output for one block
     qint64 m_deflatedSize = 0;
     std::string m_output;    // bytes not yet handed to the file

@@ -21,9 +21,7 @@ bool CBackgroundWriter::Write(std::string& block)
     m_changed.wait(lock, [this] { return !m_busy; });
     if (!m_error.isEmpty())
         return false;
-    // The written block's memory comes back for the next one.
     m_block.swap(block);
-    block.clear();
     m_busy = true;
     lock.unlock();
     m_changed.notify_all();

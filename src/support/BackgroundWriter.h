@@ -22,7 +22,8 @@ public:
     CBackgroundWriter& operator=(const CBackgroundWriter&) = delete;
 
     // Hands `block` over to be appended to the file, after the block before it is written;
-    // `block` comes back empty. False when an earlier write failed (nothing is written then).
+    // `block` comes back holding the block written before (its memory is for the next one).
+    // False when an earlier write failed (nothing is written then).
     bool Write(std::string& block);
 
     // Waits until every block handed over is written. False when any write failed.

@@ -11,10 +11,13 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #ifndef Q_OS_WIN
@@ -197,10 +200,12 @@ bool ReadEntries(const fs::path& folder, std::vector<fs::directory_entry>& entri
 }
 
 // Sizes and counts as MeasureFolder reports them, from the walk.
+// Measures what a walk finds. `result` follows the walk: an entry measured well makes it
+// true, an entry that cannot be read false, so at the end it tells of the last one.
 class MeasureVisitor : public ITreeVisitor {
 public:
-    MeasureVisitor(bool recurse, const WorkCallback& progress)
-        : m_recurse(recurse), m_progress(progress)
+    MeasureVisitor(bool recurse, const std::function<bool()>& fileMeasured)
+        : m_recurse(recurse), m_fileMeasured(fileMeasured)
     {
     }
 
@@ -219,7 +224,7 @@ public:
         size += file.size;
         ++files;
         result = true;
-        if (m_progress && !m_progress(quint64(files))) {
+        if (m_fileMeasured && !m_fileMeasured()) {
             stopped = true;
             return WalkStep::Stop;
         }
@@ -240,10 +245,131 @@ public:
     bool result = true;
     bool stopped = false;
 
-private:
+protected:
     const bool m_recurse;
-    const WorkCallback& m_progress;
+
+private:
+    const std::function<bool()>& m_fileMeasured;
 };
+
+// The measure of the walked folder itself, which leaves its own sub-folders (not those reached
+// through a link, whose walk must know the folders above the link) to be measured apart, in
+// parallel: they are most of a data set, one per site. Each keeps its place in the walk
+// order, so that the result still tells of the entry measured last.
+class TopLevelMeasure : public MeasureVisitor {
+public:
+    // A stretch of the walk order: a sub-folder measured apart, or entries measured here
+    // with the result of the last of them.
+    struct Part {
+        int subFolder = -1;
+        bool result = true;
+    };
+
+    TopLevelMeasure(const QString& root, const std::function<bool()>& fileMeasured)
+        : MeasureVisitor(true, fileMeasured), m_root(root)
+    {
+    }
+
+    WalkStep EnterFolder(const TreeEntry& folder) override
+    {
+        if (folder.depth == 1 && !folder.throughLink) {
+            ++folders;
+            order.push_back({int(subFolders.size()), true});
+            subFolders.append(TreeEntryPath(m_root, folder));
+            return WalkStep::Skip;
+        }
+        Decided(true);
+        return MeasureVisitor::EnterFolder(folder);
+    }
+
+    WalkStep VisitFile(const TreeEntry& file) override
+    {
+        Decided(true);
+        return MeasureVisitor::VisitFile(file);
+    }
+
+    WalkStep LeftOut(const TreeEntry& entry) override
+    {
+        if (entry.reason == LeftOutReason::Unreadable)
+            Decided(false);
+        return MeasureVisitor::LeftOut(entry);
+    }
+
+    std::vector<Part> order;
+    QStringList subFolders;
+
+private:
+    void Decided(bool value)
+    {
+        if (order.empty() || order.back().subFolder >= 0)
+            order.push_back({-1, value});
+        else
+            order.back().result = value;
+    }
+
+    const QString m_root;
+};
+
+bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, int* fileCount,
+                       const WorkCallback& progress)
+{
+    std::atomic<quint64> filesMeasured{0};
+    std::atomic<bool> stop{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    // Only the calling thread reports: the progress callback is the caller's.
+    const std::function<bool()> fileMeasured = [&]() {
+        const quint64 done = ++filesMeasured;
+        if (stop)
+            return false;
+        if (progress && std::this_thread::get_id() == caller && !progress(done))
+            stop = true;
+        return !stop;
+    };
+
+    TopLevelMeasure top(path, fileMeasured);
+    if (WalkTree(path, top) == WalkEnd::RootUnreadable)
+        return false;
+
+    std::vector<std::unique_ptr<MeasureVisitor>> parts;
+    for (int i = 0; i < top.subFolders.size(); ++i)
+        parts.push_back(std::make_unique<MeasureVisitor>(true, fileMeasured));
+    std::vector<WalkEnd> ends(parts.size(), WalkEnd::Walked);
+    std::atomic<size_t> next{0};
+    const auto measureParts = [&]() {
+        for (size_t i = next++; i < parts.size() && !stop; i = next++)
+            ends[i] = WalkTree(top.subFolders.at(int(i)), *parts[i]);
+    };
+    std::thread helper;
+    if (parts.size() > 1 && !top.stopped)
+        helper = std::thread(measureParts);
+    if (!top.stopped)
+        measureParts();
+    if (helper.joinable())
+        helper.join();
+
+    quint64 bytes = top.size;
+    int folders = top.folders;
+    int files = top.files;
+    bool result = true;
+    for (const TopLevelMeasure::Part& part : top.order) {
+        if (part.subFolder < 0) {
+            result = part.result;
+            continue;
+        }
+        const MeasureVisitor& measured = *parts[size_t(part.subFolder)];
+        bytes += measured.size;
+        folders += measured.folders;
+        files += measured.files;
+        // A sub-folder whose content cannot be read fails, as it would inside the walk.
+        result = ends[size_t(part.subFolder)] == WalkEnd::Walked && measured.result;
+    }
+    *size = bytes;
+    if (subFolderCount)
+        *subFolderCount = folders;
+    if (fileCount)
+        *fileCount = files;
+    return result && !stop && !top.stopped;
+}
 
 #ifdef Q_OS_WIN
 // Removes the entries below `folder` (never entering a link), going on past failures.
@@ -341,7 +467,12 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
         return ok;
     }
 
-    MeasureVisitor measure(recurse, progress);
+    if (recurse)
+        return MeasureInParallel(path, size, subFolderCount, fileCount, progress);
+    const std::function<bool()> fileMeasured = [&progress, files = quint64(0)]() mutable {
+        return !progress || progress(++files);
+    };
+    MeasureVisitor measure(recurse, fileMeasured);
     const WalkEnd walked = WalkTree(path, measure);
     if (walked == WalkEnd::RootUnreadable)
         return false;

@@ -173,6 +173,46 @@ TEST_F(PackageArchiveTest, ArchivesThePackageUnderItsNameWithEmptyFoldersAndLeft
     EXPECT_FALSE(entries.value(QStringLiteral("Plant/SitesInfo.xml")).utf8Flag);
 }
 
+// A Global run writes only what it rewrites into the package folder; the archive takes the
+// rest from the source as the data copy listed it, and what the run wrote wins.
+TEST_F(PackageArchiveTest, TakesListedFilesFromTheSourceAndWhatTheRunWroteFromThePackage)
+{
+    UseSource(QStringLiteral("Plant"));
+    const QByteArray tile = RandomBytes(3 * 1024 * 1024 + 5);  // read in several blocks
+    tree.WriteFile(QStringLiteral("data/Plant/Unit1/CubeMapMeta.xml"), "<Meta>source</Meta>");
+    tree.WriteFile(QStringLiteral("data/Plant/Unit1/Cubes/t_512.dat"), tile);
+    tree.WriteFile(QStringLiteral("data/Plant/Unit1/notes.txt"), "notes");
+    tree.MakeFolder(QStringLiteral("data/Plant/Unit1/Empty"));
+    dialog.m_bGlobal = true;
+    ASSERT_TRUE(dialog.CopySiteData(dialog.m_strSourceFolder, dialog.m_strPackageFolder, false));
+    ASSERT_FALSE(tree.Exists(QStringLiteral("out/Package/Plant/Unit1/Cubes/t_512.dat")));
+    tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/CubeMapMeta.xml"), "<Meta>rewritten</Meta>");
+    tree.WriteFile(QStringLiteral("out/Package/Plant/SitesInfo.xml"), "<maps/>");
+    tree.WriteFile(QStringLiteral("out/Package/Plant/SharedData/a.pdf"), "pdf");
+    // The compressed folder's other content comes along, as it always did.
+    tree.WriteFile(QStringLiteral("out/Package/Earlier/old.txt"), "earlier");
+
+    ASSERT_TRUE(dialog.CreatePackageArchive());
+
+    const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Earlier/"),
+                                           QStringLiteral("Earlier/old.txt"),
+                                           QStringLiteral("Plant/"),
+                                           QStringLiteral("Plant/SharedData/"),
+                                           QStringLiteral("Plant/SharedData/a.pdf"),
+                                           QStringLiteral("Plant/SitesInfo.xml"),
+                                           QStringLiteral("Plant/Unit1/"),
+                                           QStringLiteral("Plant/Unit1/CubeMapMeta.xml"),
+                                           QStringLiteral("Plant/Unit1/Cubes/"),
+                                           QStringLiteral("Plant/Unit1/Cubes/t_512.dat"),
+                                           QStringLiteral("Plant/Unit1/Empty/"),
+                                           QStringLiteral("Plant/Unit1/notes.txt")}));
+    EXPECT_EQ(entries.value(QStringLiteral("Plant/Unit1/Cubes/t_512.dat")).content, tile);
+    EXPECT_EQ(entries.value(QStringLiteral("Plant/Unit1/CubeMapMeta.xml")).content, QByteArray("<Meta>rewritten</Meta>"));
+    EXPECT_EQ(entries.value(QStringLiteral("Plant/Unit1/notes.txt")).content, QByteArray("notes"));
+    EXPECT_TRUE(dialog.m_arrLog.isEmpty()) << dialog.m_arrLog.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(PackageArchiveTest, StoresWhatDoesNotShrinkAndDeflatesTheRest)
 {
     if (!HasTool(QStringLiteral("python3")))
@@ -396,6 +436,31 @@ TEST_F(PackageArchiveTest, UnreadableFileOrFolderIsLeftOutWithAWarning)
     EXPECT_EQ(dialog.m_nErrorCount, 0);
 }
 #endif
+
+// A listed file that cannot be read when the archive is written is left out with a warning
+// naming it in the source, and the run's counts no longer include it.
+TEST_F(PackageArchiveTest, ListedFileUnreadableAtTheEndIsLeftOutAndUncounted)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    UseSource(QStringLiteral("Plant"));
+    const QString locked = tree.WriteFile(QStringLiteral("data/Plant/Unit1/locked.txt"), "locked");
+    tree.WriteFile(QStringLiteral("data/Plant/Unit1/kept.txt"), "kept");
+    dialog.m_bGlobal = true;
+    ASSERT_TRUE(dialog.CopySiteData(dialog.m_strSourceFolder, dialog.m_strPackageFolder, true));
+    EXPECT_EQ(dialog.m_nCopiedFileCount, 2u);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+
+    ASSERT_TRUE(dialog.CreatePackageArchive());
+
+    const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"), QStringLiteral("Plant/Unit1/"),
+                                           QStringLiteral("Plant/Unit1/kept.txt")}));
+    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Warning: left out ") + locked
+                                           + QStringLiteral(": cannot be read: Permission denied")});
+    EXPECT_EQ(dialog.m_nCopiedFileCount, 1u);
+    EXPECT_EQ(dialog.m_nCopiedByteCount, 4u);
+}
 
 TEST_F(PackageArchiveTest, MissingPackageFolderGivesNoArchive)
 {

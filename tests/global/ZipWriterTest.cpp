@@ -102,6 +102,7 @@ struct Written {
     ZipCompression compression;
     int method;  // what the archive must hold
     quint32 mode;
+    bool inMemory = false;  // handed over as bytes rather than as a device to read
 };
 
 TEST_F(ZipWriterTest, ReadersGetEveryEntryBackAsWritten)
@@ -116,13 +117,21 @@ TEST_F(ZipWriterTest, ReadersGetEveryEntryBackAsWritten)
         {"Plant/small-noise.bin", RandomBytes(5000, 7), ZipCompression::DeflateWhenSmaller, 0, 0644},
         {"Plant/t0.jpg", TextBytes(10000), ZipCompression::Store, 0, 0600},
         {"Plant/empty.txt", QByteArray(), ZipCompression::DeflateWhenSmaller, 0, 0644},
+        {"Plant/memory.xml", TextBytes(300 * 1024), ZipCompression::DeflateWhenSmaller, 8, 0644, true},
+        {"Plant/memory.png", RandomBytes(1 << 20, 3), ZipCompression::Store, 0, 0644, true},
     };
     {
         CZipWriter writer;
         ASSERT_TRUE(writer.Open(ArchivePath()));
         ASSERT_TRUE(writer.AddFolder(Info("Plant", 0, 0750)));
-        for (const Written& file : files)
-            ASSERT_TRUE(AddBytes(writer, file.name, file.content, file.compression, file.mode));
+        for (const Written& file : files) {
+            if (file.inMemory) {
+                ASSERT_TRUE(writer.AddFile(Info(file.name, quint64(file.content.size()), file.mode),
+                                           file.content, file.compression));
+            } else {
+                ASSERT_TRUE(AddBytes(writer, file.name, file.content, file.compression, file.mode));
+            }
+        }
         ASSERT_TRUE(writer.AddFolder(Info("Plant/Empty/", 0, 0700, kTime + 61)));
         ASSERT_TRUE(writer.Finish()) << writer.ErrorText().toStdString();
     }
@@ -369,6 +378,7 @@ struct SizeRow {
     const char* rowName;
     int statedSize;
     int actualSize;
+    bool inMemory = false;
 };
 
 class ZipWriterSizeTest : public ZipWriterTest, public ::testing::WithParamInterface<SizeRow> {};
@@ -378,11 +388,13 @@ TEST_P(ZipWriterSizeTest, ContentThatIsNotItsStatedSizeFailsTheArchive)
     const SizeRow& row = GetParam();
     CZipWriter writer;
     ASSERT_TRUE(writer.Open(ArchivePath()));
+    const QByteArray bytes = TextBytes(row.actualSize);
     QBuffer content;
-    content.setData(TextBytes(row.actualSize));
+    content.setData(bytes);
     content.open(QIODevice::ReadOnly);
-    EXPECT_FALSE(writer.AddFile(Info("a.txt", static_cast<quint64>(row.statedSize)), content,
-                                ZipCompression::DeflateWhenSmaller));
+    const ZipEntryInfo info = Info("a.txt", static_cast<quint64>(row.statedSize));
+    EXPECT_FALSE(row.inMemory ? writer.AddFile(info, bytes, ZipCompression::DeflateWhenSmaller)
+                              : writer.AddFile(info, content, ZipCompression::DeflateWhenSmaller));
     EXPECT_TRUE(writer.ErrorText().contains(QStringLiteral("changed"))) << writer.ErrorText().toStdString();
     EXPECT_FALSE(writer.Stopped());
     EXPECT_FALSE(tree.Exists(QStringLiteral("a.zpk")));
@@ -392,7 +404,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, ZipWriterSizeTest,
     ::testing::Values(SizeRow{"shorter_small", 1000, 999}, SizeRow{"longer_small", 1000, 1001},
                       SizeRow{"shorter_large", 3 << 20, (3 << 20) - 1},
-                      SizeRow{"longer_large", 3 << 20, (3 << 20) + 1}),
+                      SizeRow{"longer_large", 3 << 20, (3 << 20) + 1},
+                      SizeRow{"shorter_in_memory", 1000, 999, true},
+                      SizeRow{"longer_in_memory", 1000, 1001, true}),
     [](const ::testing::TestParamInfo<SizeRow>& info) { return std::string(info.param.rowName); });
 
 #ifdef Q_OS_UNIX
