@@ -190,7 +190,7 @@ private:
 // A file up to this size is read whole ahead of the writer; a larger one is handed over open.
 constexpr quint64 kReadAheadFileSize = 1 << 20;
 // What the reading thread may hold ahead of the writer.
-constexpr quint64 kReadAheadBytes = 4 << 20;
+constexpr quint64 kReadAheadBytes = 2 << 20;
 constexpr size_t kReadAheadEntries = 256;
 
 // One listed entry as the reading thread found it.

@@ -1,57 +1,136 @@
 #include "global/PackageEntryList.h"
 
-#include <QDataStream>
+#include <QDir>
 
 namespace {
 
-// Each record: kind, depth, link flag, size, time, mode, then the path with its length.
-constexpr quint8 kFolder = 0;
-constexpr quint8 kFile = 1;
+// Beyond this the list moves from memory to its file: a data set of tens of thousands of files
+// would otherwise hold megabytes for the whole run.
+constexpr int kMemoryLimit = 1 << 20;
+
+// A record: flags, depth and name length, the name, then a folder's time and mode or a file's
+// size, all little-endian.
+constexpr quint8 kFolderFlag = 1;
+constexpr quint8 kLinkFlag = 2;
+constexpr int kHeaderSize = 1 + 2 + 2;
+
+void PutNumber(QByteArray& out, quint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+quint64 TakeNumber(const char* in, int bytes)
+{
+    quint64 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | quint8(in[i]);
+    return value;
+}
+
+bool ReadExactly(QIODevice& device, char* to, qint64 length)
+{
+    return device.read(to, length) == length;
+}
 
 } // namespace
 
-bool CPackageEntryList::Open()
+CPackageEntryList::CPackageEntryList() : m_memoryDevice(&m_memory), m_device(&m_memoryDevice)
 {
-    m_files = 0;
-    m_bytes = 0;
-    m_readFailed = false;
-    return m_file.open();
+    m_memoryDevice.open(QIODevice::ReadWrite);
 }
 
 bool CPackageEntryList::Append(const TreeEntry& entry)
 {
-    QDataStream out(&m_file);
-    out << (entry.kind == TreeEntry::Kind::Folder ? kFolder : kFile) << qint32(entry.depth)
-        << entry.throughLink << entry.size << entry.modifiedSeconds << entry.mode << entry.relativePath;
-    if (out.status() != QDataStream::Ok)
+    const bool folder = entry.kind == TreeEntry::Kind::Folder;
+    if (m_writeFailed || entry.depth < 1 || entry.depth > 0xFFFF || entry.name.size() > 0xFFFF)
         return false;
-    if (entry.kind == TreeEntry::Kind::File) {
+    QByteArray record;
+    record.reserve(kHeaderSize + entry.name.size() + 12);
+    record.append(char((folder ? kFolderFlag : 0) | (entry.throughLink ? kLinkFlag : 0)));
+    PutNumber(record, quint64(entry.depth), 2);
+    PutNumber(record, quint64(entry.name.size()), 2);
+    record.append(entry.name);
+    if (folder) {
+        PutNumber(record, quint64(entry.modifiedSeconds), 8);
+        PutNumber(record, entry.mode, 4);
+    } else {
+        PutNumber(record, entry.size, 8);
+    }
+    if (m_device == &m_memoryDevice && m_memory.size() + record.size() > kMemoryLimit && !MoveToFile())
+        return false;
+    if (m_device->write(record) != record.size()) {
+        m_writeFailed = true;
+        return false;
+    }
+    if (!folder) {
         ++m_files;
         m_bytes += entry.size;
     }
     return true;
 }
 
+bool CPackageEntryList::MoveToFile()
+{
+    // Named after us, so that one left behind by a killed run tells whose it is.
+    m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/ferrolo-entries-XXXXXX"));
+    if (!m_file.open() || m_file.write(m_memory) != m_memory.size()) {
+        m_writeFailed = true;
+        return false;
+    }
+    m_memoryDevice.close();
+    m_memory = QByteArray();
+    m_device = &m_file;
+    return true;
+}
+
 bool CPackageEntryList::Rewind()
 {
-    m_readFailed = !m_file.flush() || !m_file.seek(0);
+    m_folders.clear();
+    m_readFailed = m_writeFailed || (m_device == &m_file && !m_file.flush()) || !m_device->seek(0);
     return !m_readFailed;
 }
 
 bool CPackageEntryList::Next(ListedEntry& entry)
 {
-    if (m_readFailed || m_file.atEnd())
+    if (m_readFailed || m_device->atEnd())
         return false;
-    QDataStream in(&m_file);
-    quint8 kind = kFile;
-    qint32 depth = 1;
-    in >> kind >> depth >> entry.throughLink >> entry.size >> entry.modifiedSeconds >> entry.mode
-        >> entry.relativePath;
-    if (in.status() != QDataStream::Ok || depth < 1) {
+    char header[kHeaderSize];
+    if (!ReadExactly(*m_device, header, kHeaderSize)) {
         m_readFailed = true;
         return false;
     }
-    entry.kind = kind == kFolder ? TreeEntry::Kind::Folder : TreeEntry::Kind::File;
+    const quint8 flags = quint8(header[0]);
+    const int depth = int(TakeNumber(header + 1, 2));
+    const int nameSize = int(TakeNumber(header + 3, 2));
+    QByteArray name(nameSize, Qt::Uninitialized);
+    char tail[12];
+    const bool folder = flags & kFolderFlag;
+    const int tailSize = folder ? 12 : 8;
+    // The folders before an entry are its path: one deeper than them at most.
+    if (depth < 1 || size_t(depth) > m_folders.size() + 1
+        || !ReadExactly(*m_device, name.data(), nameSize)
+        || !ReadExactly(*m_device, tail, tailSize)) {
+        m_readFailed = true;
+        return false;
+    }
+    m_folders.resize(size_t(depth - 1));
+    entry.relativePath.clear();
+    for (const QByteArray& folderName : m_folders)
+        entry.relativePath += folderName + '/';
+    entry.relativePath += name;
+    entry.kind = folder ? TreeEntry::Kind::Folder : TreeEntry::Kind::File;
     entry.depth = depth;
+    entry.throughLink = flags & kLinkFlag;
+    if (folder) {
+        entry.size = 0;
+        entry.modifiedSeconds = qint64(TakeNumber(tail, 8));
+        entry.mode = quint32(TakeNumber(tail + 8, 4));
+        m_folders.push_back(name);
+    } else {
+        entry.size = TakeNumber(tail, 8);
+        entry.modifiedSeconds = 0;
+        entry.mode = 0;
+    }
     return true;
 }

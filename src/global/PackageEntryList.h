@@ -1,14 +1,19 @@
 // The entries a Global package takes from its source folder, in the order the one walk of the
 // source found them. The archive is written from this list: a file the run did not rewrite is
-// read from the source, so the source's data is never copied twice. The list lives in a
-// temporary file, read back from the start, so memory stays flat however many files there are.
+// read from the source, so the source's data is never copied twice. The list is held in
+// memory while it is small and moves to a temporary file when it grows, so memory stays flat
+// however many files there are; each entry is kept by its own name, the path built again from
+// the folders before it.
 #pragma once
 
 #include "support/TreeWalk.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QTemporaryFile>
 #include <QtGlobal>
+
+#include <vector>
 
 // One entry of the list: what the archive needs to find it again and to describe a folder.
 struct ListedEntry {
@@ -16,17 +21,17 @@ struct ListedEntry {
     QByteArray relativePath;  // below the source folder, '/'-separated, the file system's bytes
     int depth = 1;
     bool throughLink = false;
-    quint64 size = 0;  // a file's size when the walk saw it
-    qint64 modifiedSeconds = 0;
+    quint64 size = 0;            // a file's size when the walk saw it
+    qint64 modifiedSeconds = 0;  // a folder's time and permissions
     quint32 mode = 0;
 };
 
 class CPackageEntryList {
 public:
-    // Creates the list's file; false when it cannot be made.
-    bool Open();
+    CPackageEntryList();
 
-    // Appends a folder or a file the walk reported; false when the list cannot be written.
+    // Appends a folder or a file the walk reported, in walk order; false when the list cannot
+    // be written.
     bool Append(const TreeEntry& entry);
 
     // Files appended and their bytes, as the walk saw them.
@@ -40,8 +45,16 @@ public:
     bool ReadFailed() const { return m_readFailed; }
 
 private:
+    bool MoveToFile();
+
+    QByteArray m_memory;
+    QBuffer m_memoryDevice;
     QTemporaryFile m_file;
+    QIODevice* m_device;
     quint64 m_files = 0;
     quint64 m_bytes = 0;
+    bool m_writeFailed = false;
     bool m_readFailed = false;
+    // While reading: the folder names along the current path.
+    std::vector<QByteArray> m_folders;
 };

@@ -28,13 +28,13 @@ bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name)
 bool IsOpenedInGlobalPackage(const QByteArray& relativePath, const QString& sharedDataName)
 {
     const int slash = relativePath.lastIndexOf('/');
-    if (slash < 0)
-        return true;
-    if (relativePath.startsWith(sharedDataName.toUtf8() + '/'))
-        return true;
-    static const char* const kSiteFiles[] = {"CubeMapMeta.xml", "Vantora.xml", "markup.xml",
-                                             "MorvathXUI.xslt"};
     const QByteArray name = relativePath.mid(slash + 1);
+    const QByteArray sharedData = sharedDataName.toUtf8();
+    if (slash < 0)
+        return name.toLower().endsWith(".htm") || name == "GeoTags.xml" || name == sharedData;
+    if (relativePath.startsWith(sharedData + '/'))
+        return true;
+    static const char* const kSiteFiles[] = {"CubeMapMeta.xml", "markup.xml", "MorvathXUI.xslt"};
     return std::any_of(std::begin(kSiteFiles), std::end(kSiteFiles),
                        [&name](const char* siteFile) { return name == siteFile; });
 }

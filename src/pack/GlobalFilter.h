@@ -15,8 +15,8 @@ bool IsFolderLeftOutOfGlobalPackage(const QString& name);
 bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name);
 
 // True for the files of a Global package that the run opens in the package folder, to read or
-// to rewrite them: the files at its top (pages, geotags, the scan-world registration), every
-// site's documents, markup and viewer page, and the shared data folder's files. The run writes
-// only these there; the archive takes every other file the package keeps from the source.
+// to rewrite them: the site map pages and the geotags at its top, every site's metadata,
+// markup and viewer page, and the shared data folder's files (or what else has its name). The run writes only these
+// there; the archive takes every other file the package keeps from the source.
 // `relativePath` is below the source folder, '/'-separated.
 bool IsOpenedInGlobalPackage(const QByteArray& relativePath, const QString& sharedDataName);

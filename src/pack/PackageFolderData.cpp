@@ -46,7 +46,10 @@ bool CFerroloDlg::CreatePackageFolderData()
     m_arrSiteFolders.clear();
     for (const QString& folder : subFolders) {
         if (m_bGlobal) {
-            if (FolderHasEntry(folder, QStringLiteral("Vantora.xml")))
+            // The Global copy leaves the site document in the source, where the archive
+            // takes it from.
+            const QString sourceFolder = JoinPath(m_strSourceFolder, LastPathComponent(folder));
+            if (FolderHasEntry(sourceFolder, QStringLiteral("Vantora.xml")))
                 m_arrSiteFolders.append(folder);
         } else if (FolderHasEntry(folder, QStringLiteral("CubeMapMeta.xml"))
                    && FolderHasEntry(folder, QStringLiteral("Vantora.xml"))) {

@@ -17,7 +17,10 @@ void CFerroloDlg::OnPrepare()
     }
     HoldMessages();
     m_progress.ShowWindow(true);
-    if (RunPacking()) {
+    const bool packed = RunPacking();
+    // A Global run that ended early still holds its list of the source's entries.
+    m_globalEntries.reset();
+    if (packed) {
         if (m_bRememberFolders)
             SaveSettings();
     } else {

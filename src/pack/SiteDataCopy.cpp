@@ -67,8 +67,6 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         rules.leaveOutUnreadable = true;
         // The archive is written from this list, in its order, whatever the file system's.
         m_globalEntries = std::make_unique<CPackageEntryList>();
-        if (!m_globalEntries->Open())
-            return false;
         rules.sortByName = true;
         rules.listed = [this](const TreeEntry& entry) { return m_globalEntries->Append(entry); };
         rules.copyContent = [](const TreeEntry& entry) {

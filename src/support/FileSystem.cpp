@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -339,13 +341,20 @@ bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, 
         for (size_t i = next++; i < parts.size() && !stop; i = next++)
             ends[i] = WalkTree(top.subFolders.at(int(i)), *parts[i]);
     };
-    std::thread helper;
+    std::future<void> helper;
     if (parts.size() > 1 && !top.stopped)
-        helper = std::thread(measureParts);
+        helper = std::async(std::launch::async, measureParts);
     if (!top.stopped)
         measureParts();
-    if (helper.joinable())
-        helper.join();
+    if (helper.valid()) {
+        // The helper's files are reported here while it still works, so that a stop is heard.
+        while (helper.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            if (progress && !stop && !progress(filesMeasured))
+                stop = true;
+        }
+        if (progress && !stop && !progress(filesMeasured))
+            stop = true;
+    }
 
     quint64 bytes = top.size;
     int folders = top.folders;

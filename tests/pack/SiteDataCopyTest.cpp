@@ -219,7 +219,6 @@ TEST_F(SiteDataCopyTest, GlobalCopyWritesOnlyWhatTheRunOpensAndListsTheRestInNam
                                     QStringLiteral("SharedData/Docs/manual.pdf"),
                                     QStringLiteral("SiteMap.htm"),
                                     QStringLiteral("Unit1/CubeMapMeta.xml"),
-                                    QStringLiteral("Unit1/Vantora.xml"),
                                     QStringLiteral("Unit1/markup.xml")}));
     EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/Empty")));
 
@@ -272,7 +271,7 @@ TEST_F(SiteDataCopyTest, GlobalCopyDoesNotWalkIntoLinkedFolders)
 
     Copy();
 
-    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/Vantora.xml")));
+    EXPECT_EQ(Package().value("Unit1/Vantora.xml"), QByteArray("v"));
     // At most the link itself arrives, never a folder copied through it.
     const QFileInfo loop(tree.Path(QStringLiteral("out/Unit1/loop")));
     EXPECT_TRUE(loop.isSymLink() || !loop.exists());
