@@ -95,8 +95,9 @@ public:
     bool PrepareSiteMarkup(const QString& siteFolder, QString& newSiteGuid);
     bool RewriteMarkupLinks(const QString& markupPath, const QString& newSiteGuid);
     bool CopyLinkedFile(const QString& linkPath, QString& storedName);
-    // Where the file that a Global package holds at `path` is read: a path inside the package
-    // folder that the run did not write there is the source's file the package takes.
+    // Where the file that a Global package holds at `path` is read: the package folder holds
+    // only what the run copied or wrote there; any other file of it is the source's, as
+    // the archive takes it. Outside a Global run every path is its own.
     QString PackagedFileSource(const QString& path) const;
     bool SetLoadMarksFlag(const QString& pagePath, bool loadMarks);
     bool RewriteGeoTagLinks();

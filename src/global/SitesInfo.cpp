@@ -288,10 +288,10 @@ bool CFerroloDlg::WriteSitesInfo()
                     m_strPackageFolder, SiteFolderOfLink(decode(LinkValueOf(line))));
                 // A link that leads out of the package names no site of it.
                 if (!StaysInsideFolder(siteDocument, m_strPackageFolder)
-                    || !PathExists(siteDocument))
+                    || !PathExists(PackagedFileSource(siteDocument)))
                     continue;
                 CXmlDocumentWrapper document;
-                if (!document.IsValid() || !document.LoadFile(siteDocument)) {
+                if (!document.IsValid() || !document.LoadFile(PackagedFileSource(siteDocument))) {
                     AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + siteDocument);
                     output.Close();
                     return false;

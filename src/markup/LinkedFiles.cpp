@@ -3,8 +3,6 @@
 // another computer. Web addresses are left as they are.
 #include "markup/LinkedFiles.h"
 
-#include "global/PackageEntryList.h"
-#include "pack/GlobalFilter.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
@@ -243,23 +241,6 @@ bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString&
     return true;
 }
 
-QString CFerroloDlg::PackagedFileSource(const QString& path) const
-{
-    if (!m_globalEntries || PathExists(path) || !IsSameOrInside(path, m_strPackageFolder)
-        || path.size() <= m_strPackageFolder.size())
-        return path;
-    // The package holds the source's file there unless the Global filter leaves it out, by
-    // the file's name or by a folder on its way.
-    const QString relative = path.mid(m_strPackageFolder.size() + 1);
-    const QStringList parts = relative.split(PathSeparator(), Qt::SkipEmptyParts);
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        if (IsFolderLeftOutOfGlobalPackage(parts.at(i)))
-            return path;
-    }
-    const QString sourcePath = JoinPath(m_strSourceFolder, relative);
-    return IsLeftOutOfGlobalPackage(sourcePath, parts.last()) ? path : sourcePath;
-}
-
 bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
 {
     // A Global package's geotags link files of the package, which lie in the source folder.
@@ -308,7 +289,7 @@ bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
 bool CFerroloDlg::RewriteMarkupLinks(const QString& markupPath, const QString& newSiteGuid)
 {
     CXmlDocumentWrapper document;
-    if (!document.IsValid() || !document.LoadFile(markupPath)) {
+    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(markupPath))) {
         AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + markupPath);
         return false;
     }

@@ -55,7 +55,7 @@ bool CFerroloDlg::AnalyzeVantoras()
             continue;
 
         const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
-        if (!PathExists(markupPath))
+        if (!PathExists(PackagedFileSource(markupPath)))
             continue;
         if (!RewriteMarkupLinks(markupPath, newSiteGuid))
             continue;
@@ -71,13 +71,13 @@ bool CFerroloDlg::PrepareSiteMarkup(const QString& siteFolder, QString& newSiteG
 {
     const QString metaPath = JoinPath(siteFolder, QStringLiteral("CubeMapMeta.xml"));
     // The text says "Error:", yet a site without metadata only costs a warning.
-    if (!PathExists(metaPath)) {
+    if (!PathExists(PackagedFileSource(metaPath))) {
         AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + metaPath);
         return false;
     }
 
     CXmlDocumentWrapper document;
-    if (!document.IsValid() || !document.LoadFile(metaPath)) {
+    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(metaPath))) {
         AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + metaPath);
         return false;
     }

@@ -1,7 +1,5 @@
 #include "pack/GlobalFilter.h"
 
-#include <algorithm>
-#include <iterator>
 
 bool IsFolderLeftOutOfGlobalPackage(const QString& name)
 {
@@ -25,16 +23,14 @@ bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name)
             || sourcePath.contains(QLatin1String("_128."), cs));
 }
 
-bool IsOpenedInGlobalPackage(const QByteArray& relativePath, const QString& sharedDataName)
+bool IsCopiedIntoGlobalPackage(const QByteArray& relativePath, bool folder,
+                               const QString& sharedDataName)
 {
-    const int slash = relativePath.lastIndexOf('/');
-    const QByteArray name = relativePath.mid(slash + 1);
     const QByteArray sharedData = sharedDataName.toUtf8();
-    if (slash < 0)
-        return name.toLower().endsWith(".htm") || name == "GeoTags.xml" || name == sharedData;
     if (relativePath.startsWith(sharedData + '/'))
         return true;
-    static const char* const kSiteFiles[] = {"CubeMapMeta.xml", "markup.xml", "MorvathXUI.xslt"};
-    return std::any_of(std::begin(kSiteFiles), std::end(kSiteFiles),
-                       [&name](const char* siteFile) { return name == siteFile; });
+    if (relativePath.contains('/'))
+        return false;
+    return folder || relativePath == sharedData || relativePath == "GeoTags.xml"
+           || relativePath.toLower().endsWith(".htm");
 }

@@ -14,9 +14,10 @@ bool IsFolderLeftOutOfGlobalPackage(const QString& name);
 // at the whole source path, folders included.
 bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name);
 
-// True for the files of a Global package that the run opens in the package folder, to read or
-// to rewrite them: the site map pages and the geotags at its top, every site's metadata,
-// markup and viewer page, and the shared data folder's files (or what else has its name). The run writes only these
-// there; the archive takes every other file the package keeps from the source.
-// `relativePath` is below the source folder, '/'-separated.
-bool IsOpenedInGlobalPackage(const QByteArray& relativePath, const QString& sharedDataName);
+// True for the entries a Global run writes into its package folder before the steps: its top
+// folders, the site map pages and the geotags at its top, and the shared data folder with its
+// files (or what else has its name). The steps write their files there too; the archive takes
+// every other entry the package keeps from the source. `relativePath` is below the source
+// folder, '/'-separated.
+bool IsCopiedIntoGlobalPackage(const QByteArray& relativePath, bool folder,
+                               const QString& sharedDataName);

@@ -1,8 +1,9 @@
 // Copying the source folder's entries into the package folder: whole in an ordinary package;
 // in a Global package filtered, leaving out what the Global viewer brings itself or does not
 // use (viewer pages, style sheets, scripts, image folders, full-size images and small tiles).
-// A Global package is archived at the end: its copy makes every folder but copies only the
-// files the run opens, and lists the rest for the archive to read from the source.
+// A Global package is archived at the end: its copy writes only what the steps look for in
+// the package folder, and lists everything for the archive, which reads the rest from the
+// source.
 // Either way links arrive as their content, and what the copy leaves out is logged.
 #include "app/FerroloDlg.h"
 
@@ -70,7 +71,9 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         rules.sortByName = true;
         rules.listed = [this](const TreeEntry& entry) { return m_globalEntries->Append(entry); };
         rules.copyContent = [](const TreeEntry& entry) {
-            return IsOpenedInGlobalPackage(entry.relativePath, QStringLiteral("SharedData"));
+            return IsCopiedIntoGlobalPackage(entry.relativePath,
+                                             entry.kind == TreeEntry::Kind::Folder,
+                                             QStringLiteral("SharedData"));
         };
     } else {
         rules.workers = CopyWorkerCount();
@@ -85,4 +88,21 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         m_nCopiedByteCount = copied.bytes;
     }
     return true;
+}
+
+QString CFerroloDlg::PackagedFileSource(const QString& path) const
+{
+    if (!m_globalEntries || PathExists(path) || !IsSameOrInside(path, m_strPackageFolder)
+        || path.size() <= m_strPackageFolder.size())
+        return path;
+    // The package holds the source's file there unless the Global filter leaves it out, by
+    // the file's name or by a folder on its way.
+    const QString relative = path.mid(m_strPackageFolder.size() + 1);
+    const QStringList parts = relative.split(PathSeparator(), Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        if (IsFolderLeftOutOfGlobalPackage(parts.at(i)))
+            return path;
+    }
+    const QString sourcePath = JoinPath(m_strSourceFolder, relative);
+    return IsLeftOutOfGlobalPackage(sourcePath, parts.last()) ? path : sourcePath;
 }

@@ -223,6 +223,10 @@ public:
             return WalkStep::Skip;
         if (m_rules.listed && !m_rules.listed(folder))
             return Fail();
+        if (!Writing() || (m_rules.copyContent && !m_rules.copyContent(folder))) {
+            m_destinations.push_back({});
+            return WalkStep::Go;
+        }
         if (!MakeFolder(folder))
             return Fail();
         return WalkStep::Go;
@@ -241,7 +245,7 @@ public:
             return WalkStep::Go;
         if (m_rules.listed && !m_rules.listed(file))
             return Fail();
-        if (m_rules.copyContent && !m_rules.copyContent(file)) {
+        if (!Writing() || (m_rules.copyContent && !m_rules.copyContent(file))) {
             m_listedBytes += file.size;
             ++m_listedFiles;
             return Reported();
@@ -262,6 +266,16 @@ public:
     }
 
 private:
+    // False below a folder that is not made.
+    bool Writing() const
+    {
+#ifdef Q_OS_WIN
+        return !m_destinations.back().empty();
+#else
+        return m_destinations.back() != nullptr;
+#endif
+    }
+
     void Top(const TreeEntry& entry)
     {
         // A folder whose content cannot be read comes back as left out: it counts once.

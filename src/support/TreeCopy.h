@@ -18,8 +18,9 @@ struct TreeCopyRules {
     // Every kept folder and file, in walk order, before it is made or copied; false fails the
     // copy. Unset: nobody is told.
     std::function<bool(const TreeEntry&)> listed;
-    // Whether a kept file's content is copied; a file not copied is only listed, yet counts
-    // in the totals as taken. Unset: every kept file is copied.
+    // Whether a kept entry is written into the destination: a folder made, a file copied. A
+    // file not copied is only listed, yet counts in the totals as taken; nothing below a
+    // folder not made is written. Unset: everything kept is written.
     std::function<bool(const TreeEntry&)> copyContent;
     // An entry the copy leaves out for a reason of its own (loop, link pointing nowhere,
     // pipe, device, socket, and with `leaveOutUnreadable` an entry that cannot be read).

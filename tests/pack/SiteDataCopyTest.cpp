@@ -194,8 +194,8 @@ TEST_F(SiteDataCopyTest, GlobalProgressCountsLeftOutEntriesAndOnlyTopLevelOnes)
 }
 
 // The archive reads what the run leaves as it is straight from the source: the copy writes
-// only the files the run opens, and lists everything in name order.
-TEST_F(SiteDataCopyTest, GlobalCopyWritesOnlyWhatTheRunOpensAndListsTheRestInNameOrder)
+// only what the steps look for in the package folder, and lists everything in name order.
+TEST_F(SiteDataCopyTest, GlobalCopyWritesOnlyWhatTheStepsLookForAndListsTheRestInNameOrder)
 {
     tree.WriteSite(QStringLiteral("src/Unit1"), QStringLiteral("g1"));
     tree.WriteFile(QStringLiteral("src/Unit1/markup.xml"), "<markup/>");
@@ -209,18 +209,10 @@ TEST_F(SiteDataCopyTest, GlobalCopyWritesOnlyWhatTheRunOpensAndListsTheRestInNam
 
     ASSERT_TRUE(Copy());
 
-    QStringList written;
     const QMap<QByteArray, QByteArray> onDisk = Entries(destination);
-    for (auto it = onDisk.cbegin(); it != onDisk.cend(); ++it) {
-        if (it.value() != "<folder>")
-            written.append(QString::fromUtf8(it.key()));
-    }
-    EXPECT_EQ(written, (QStringList{QStringLiteral("GeoTags.xml"),
-                                    QStringLiteral("SharedData/Docs/manual.pdf"),
-                                    QStringLiteral("SiteMap.htm"),
-                                    QStringLiteral("Unit1/CubeMapMeta.xml"),
-                                    QStringLiteral("Unit1/markup.xml")}));
-    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit1/Empty")));
+    EXPECT_EQ(onDisk.keys(), (QList<QByteArray>{"GeoTags.xml", "SharedData", "SharedData/Docs",
+                                                "SharedData/Docs/manual.pdf", "SiteMap.htm",
+                                                "Unit1"}));
 
     QList<QByteArray> listed;
     ASSERT_TRUE(dlg.m_globalEntries->Rewind());
@@ -249,9 +241,9 @@ TEST_F(SiteDataCopyTest, EmptyOrMissingSourceCopiesNothingAndSucceeds)
 
 TEST_F(SiteDataCopyTest, FailedCopyDeepInsideFailsTheWholeCopy)
 {
-    // A Global copy writes only the files the run opens, a site's metadata among them.
-    tree.WriteFile(QStringLiteral("src/a/b/c/CubeMapMeta.xml"), "deep");
-    tree.MakeFolder(QStringLiteral("out/a/b/c/CubeMapMeta.xml"));  // a folder where the file must go
+    // A Global copy writes the shared data folder's files, however deep.
+    tree.WriteFile(QStringLiteral("src/SharedData/b/c/file.txt"), "deep");
+    tree.MakeFolder(QStringLiteral("out/SharedData/b/c/file.txt"));  // a folder where the file must go
     dlg.m_bGlobal = true;
     EXPECT_FALSE(Copy());
 
