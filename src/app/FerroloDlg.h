@@ -80,6 +80,10 @@ public:
     bool CreatePackageFolderData();
     bool CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
                       bool showProgress);
+    // Where the file that a Global package holds at `path` is read: the package folder holds
+    // only what the run copied or wrote there; any other file of it is the source's, as
+    // the archive takes it. Outside a Global run every path is its own.
+    QString PackagedFileSource(const QString& path) const;
     void ResetPackLog();
     void AddErrorLine(const QString& line);
     void AddWarningLine(const QString& line);
@@ -95,10 +99,6 @@ public:
     bool PrepareSiteMarkup(const QString& siteFolder, QString& newSiteGuid);
     bool RewriteMarkupLinks(const QString& markupPath, const QString& newSiteGuid);
     bool CopyLinkedFile(const QString& linkPath, QString& storedName);
-    // Where the file that a Global package holds at `path` is read: the package folder holds
-    // only what the run copied or wrote there; any other file of it is the source's, as
-    // the archive takes it. Outside a Global run every path is its own.
-    QString PackagedFileSource(const QString& path) const;
     bool SetLoadMarksFlag(const QString& pagePath, bool loadMarks);
     bool RewriteGeoTagLinks();
 
@@ -152,8 +152,8 @@ public:
     // empty when it wrote it or had nothing to write.
     QByteArray m_unsavedScanWorldLocations;
     // Global mode: what the package takes from the source folder, listed by the data copy,
-    // which copies only the files the run rewrites or reads in the package folder. The
-    // archive step reads the rest from the source and drops the list.
+    // which writes into the package folder only what the steps look for there. The archive
+    // step reads the rest from the source and drops the list.
     std::unique_ptr<CPackageEntryList> m_globalEntries;
 
     // True once the user asked the run to stop; long steps check it between files.

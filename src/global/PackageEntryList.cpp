@@ -5,8 +5,8 @@
 namespace {
 
 // Beyond this the list moves from memory to its file: a data set of tens of thousands of files
-// would otherwise hold megabytes for the whole run.
-constexpr int kMemoryLimit = 1 << 20;
+// would otherwise hold megabytes for the whole run. Ten thousand entries fit.
+constexpr int kMemoryLimit = 256 << 10;
 
 // A record: flags, depth and name length, the name, then a folder's time and mode or a file's
 // size, all little-endian.

@@ -20,8 +20,6 @@ namespace {
 
 constexpr qint64 kBlockSize = 1 << 20;
 constexpr size_t kOutputFlushSize = 1 << 20;
-// Larger pieces (a central directory of many entries) go to the file without a copy.
-constexpr size_t kDirectWriteSize = 4 << 20;
 constexpr quint64 kMax16 = 0xFFFF;
 constexpr quint64 kMax32 = 0xFFFFFFFF;
 
@@ -437,7 +435,7 @@ bool CZipWriter::Finish()
     Put32(end, zip64End ? kMax32 : centralOffset);
     Put16(end, 0);  // comment
 
-    if (!Append(m_central) || !Append(end) || !FlushOutput() || !WaitForWrites())
+    if (!WriteNow(m_central) || !WriteNow(end))
         return false;
     m_background.reset();
     // The state stays Open until the archive is verified, so that a failure removes it.
@@ -556,15 +554,20 @@ bool CZipWriter::Deflate(const char* data, qint64 length, int flush, bool toArch
 
 bool CZipWriter::Append(const char* data, size_t length)
 {
-    if (length < kDirectWriteSize) {
-        m_output.append(data, length);
-        return m_output.size() < kOutputFlushSize || FlushOutput();
-    }
+    m_output.append(data, length);
+    return m_output.size() < kOutputFlushSize || FlushOutput();
+}
+
+// Writes `bytes` after everything appended, from where they are: the central directory of
+// many entries is not copied once more.
+bool CZipWriter::WriteNow(const std::string& bytes)
+{
     if (!FlushOutput() || !WaitForWrites())
         return false;
-    if (m_file.write(data, static_cast<qint64>(length)) != static_cast<qint64>(length))
+    const qint64 length = static_cast<qint64>(bytes.size());
+    if (m_file.write(bytes.data(), length) != length)
         return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
-    m_written += length;
+    m_written += bytes.size();
     return true;
 }
 

@@ -95,6 +95,7 @@ private:
     bool Append(const char* data, size_t length);
     bool Append(const std::string& bytes) { return Append(bytes.data(), bytes.size()); }
     bool FlushOutput();
+    bool WriteNow(const std::string& bytes);
     bool HandOverBlock(qint64 length);
     bool WaitForWrites();
     bool WriteFailed();

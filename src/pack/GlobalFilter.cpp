@@ -1,6 +1,5 @@
 #include "pack/GlobalFilter.h"
 
-
 bool IsFolderLeftOutOfGlobalPackage(const QString& name)
 {
     return name.endsWith(QLatin1String("images"), Qt::CaseInsensitive);

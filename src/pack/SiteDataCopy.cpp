@@ -70,6 +70,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         m_globalEntries = std::make_unique<CPackageEntryList>();
         rules.sortByName = true;
         rules.listed = [this](const TreeEntry& entry) { return m_globalEntries->Append(entry); };
+        // The shared data folder of a Global package has this name whatever the source holds.
         rules.copyContent = [](const TreeEntry& entry) {
             return IsCopiedIntoGlobalPackage(entry.relativePath,
                                              entry.kind == TreeEntry::Kind::Folder,
