@@ -23,7 +23,7 @@
 
 int CopyWorkerCount()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
+    return std::clamp(2 * int(std::thread::hardware_concurrency()), 2, 4);
 }
 
 namespace {
