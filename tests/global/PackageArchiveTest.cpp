@@ -435,8 +435,6 @@ TEST_F(PackageArchiveTest, UnreadableFileOrFolderIsLeftOutWithAWarning)
     EXPECT_EQ(dialog.m_nWarningCount, 2);
     EXPECT_EQ(dialog.m_nErrorCount, 0);
 }
-#endif
-
 // A listed file that cannot be read when the archive is written is left out with a warning
 // naming it in the source, and the run's counts no longer include it.
 TEST_F(PackageArchiveTest, ListedFileUnreadableAtTheEndIsLeftOutAndUncounted)
@@ -461,6 +459,8 @@ TEST_F(PackageArchiveTest, ListedFileUnreadableAtTheEndIsLeftOutAndUncounted)
     EXPECT_EQ(dialog.m_nCopiedFileCount, 1u);
     EXPECT_EQ(dialog.m_nCopiedByteCount, 4u);
 }
+
+#endif
 
 TEST_F(PackageArchiveTest, MissingPackageFolderGivesNoArchive)
 {
