@@ -607,6 +607,12 @@ bool WritePlannedArchive(const PackageArchivePlan& plan, const PackageSources& s
 {
     if (!QFileInfo(plan.compressedFolder).isDir() || !QDir().mkpath(plan.archiveFolder))
         return false;
+    // A run that was killed left its unfinished archive; only one run at a time packs into a
+    // package location, so any such file of this name is no other run's.
+    const QString partPrefix = LastPathComponent(plan.archivePath) + QStringLiteral(".part-");
+    const QDir archiveFolder(plan.archiveFolder);
+    for (const QString& stale : archiveFolder.entryList({partPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        QFile::remove(archiveFolder.filePath(stale));
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (!WriteFolderArchive(plan.compressedFolder, partPath, progress, leftOut, sources))

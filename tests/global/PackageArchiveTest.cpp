@@ -304,15 +304,20 @@ TEST_F(PackageArchiveTest, NamesThatAreNotUtf8AreArchivedUnderTheirOwnBytes)
 }
 #endif
 
+// The archive of an earlier run is replaced, and what a killed run left half written is gone.
 TEST_F(PackageArchiveTest, ReplacesTheArchiveOfAnEarlierRun)
 {
     UseSource(QStringLiteral("Plant"));
     tree.WriteFile(QStringLiteral("out/Package/Plant/new.txt"), "new");
     tree.WriteFile(QStringLiteral("out/Archive/Plant.zpk"), "an archive of an earlier run");
+    tree.WriteFile(QStringLiteral("out/Archive/Plant.zpk.part-0123456789ab"), "PK half written");
     tree.WriteFile(QStringLiteral("out/Archive/Other.zpk"), "another source's archive");
+    tree.WriteFile(QStringLiteral("out/Archive/Other.zpk.part-0123456789ab"), "another source's");
 
     ASSERT_TRUE(dialog.CreatePackageArchive());
-    EXPECT_EQ(ArchiveFolderEntries(), (QStringList{QStringLiteral("Other.zpk"), QStringLiteral("Plant.zpk")}));
+    EXPECT_EQ(ArchiveFolderEntries(), (QStringList{QStringLiteral("Other.zpk"),
+                                                   QStringLiteral("Other.zpk.part-0123456789ab"),
+                                                   QStringLiteral("Plant.zpk")}));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Archive/Other.zpk")), QByteArray("another source's archive"));
     const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
     EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"), QStringLiteral("Plant/new.txt")}));
