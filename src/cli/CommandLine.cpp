@@ -133,8 +133,10 @@ int RunPrepareCommand(const Options& options, QTextStream& input, QTextStream& o
 {
     QElapsedTimer clock;
     clock.start();
+    ConsoleOptions console = options.console;
+    console.global = options.global;
     ConsoleHost host(FieldPath(options.folders.at(0)), FieldPath(options.folders.at(1)),
-                     options.console, input, errors);
+                     console, input, errors);
     CFerroloDlg dialog(host);
     dialog.m_bRememberFolders = options.remember;
     if (options.global)

@@ -16,7 +16,8 @@ ConsoleHost::ConsoleHost(const QString& sourceFolder, const QString& packageLoca
       m_package(packageLocation),
       m_options(options),
       m_input(input),
-      m_errors(errors)
+      m_errors(errors),
+      m_line(options.global)
 {
     m_clock.start();
 }

@@ -55,9 +55,8 @@ QString FormatDuration(qint64 seconds)
 
 void ProgressLine::SetBar(int lower, int upper, int position)
 {
-    m_lower = lower;
-    m_upper = upper;
-    m_position = position;
+    m_bar.SetRange(lower, upper);
+    m_bar.SetPosition(position);
 }
 
 bool ProgressLine::Report(const WorkProgress& work, qint64 nowMs)
@@ -71,6 +70,7 @@ bool ProgressLine::Report(const WorkProgress& work, qint64 nowMs)
     }
     m_work = work;
     m_lastMs = nowMs;
+    m_bar.Report(work, nowMs);
     return newPhase;
 }
 
@@ -81,10 +81,8 @@ void ProgressLine::EndPhase()
 
 int ProgressLine::BarPercent() const
 {
-    const qint64 span = qint64(m_upper) - m_lower;
-    if (span <= 0)
-        return 0;
-    return int(qBound(qint64(0), (qint64(m_position) - m_lower) * 100 / span, qint64(100)));
+    // A hair above the exact share, so that 0.29 of the bar shows as 29, not 28.
+    return int(m_bar.Fill() * 100.0 + 1e-6);
 }
 
 QString ProgressLine::Text(qint64 nowMs) const

@@ -3,6 +3,7 @@
 // `rsync --info=progress2`. Pure: the caller gives the time, so the text can be tested.
 #pragma once
 
+#include "app/RunProgress.h"
 #include "platform/DialogHost.h"
 
 #include <QString>
@@ -10,6 +11,9 @@
 
 class ProgressLine {
 public:
+    // A line for an ordinary run, or for a Global one, whose archive takes the second half.
+    explicit ProgressLine(bool global = false) : m_bar(global) {}
+
     // The bar's range and position, as the run sets them.
     void SetBar(int lower, int upper, int position);
     // How far a long phase has come, at `nowMs` on a steady clock. A new phase, or amounts
@@ -22,13 +26,12 @@ public:
     // phase has run for a moment, the time left when the total is known too. Without a
     // phase: "[ 37%] Packing".
     QString Text(qint64 nowMs) const;
-    // The bar's position in percent of its range, 0 when the range is empty.
+    // How full the bar is, in percent, as the window shows it: the step positions the run
+    // sets, and within a long phase the share of its work done. 0 while the range is empty.
     int BarPercent() const;
 
 private:
-    int m_lower = 0;
-    int m_upper = 0;
-    int m_position = 0;
+    CRunProgress m_bar;
     bool m_inPhase = false;
     WorkProgress m_work;
     quint64 m_startDone = 0;  // amount at the first report of the phase

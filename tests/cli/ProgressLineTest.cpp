@@ -49,16 +49,17 @@ TEST(ProgressLineText, BytePhaseShowsAmountsRateAndTimeLeft)
     line.Report(Work(WorkPhase::Copying, 0, 100 * kMiB), 1000);
     // Too early for a rate.
     EXPECT_EQ(line.Text(1000), QStringLiteral("[ 50%] Copying 0 B / 100.0 MiB"));
-    // 20 MiB in 2 s: 10 MiB/s, 80 MiB to go.
+    // 20 MiB in 2 s: 10 MiB/s, 80 MiB to go. The bar moves a fifth of the way to the step
+    // after the copy (75 %), as the window's does.
     line.Report(Work(WorkPhase::Copying, 20 * kMiB, 100 * kMiB), 3000);
     EXPECT_EQ(line.Text(3000),
-              QStringLiteral("[ 50%] Copying 20.0 MiB / 100.0 MiB  10.0 MiB/s  0:00:08 left"));
+              QStringLiteral("[ 55%] Copying 20.0 MiB / 100.0 MiB  10.0 MiB/s  0:00:08 left"));
     // A stall lowers the rate and lengthens the time left.
     EXPECT_EQ(line.Text(5000),
-              QStringLiteral("[ 50%] Copying 20.0 MiB / 100.0 MiB  5.0 MiB/s  0:00:16 left"));
+              QStringLiteral("[ 55%] Copying 20.0 MiB / 100.0 MiB  5.0 MiB/s  0:00:16 left"));
     // A finished phase shows no rate.
     line.Report(Work(WorkPhase::Copying, 100 * kMiB, 100 * kMiB), 6000);
-    EXPECT_EQ(line.Text(6000), QStringLiteral("[ 50%] Copying 100.0 MiB / 100.0 MiB"));
+    EXPECT_EQ(line.Text(6000), QStringLiteral("[ 75%] Copying 100.0 MiB / 100.0 MiB"));
 }
 
 TEST(ProgressLineText, NewPhaseStartsItsOwnRate)
@@ -69,9 +70,9 @@ TEST(ProgressLineText, NewPhaseStartsItsOwnRate)
     line.Report(Work(WorkPhase::Archiving, 0, 2 * kMiB), 1000);
     line.Report(Work(WorkPhase::Archiving, kMiB, 2 * kMiB), 2000);
     EXPECT_EQ(line.Text(2000),
-              QStringLiteral("[  0%] Archiving 1.0 MiB / 2.0 MiB  1.0 MiB/s  0:00:01 left"));
+              QStringLiteral("[  6%] Archiving 1.0 MiB / 2.0 MiB  1.0 MiB/s  0:00:01 left"));
     line.EndPhase();
-    EXPECT_EQ(line.Text(2000), QStringLiteral("[  0%] Packing"));
+    EXPECT_EQ(line.Text(2000), QStringLiteral("[  6%] Packing"));
 }
 
 TEST(ProgressLineText, EntryPhaseCountsEntries)
@@ -80,7 +81,7 @@ TEST(ProgressLineText, EntryPhaseCountsEntries)
     line.Report(Work(WorkPhase::Deleting, 0, 5000, false), 0);
     line.Report(Work(WorkPhase::Deleting, 1000, 5000, false), 500);
     EXPECT_EQ(line.Text(500),
-              QStringLiteral("[  0%] Deleting 1000 / 5000 entries  2000/s  0:00:02 left"));
+              QStringLiteral("[  2%] Deleting 1000 / 5000 entries  2000/s  0:00:02 left"));
 }
 
 TEST(ProgressLineText, AmountsAndDurations)
@@ -93,7 +94,8 @@ TEST(ProgressLineText, AmountsAndDurations)
     EXPECT_EQ(FormatDuration(12 * 3600 + 4 * 60 + 5), QStringLiteral("12:04:05"));
 }
 
-// The console host draws what the long phases report, only on a terminal.
+// The console host draws what the long phases report, only on a terminal; in a Global run the
+// archive fills the second half of the bar but its last 5 %, as in the window.
 TEST(ConsoleProgress, WorkReportsReachTheLineOnlyOnATerminal)
 {
     for (const bool terminal : {true, false}) {
@@ -103,10 +105,11 @@ TEST(ConsoleProgress, WorkReportsReachTheLineOnlyOnATerminal)
         QTextStream errors(&written);
         ConsoleOptions options;
         options.drawProgress = terminal;
+        options.global = true;
         ConsoleHost host(QString(), QString(), options, input, errors);
         host.ShowProgress(true);
         host.SetProgressRange(0, 200);
-        host.SetProgressPosition(100);
+        host.SetProgressPosition(200);
         host.ReportWork(Work(WorkPhase::Archiving, 3 * kMiB, 8 * kMiB));
         host.ShowMessage(QStringLiteral("done"), QStringLiteral("Vantora Ferrolo"),
                          MessageIcon::Information, MessageButtons::Ok);
@@ -115,10 +118,10 @@ TEST(ConsoleProgress, WorkReportsReachTheLineOnlyOnATerminal)
         if (terminal) {
             // A new phase is drawn at once, before anything else happens.
             EXPECT_TRUE(written.startsWith(QStringLiteral(
-                "\r[  0%] Packing\r[ 50%] Packing\r[ 50%] Archiving 3.0 MiB / 8.0 MiB\r")))
+                "\r[  0%] Packing\r[ 50%] Packing\r[ 66%] Archiving 3.0 MiB / 8.0 MiB\r")))
                 << written.toStdString();
             // The line is wiped before the message and drawn again below it.
-            EXPECT_TRUE(written.contains(QStringLiteral("\rVantora Ferrolo: done\n\r[ 50%] Archiving")))
+            EXPECT_TRUE(written.contains(QStringLiteral("\rVantora Ferrolo: done\n\r[ 66%] Archiving")))
                 << written.toStdString();
         } else {
             EXPECT_EQ(written, QStringLiteral("Vantora Ferrolo: done\n"));

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/FerroloDlg.h"
-#include "app/window/RunProgress.h"
+#include "app/RunProgress.h"
 #include "platform/DialogHost.h"
 
 #include <QDialog>

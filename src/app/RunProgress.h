@@ -1,6 +1,7 @@
 // What the window shows of a running command: how full the bar is and the line of text under
-// it. It follows the step positions that the run sets and the work that long phases report in
-// between; the caller hands in the time, so it works without a clock or a window.
+// it (the command line shows the same fill as its percent). It follows the step positions
+// that the run sets and the work that long phases report in between; the caller hands in the
+// time, so it works without a clock or a window.
 #pragma once
 
 #include "platform/DialogHost.h"

@@ -1,4 +1,4 @@
-#include "app/window/RunProgress.h"
+#include "app/RunProgress.h"
 
 #include <QLocale>
 #include <QStringList>
