@@ -135,6 +135,38 @@ TEST_F(MeasureFolderTest, RecursiveWalkAddsEveryFileAndCountsEveryFolder)
     EXPECT_EQ(files, 3);
 }
 
+// The folder's own sub-folders are measured on two threads: the totals are those of one walk,
+// with the files beside them, a sub-folder reached through a link and a loop among them.
+TEST_F(MeasureFolderTest, ManySubFoldersAddUpAsOneWalk)
+{
+    quint64 expectedSize = 0;
+    for (int site = 0; site < 12; ++site) {
+        for (int tile = 0; tile <= site; ++tile) {
+            const QByteArray content(site * 100 + tile + 1, 't');
+            tree.WriteFile(QStringLiteral("r/Site%1/Cubes/t%2.dat").arg(site).arg(tile), content);
+            expectedSize += quint64(content.size());
+        }
+    }
+    tree.WriteFile(QStringLiteral("r/SiteMap.htm"), "1234567");
+    tree.WriteFile(QStringLiteral("outside/doc.pdf"), QByteArray(1000, 'd'));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("outside")), tree.Path(QStringLiteral("r/Docs"))));
+    ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("r")), tree.Path(QStringLiteral("r/Site3/up"))));
+    std::vector<quint64> reported;
+
+    EXPECT_TRUE(MeasureFolder(tree.Path(QStringLiteral("r")), true, false, &size, &folders, &files,
+                              [&reported](quint64 measured) {
+                                  reported.push_back(measured);
+                                  return true;
+                              }));
+    EXPECT_EQ(size, expectedSize + 7 + 1000);
+    EXPECT_EQ(folders, 12 * 2 + 1);
+    EXPECT_EQ(files, 78 + 2);
+    // Reports come from the calling thread only and never go back.
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_LE(reported.back(), 80u);
+}
+
 TEST_F(MeasureFolderTest, FolderOfEmptyEntriesMeasuresZeroButCountsThem)
 {
     tree.WriteFile(QStringLiteral("r/empty1"), "");
