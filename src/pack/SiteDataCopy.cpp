@@ -58,8 +58,11 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         AddWarningLine(LeftOutWarning(TreeEntryPath(sourceFolder, entry), entry));
     };
     // A site folder of many gigabytes is one entry: its copy reports within the file too.
-    rules.progress = [this](quint64 bytes) {
-        return ReportWork({WorkPhase::Copying, QString(), bytes, m_nCopiedByteCount, true});
+    // The measured data set is what an ordinary copy takes; a Global copy takes less, how
+    // much is known only at its end.
+    const quint64 total = m_bGlobal ? 0 : m_nCopiedByteCount;
+    rules.progress = [this, total](quint64 bytes) {
+        return ReportWork({WorkPhase::Copying, QString(), bytes, total, true});
     };
     if (m_bGlobal) {
         rules.keep = [&sourceFolder](const TreeEntry& entry) {

@@ -392,8 +392,11 @@ TEST_P(StoppedCopyTest, EndsTheRunAsStoppedWithoutAMessage)
     EXPECT_TRUE(host.messages.isEmpty()) << host.MessageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_GE(host.copied, 5000u);
     EXPECT_LT(host.copied, 40000u);
-    // The measure's total is the copy's.
-    EXPECT_GT(host.copyTotal, 40000u);
+    // The measure's total is an ordinary copy's; a Global copy, which takes less, has none.
+    if (GetParam())
+        EXPECT_EQ(host.copyTotal, 0u);
+    else
+        EXPECT_GT(host.copyTotal, 40000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StoppedCopyTest, ::testing::Values(false, true),
