@@ -6,6 +6,8 @@
 #include "ArchiveReaders.h"
 #include "app/FerroloDlg.h"
 #include "common/ScriptedHost.h"
+#include "common/FileLinks.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +24,8 @@
 #include <filesystem>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -389,25 +388,15 @@ TEST_P(PackageArchiveFullDiskTest, LogsTheFailureAndLeavesNoArchive)
     ASSERT_TRUE(QFile::remove(archive));
     dialog.m_strPackageFolder = tree.Path(QStringLiteral("out/Package/Plant"));
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = static_cast<rlim_t>(fullSize - GetParam().bytesShort);
-        const rlimit fileSize{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-            ::_exit(10);
+    const int result = RunWithFileSizeLimit(std::uint64_t(fullSize - GetParam().bytesShort), [&] {
         if (dialog.CreatePackageArchive())
-            ::_exit(11);
+            return 11;
         if (dialog.m_arrLog != QStringList{QStringLiteral("Error: failed to save ") + archive})
-            ::_exit(12);
-        ::_exit(ArchiveFolderEntries().isEmpty() ? 0 : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    // 11: reported success; 12: not logged; 13: a partial file stayed.
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+            return 12;
+        return ArchiveFolderEntries().isEmpty() ? 0 : 13;
+    });
+    // -1: no limit could be set; 11: reported success; 12: not logged; 13: a partial file stayed.
+    EXPECT_EQ(result, 0);
     EXPECT_TRUE(ArchiveFolderEntries().isEmpty());
 }
 
@@ -418,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PackageArchiveTest, UnreadableFileOrFolderIsLeftOutWithAWarning)
 {
-    if (::geteuid() == 0)
+    if (RunsAsRoot())
         GTEST_SKIP() << "root reads every file";
     UseSource(QStringLiteral("Plant"));
     const QString locked = tree.WriteFile(QStringLiteral("out/Package/Plant/locked.txt"), "locked");
@@ -444,7 +433,7 @@ TEST_F(PackageArchiveTest, UnreadableFileOrFolderIsLeftOutWithAWarning)
 // naming it in the source, and the run's counts no longer include it.
 TEST_F(PackageArchiveTest, ListedFileUnreadableAtTheEndIsLeftOutAndUncounted)
 {
-    if (::geteuid() == 0)
+    if (RunsAsRoot())
         GTEST_SKIP() << "root reads every file";
     UseSource(QStringLiteral("Plant"));
     const QString locked = tree.WriteFile(QStringLiteral("data/Plant/Unit1/locked.txt"), "locked");

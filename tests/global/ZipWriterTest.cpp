@@ -4,6 +4,7 @@
 #include "global/ZipWriter.h"
 
 #include "ArchiveReaders.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@
 #include <quazip/quazip.h>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -438,27 +436,17 @@ TEST_P(ZipWriterFullDiskTest, LeavesNoArchiveAndReportsTheFailure)
     const qint64 fullSize = QFileInfo(ArchivePath()).size();
     ASSERT_TRUE(QFile::remove(ArchivePath()));
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The limit makes write() fail with EFBIG instead of killing the process.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = static_cast<rlim_t>(fullSize - GetParam().bytesShort);
-        const rlimit fileSize{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-            ::_exit(10);
+    const int result = RunWithFileSizeLimit(std::uint64_t(fullSize - GetParam().bytesShort), [&] {
         QString childError;
         if (WriteArchive(ArchivePath(), &childError))
-            ::_exit(11);
+            return 11;
         if (childError.isEmpty())
-            ::_exit(12);
-        ::_exit(QFileInfo::exists(ArchivePath()) ? 13 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    // 11: reported success; 12: no error text; 13: the partial file stayed.
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+            return 12;
+        return QFileInfo::exists(ArchivePath()) ? 13 : 0;
+    });
+    // -1: no limit could be set; 11: reported success; 12: no error text; 13: the partial file
+    // stayed.
+    EXPECT_EQ(result, 0);
     EXPECT_FALSE(tree.Exists(QStringLiteral("a.zpk")));
 }
 

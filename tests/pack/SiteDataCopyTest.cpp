@@ -2,6 +2,7 @@
 // progress bar moving one step per entry of the source folder.
 #include "PackFixture.h"
 
+#include "common/FileLinks.h"
 #include "global/PackageEntryList.h"
 
 #include "platform/PathRules.h"
@@ -22,13 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool MakeLink(const QString& target, const QString& link)
-{
-    std::error_code ec;
-    fs::create_symlink(ToFsPath(target), ToFsPath(link), ec);
-    return !ec;
-}
 
 // Every entry below `root` as it lies on disk (links not followed), keyed by its relative path
 // in the file system's bytes: a file's content, "<folder>", "<link>" or "<other>".
@@ -331,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, MixedTreeCopyTest, ::testing::Values(false, true
 
 TEST_F(SiteDataCopyTest, UnreadableFolderFailsAnOrdinaryCopyAndIsLoggedInAGlobalOne)
 {
-    if (::geteuid() == 0)
+    if (RunsAsRoot())
         GTEST_SKIP() << "permission bits do not stop root";
     tree.WriteFile(QStringLiteral("src/Unit1/Vantora.xml"), "<Vantora/>");
     const QString tiles = tree.WriteFile(QStringLiteral("src/Unit1/Tiles/t_512.dat"), "tile");

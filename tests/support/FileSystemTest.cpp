@@ -2,6 +2,7 @@
 // trees that hold links (which must never be followed), listing, entry and pattern tests.
 #include "support/FileSystem.h"
 
+#include "common/FileLinks.h"
 #include "common/TempTree.h"
 #include "platform/SystemServices.h"
 
@@ -23,28 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool MakeLink(const QString& target, const QString& link)
-{
-    std::error_code ec;
-    fs::create_symlink(ToFsPath(target), ToFsPath(link), ec);
-    return !ec;
-}
-
-bool IsLink(const QString& path)
-{
-    std::error_code ec;
-    return fs::is_symlink(fs::symlink_status(ToFsPath(path), ec));
-}
-
-bool RunsAsRoot()
-{
-#ifdef Q_OS_WIN
-    return false;
-#else
-    return ::geteuid() == 0;
-#endif
-}
 
 void SetPermissions(const QString& path, fs::perms perms)
 {

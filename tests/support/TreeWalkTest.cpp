@@ -5,6 +5,7 @@
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
 
+#include "common/FileLinks.h"
 #include "common/TempTree.h"
 
 #include <QStringList>
@@ -34,28 +35,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace {
-
-bool RunsAsRoot()
-{
-#ifdef Q_OS_WIN
-    return false;
-#else
-    return ::geteuid() == 0;
-#endif
-}
-
-bool MakeLink(const QString& target, const QString& link)
-{
-    std::error_code ec;
-    fs::create_symlink(ToFsPath(target), ToFsPath(link), ec);
-    return !ec;
-}
-
-bool IsLink(const QString& path)
-{
-    std::error_code ec;
-    return fs::is_symlink(fs::symlink_status(ToFsPath(path), ec));
-}
 
 // Writes every call of the walk as one line: "D name", "F name size", "L name: reason".
 class Recorder : public ITreeVisitor {
