@@ -1,35 +1,10 @@
 #include "CliFixture.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 
 #include <filesystem>
-
-QMap<QString, QByteArray> TreeState(const QString& root)
-{
-    QMap<QString, QByteArray> state;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QByteArray value;
-        if (info.isSymLink()) {
-            value = "<link> " + info.symLinkTarget().toUtf8();
-        } else if (info.isDir()) {
-            value = "<folder>";
-        } else {
-            QFile file(path);
-            value = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-        }
-        state.insert(QDir(root).relativeFilePath(path), value);
-    }
-    return state;
-}
 
 void CliFixture::SetUp()
 {

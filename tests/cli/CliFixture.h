@@ -15,10 +15,6 @@
 
 #include <gtest/gtest.h>
 
-// Every entry below `root`, keyed by its path relative to `root`: a file's bytes, a link's
-// target, "<folder>" for a folder. Links are not followed.
-QMap<QString, QByteArray> TreeState(const QString& root);
-
 class CliFixture : public ::testing::Test {
 protected:
     void SetUp() override;

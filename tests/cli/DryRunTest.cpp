@@ -2,6 +2,8 @@
 // names), ends with the status a run would end with, and changes nothing anywhere.
 #include "CliFixture.h"
 
+#include "common/TreeSnapshot.h"
+
 #include <QDir>
 #include <QJsonArray>
 
@@ -35,13 +37,13 @@ QStringList StoredNames(const QJsonObject& report)
 
 TEST_F(DryRunTest, FindsSitesAndLinkedFilesOfTheSampleAndChangesNothing)
 {
-    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+    const TreeSnapshot before = SnapshotOf(m_tree.Path());
 
     ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--json"), Sample(), Out()}),
               kExitPacked)
         << m_output.toStdString();
 
-    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    EXPECT_EQ(SnapshotOf(m_tree.Path()), before);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.toStdString();
     const QJsonObject report = OutputJson();
     EXPECT_EQ(report.value(QStringLiteral("verdict")).toString(), QStringLiteral("ok"));
@@ -65,14 +67,14 @@ TEST_F(DryRunTest, FindsSitesAndLinkedFilesOfTheSampleAndChangesNothing)
 
 TEST_F(DryRunTest, GlobalDryRunWritesNoScanWorldFileAndSplitsTheCopy)
 {
-    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+    const TreeSnapshot before = SnapshotOf(m_tree.Path());
 
     ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--global"), QStringLiteral("--json"),
                    Sample(), Out()}),
               kExitPacked)
         << m_output.toStdString();
 
-    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    EXPECT_EQ(SnapshotOf(m_tree.Path()), before);
     const QJsonObject report = OutputJson();
     EXPECT_TRUE(report.value(QStringLiteral("scanWorldLocationsWritten")).toBool());
     EXPECT_EQ(report.value(QStringLiteral("archive")).toString(),
@@ -147,14 +149,14 @@ class DryRunRefusalTest : public CliFixture, public ::testing::WithParamInterfac
 TEST_P(DryRunRefusalTest, SaysWhyARunWouldBeRefusedAndChangesNothing)
 {
     GetParam().prepare(m_tree);
-    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+    const TreeSnapshot before = SnapshotOf(m_tree.Path());
 
     QStringList arguments = GetParam().options;
     arguments << QStringLiteral("--dry-run") << QStringLiteral("--json") << Sample()
               << m_tree.Path(QLatin1String(GetParam().package));
     EXPECT_EQ(Run(arguments), kExitRefused);
 
-    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    EXPECT_EQ(SnapshotOf(m_tree.Path()), before);
     const QJsonObject report = OutputJson();
     EXPECT_EQ(report.value(QStringLiteral("verdict")).toString(), QStringLiteral("refused"));
     const QStringList refusals =
@@ -188,13 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DryRunTest, QuestionsAreListedAndYesLetsTheRunEmptyThePackage)
 {
     m_tree.WriteFile(QStringLiteral("out/old.txt"), "earlier work");
-    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+    const TreeSnapshot before = SnapshotOf(m_tree.Path());
 
     EXPECT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--yes"), QStringLiteral("--json"),
                    Sample(), Out()}),
               kExitPacked);
 
-    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    EXPECT_EQ(SnapshotOf(m_tree.Path()), before);
     const QJsonObject report = OutputJson();
     EXPECT_EQ(report.value(QStringLiteral("packageFolderAction")).toString(), QStringLiteral("empty"));
     const QJsonArray questions = report.value(QStringLiteral("questions")).toArray();
@@ -206,12 +208,12 @@ TEST_F(DryRunTest, QuestionsAreListedAndYesLetsTheRunEmptyThePackage)
 
 TEST_F(DryRunTest, BinaryPrintsOneJsonDocumentOnStandardOutput)
 {
-    const QMap<QString, QByteArray> before = TreeState(m_tree.Path());
+    const TreeSnapshot before = SnapshotOf(m_tree.Path());
     ASSERT_EQ(RunBinary({QStringLiteral("--dry-run"), QStringLiteral("--global"), QStringLiteral("--json"),
                          Sample(), Out()}),
               kExitPacked)
         << m_errors.toStdString();
-    EXPECT_EQ(TreeState(m_tree.Path()), before);
+    EXPECT_EQ(SnapshotOf(m_tree.Path()), before);
     EXPECT_EQ(OutputJson().value(QStringLiteral("mode")).toString(), QStringLiteral("global"));
 }
 

@@ -4,12 +4,10 @@
 // where signals and a second process are the point.
 #include "cli/CommandLine.h"
 #include "common/TempTree.h"
+#include "common/TreeSnapshot.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QThread>
@@ -20,26 +18,6 @@
 #include <string>
 
 namespace {
-
-// Every entry below `root`: files with their bytes, folders with an empty value and a
-// trailing slash.
-QMap<QString, QByteArray> Snapshot(const QString& root)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QDir(root).relativeFilePath(path);
-        if (it.fileInfo().isDir()) {
-            entries.insert(name + QLatin1Char('/'), QByteArray());
-            continue;
-        }
-        QFile file(path);
-        entries.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
-    }
-    return entries;
-}
 
 // Enough sites that a run is still busy when the test has seen it start.
 constexpr int kBusySites = 400;
@@ -114,28 +92,28 @@ TEST_F(RunSafetyTest, YesDoesNotEmptySwappedArgumentsSourceWithoutForce)
     const QString source = WriteSource(QStringLiteral("Plant"), 2);
     const QString package = m_tree.Path(QStringLiteral("out"));
     ASSERT_EQ(Run({QStringLiteral("--yes"), source, package}), kExitPacked) << m_errors.toStdString();
-    const QMap<QString, QByteArray> sourceBefore = Snapshot(source);
-    const QMap<QString, QByteArray> packageBefore = Snapshot(package);
+    const TreeSnapshot sourceBefore = SnapshotOf(source);
+    const TreeSnapshot packageBefore = SnapshotOf(package);
 
     // The two folders swapped: the source would be emptied to take the package.
     EXPECT_EQ(Run({QStringLiteral("--yes"), package, source}), kExitRefused);
     EXPECT_TRUE(m_errors.contains(QStringLiteral("Error: ") + source + QStringLiteral(" holds Vantora sites")))
         << m_errors.toStdString();
     EXPECT_TRUE(m_errors.contains(QStringLiteral("--force")));
-    EXPECT_EQ(Snapshot(source), sourceBefore);
-    EXPECT_EQ(Snapshot(package), packageBefore);
+    EXPECT_EQ(SnapshotOf(source), sourceBefore);
+    EXPECT_EQ(SnapshotOf(package), packageBefore);
 
     // --force with --yes is the user's explicit word.
     EXPECT_EQ(Run({QStringLiteral("--yes"), QStringLiteral("--force"), package, source}), kExitPacked)
         << m_errors.toStdString();
-    EXPECT_EQ(Snapshot(package), packageBefore);
+    EXPECT_EQ(SnapshotOf(package), packageBefore);
     EXPECT_TRUE(m_tree.Exists(QStringLiteral("Plant/SharedData")));
 }
 
 TEST_F(RunSafetyTest, YesRepacksIntoAnEarlierPackage)
 {
     const QString source = WriteSource(QStringLiteral("Plant"), 2);
-    const QMap<QString, QByteArray> sourceBefore = Snapshot(source);
+    const TreeSnapshot sourceBefore = SnapshotOf(source);
     const QString package = m_tree.Path(QStringLiteral("out"));
 
     ASSERT_EQ(Run({QStringLiteral("--yes"), source, package}), kExitPacked) << m_errors.toStdString();
@@ -143,7 +121,7 @@ TEST_F(RunSafetyTest, YesRepacksIntoAnEarlierPackage)
     EXPECT_FALSE(m_tree.Exists(QStringLiteral("out/PackLog.txt")));
     EXPECT_EQ(Run({QStringLiteral("-y"), source, package}), kExitPacked) << m_errors.toStdString();
     EXPECT_TRUE(m_tree.Exists(QStringLiteral("out/Unit2/Vantora.xml")));
-    EXPECT_EQ(Snapshot(source), sourceBefore);
+    EXPECT_EQ(SnapshotOf(source), sourceBefore);
 }
 
 TEST_F(RunSafetyTest, GlobalRunsOneAfterTheOtherLeaveOneArchivePerSource)
@@ -155,8 +133,8 @@ TEST_F(RunSafetyTest, GlobalRunsOneAfterTheOtherLeaveOneArchivePerSource)
 
     ASSERT_EQ(Run({QStringLiteral("--global"), QStringLiteral("--yes"), a, location}), kExitPacked)
         << m_errors.toStdString();
-    const QMap<QString, QByteArray> aBefore = Snapshot(a);  // SWLocation.xml written by now
-    const QMap<QString, QByteArray> firstArchive = Snapshot(m_tree.Path(QStringLiteral("loc/Archive")));
+    const TreeSnapshot aBefore = SnapshotOf(a);  // SWLocation.xml written by now
+    const TreeSnapshot firstArchive = SnapshotOf(m_tree.Path(QStringLiteral("loc/Archive")));
     ASSERT_EQ(Run({QStringLiteral("--global"), QStringLiteral("--yes"), b, location}), kExitPacked)
         << m_errors.toStdString();
     EXPECT_FALSE(m_errors.contains(QStringLiteral("not empty"))) << m_errors.toStdString();
@@ -167,7 +145,7 @@ TEST_F(RunSafetyTest, GlobalRunsOneAfterTheOtherLeaveOneArchivePerSource)
     EXPECT_EQ(m_tree.ReadFile(QStringLiteral("loc/Archive/A.zpk")), firstArchive.value(QStringLiteral("A.zpk")));
     EXPECT_EQ(m_tree.ReadFile(QStringLiteral("loc/notes.txt")), QByteArray("the user's own"));
     EXPECT_FALSE(m_tree.Exists(QStringLiteral("loc/Package")));
-    EXPECT_EQ(Snapshot(a), aBefore);
+    EXPECT_EQ(SnapshotOf(a), aBefore);
 }
 
 TEST_F(RunSafetyTest, TwoGlobalRunsAtOnceNeverBothReportSuccessWithAnArchiveMissing)
@@ -215,7 +193,7 @@ TEST_P(StopSignalTest, StoppedRunRemovesItsUnfinishedPackageAndExitsWithTheSigna
 {
     const StopCase& c = GetParam();
     const QString source = WriteSource(QStringLiteral("Plant"), kBusySites, c.global);
-    QMap<QString, QByteArray> sourceBefore = Snapshot(source);
+    QMap<QString, QByteArray> sourceBefore = SnapshotOf(source);
     m_tree.WriteFile(QStringLiteral("loc/notes.txt"), "the user's own");
     // Ordinary: the package folder loc/pkg, under way once it is marked as ours. Global: the
     // location loc, under way once the staging folder is made.
@@ -241,7 +219,7 @@ TEST_P(StopSignalTest, StoppedRunRemovesItsUnfinishedPackageAndExitsWithTheSigna
     EXPECT_FALSE(m_tree.Exists(QStringLiteral("loc/Package")));
     EXPECT_FALSE(m_tree.Exists(QStringLiteral("loc/Archive/Plant.zpk")));
     EXPECT_EQ(m_tree.ReadFile(QStringLiteral("loc/notes.txt")), QByteArray("the user's own"));
-    QMap<QString, QByteArray> sourceAfter = Snapshot(source);
+    QMap<QString, QByteArray> sourceAfter = SnapshotOf(source);
     if (c.global)
         sourceAfter.remove(QStringLiteral("SWLocation.xml"));  // written into the source by design
     EXPECT_EQ(sourceAfter, sourceBefore);
@@ -256,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunSafetyTest, KilledRunLeavesNothingThatStopsTheNextRunWithYes)
 {
     const QString source = WriteSource(QStringLiteral("Plant"), kBusySites);
-    const QMap<QString, QByteArray> sourceBefore = Snapshot(source);
+    const TreeSnapshot sourceBefore = SnapshotOf(source);
     const QString package = m_tree.Path(QStringLiteral("out"));
     QProcess process;
     StartBinary(process, {QStringLiteral("--yes"), source, package});
@@ -268,7 +246,7 @@ TEST_F(RunSafetyTest, KilledRunLeavesNothingThatStopsTheNextRunWithYes)
     EXPECT_EQ(Run({QStringLiteral("--yes"), source, package}), kExitPacked) << m_errors.toStdString();
     EXPECT_TRUE(m_tree.Exists(QStringLiteral("out/Unit400/Vantora.xml")));
     EXPECT_FALSE(m_tree.Exists(QStringLiteral("out/PackLog.txt")));
-    EXPECT_EQ(Snapshot(source), sourceBefore);
+    EXPECT_EQ(SnapshotOf(source), sourceBefore);
 }
 
 } // namespace
