@@ -1,6 +1,6 @@
 #include "cli/CommandLine.h"
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "cli/ConsoleHost.h"
 #include "pack/Preflight.h"
 #include "support/FileSystem.h"

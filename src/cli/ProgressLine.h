@@ -3,7 +3,7 @@
 // `rsync --info=progress2`. Pure: the caller gives the time, so the text can be tested.
 #pragma once
 
-#include "app/RunProgress.h"
+#include "pack/RunProgress.h"
 #include "platform/DialogHost.h"
 
 #include <QString>

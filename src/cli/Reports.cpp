@@ -1,6 +1,6 @@
 #include "cli/Reports.h"
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "cli/ProgressLine.h"
 #include "cli/StopSignals.h"
 
@@ -97,7 +97,7 @@ QString OutcomeName(const CFerroloDlg& run)
     }
     if (run.m_strResultPath.isEmpty())
         return QStringLiteral("nothing_made");
-    return run.m_nErrorCount > 0 ? QStringLiteral("done_with_errors") : QStringLiteral("done");
+    return run.m_log.ErrorCount() > 0 ? QStringLiteral("done_with_errors") : QStringLiteral("done");
 }
 
 } // namespace
@@ -249,7 +249,7 @@ int RunExitStatus(const CFerroloDlg& run)
         return StopSignalReceived() != 0 ? kExitSignalBase + StopSignalReceived() : kExitRefused;
     if (run.m_strResultPath.isEmpty())
         return kExitNothingMade;
-    return run.m_nErrorCount > 0 ? kExitPackedWithErrors : kExitPacked;
+    return run.m_log.ErrorCount() > 0 ? kExitPackedWithErrors : kExitPacked;
 }
 
 QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs)
@@ -259,8 +259,8 @@ QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs)
         {QStringLiteral("files"), double(run.m_nCopiedFileCount)},
         {QStringLiteral("bytes"), double(run.m_nCopiedByteCount)},
         {QStringLiteral("linkedFiles"), int(run.m_arrFilePairs.size())},
-        {QStringLiteral("errors"), run.m_nErrorCount},
-        {QStringLiteral("warnings"), run.m_nWarningCount},
+        {QStringLiteral("errors"), run.m_log.ErrorCount()},
+        {QStringLiteral("warnings"), run.m_log.WarningCount()},
     };
     return QJsonObject{
         {QStringLiteral("outcome"), OutcomeName(run)},

@@ -4,7 +4,6 @@
 
 #include "global/PackageEntryList.h"
 
-#include "app/FerroloDlg.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
@@ -597,12 +596,7 @@ bool WriteFolderArchive(const QString& folder, const QString& zipPath,
            && writer.Finish();
 }
 
-namespace {
-
-// Writes the archive of the plan. The archive is written under a temporary name beside its
-// final one and then moved over it, so an archive of an earlier run is replaced only by a
-// complete one.
-bool WritePlannedArchive(const PackageArchivePlan& plan, const PackageSources& sources,
+bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
                          const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut)
 {
     if (!QFileInfo(plan.compressedFolder).isDir() || !QDir().mkpath(plan.archiveFolder))
@@ -623,53 +617,5 @@ bool WritePlannedArchive(const PackageArchivePlan& plan, const PackageSources& s
         QFile::remove(partPath);
         return false;
     }
-    return true;
-}
-
-} // namespace
-
-bool CFerroloDlg::CreatePackageArchive()
-{
-    const PackageArchivePlan plan = PlanPackageArchive(m_strSourceFolder, m_strPackageFolder);
-    if (plan.archivePath.isEmpty())
-        return false;
-
-    // The package folder holds only what the run wrote; the rest comes from the source as the
-    // data copy listed it.
-    PackageSources sources;
-    sources.packageFolder = m_strPackageFolder;
-    sources.entries = m_globalEntries.get();
-    sources.sourceFolder = m_strSourceFolder;
-
-    // Whether or not the archive is written, the rest of the run works on the compressed
-    // folder: the pack log lands in the package location and the temporary folder is removed.
-    m_strPackageFolder = plan.compressedFolder;
-    // What the list holds is most of it; what the run wrote adds little.
-    const quint64 total = m_globalEntries ? m_globalEntries->ByteCount() : 0;
-    const CZipWriter::Progress progress = [this, &plan, total](quint64 bytesDone) {
-        return ReportWork({WorkPhase::Archiving, plan.archivePath,
-                           total ? qMin(bytesDone, total) : bytesDone, total, true});
-    };
-    // A listed file that cannot be read after all is not in the package: the run's counts
-    // say what the archive holds.
-    const QString sourceFolder = m_strSourceFolder;
-    const ArchiveLeftOut leftOut = [this, &sourceFolder](const QString& path,
-                                                         const TreeEntry& entry) {
-        AddWarningLine(LeftOutWarning(path, entry));
-        if (IsSameOrInside(path, sourceFolder) && m_nCopiedFileCount > 0) {
-            --m_nCopiedFileCount;
-            m_nCopiedByteCount -= qMin(m_nCopiedByteCount, entry.size);
-        }
-    };
-    const bool written = WritePlannedArchive(plan, sources, progress, leftOut);
-    m_globalEntries.reset();
-    if (!written) {
-        // A stopped run ends as stopped; a run that leaves no archive otherwise must not end
-        // with the success message.
-        if (!StopRequested())
-            AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + plan.archivePath);
-        return false;
-    }
-    m_strResultPath = plan.archivePath;
     return true;
 }

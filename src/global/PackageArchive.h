@@ -60,3 +60,11 @@ bool WriteFolderArchive(const QString& folder, const QString& zipPath,
                         const CZipWriter::Progress& progress,
                         const ArchiveLeftOut& leftOut = ArchiveLeftOut(),
                         const PackageSources& sources = PackageSources());
+
+// Writes the archive of the plan: the content of its compressed folder, the package folder's
+// content from `sources`. The archive is written under a temporary name beside its final one
+// and then moved over it, so an archive of an earlier run is replaced only by a complete one;
+// an unfinished archive that a killed run left there is removed first. False when the
+// compressed folder is missing or the archive could not be written.
+bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
+                         const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut);

@@ -4,11 +4,11 @@
 // CubeMapMeta.xml. When the source cannot take it, the package gets it instead.
 #include "global/ScanWorldLocations.h"
 
-#include "app/FerroloDlg.h"
 #include "global/XmlText.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackLog.h"
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
 
@@ -136,38 +136,32 @@ QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
              "rotation_angle =\"0.000\" rotation_angle_unit=\"deg\"/>";
 }
 
-bool CFerroloDlg::UpdateScanWorldLocations()
+bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved)
 {
-    m_unsavedScanWorldLocations.clear();
-    // When the first pass of the input checks fails, the Global command ends here, before
-    // anything is written into the source folder.
-    m_bScanWorldInputsChecked = CheckInputs();
-    if (!m_bScanWorldInputsChecked)
-        return false;
-
-    if (!FolderHasEntry(m_strSourceFolder, kLocationFile))
-        return WriteScanWorldLocations();
+    unsaved.clear();
+    if (!FolderHasEntry(sourceFolder, kLocationFile))
+        return WriteScanWorldLocations(sourceFolder, log, unsaved);
     // A file cut short (by a crash or a full disk) registers nothing, whatever lines it
     // still holds: it is written anew.
-    const QString locationPath = JoinPath(m_strSourceFolder, kLocationFile);
+    const QString locationPath = JoinPath(sourceFolder, kLocationFile);
     CXmlDocumentWrapper existing;
     if (!existing.IsValid() || !existing.LoadFile(locationPath)) {
-        AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + locationPath);
-        return WriteScanWorldLocations();
+        log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + locationPath);
+        return WriteScanWorldLocations(sourceFolder, log, unsaved);
     }
     QList<QByteArray> lines;
     if (!ReadTextLines(locationPath, lines))
-        return WriteScanWorldLocations();
+        return WriteScanWorldLocations(sourceFolder, log, unsaved);
     bool hasLocationEntry = false;
     for (const QByteArray& line : lines)
         hasLocationEntry = hasLocationEntry || IsLocationEntry(line);
-    return hasLocationEntry ? true : WriteScanWorldLocations();
+    return hasLocationEntry ? true : WriteScanWorldLocations(sourceFolder, log, unsaved);
 }
 
-bool CFerroloDlg::WriteScanWorldLocations()
+bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved)
 {
     QStringList subFolders;
-    ListSubFolders(m_strSourceFolder, subFolders);
+    ListSubFolders(sourceFolder, subFolders);
 
     // The file is built whole and then written beside the old one, which it replaces: a
     // write that breaks off never leaves a cut-off file in the source.
@@ -180,17 +174,17 @@ bool CFerroloDlg::WriteScanWorldLocations()
         const QString documentPath = JoinPath(subFolder, kSiteDocument);
         if (!PathExists(documentPath)) {
             // Worded as an error, counted as a warning.
-            AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + documentPath);
+            log.AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + documentPath);
             complete = false;
             break;
         }
         CXmlDocumentWrapper document;
         if (!document.IsValid() || !document.LoadFile(documentPath)) {
-            AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + documentPath);
+            log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + documentPath);
             complete = false;
             break;
         }
-        if (!WriteScanWorldEntry(output, CXmlNodeWrapper(document.RootNode()), subFolder)) {
+        if (!WriteScanWorldEntry(log, output, CXmlNodeWrapper(document.RootNode()), subFolder)) {
             complete = false;
             break;
         }
@@ -198,23 +192,23 @@ bool CFerroloDlg::WriteScanWorldLocations()
     if (complete)
         output += "</Registration>\r\n";
 
-    const QString outputPath = JoinPath(m_strSourceFolder, kLocationFile);
+    const QString outputPath = JoinPath(sourceFolder, kLocationFile);
     if (!WriteFileReplacing(outputPath, output)) {
         // A source that cannot be written still gets its registration into the package.
-        AddWarningLine(kTextWarnFailedToSave + outputPath);
-        m_unsavedScanWorldLocations = output;
+        log.AddWarningLine(kTextWarnFailedToSave + outputPath);
+        unsaved = output;
         return false;
     }
     return complete;
 }
 
-bool CFerroloDlg::WriteScanWorldEntry(QByteArray& output, const CXmlNodeWrapper& root,
-                                      const QString& siteFolder)
+bool WriteScanWorldEntry(CPackLog& log, QByteArray& output, const CXmlNodeWrapper& root,
+                         const QString& siteFolder)
 {
     const QString documentPath = JoinPath(siteFolder, kSiteDocument);
     const CXmlNodeList systems = root.SelectNodes(QStringLiteral("//Qarn:CoordinateSystem"));
     if (systems.empty()) {
-        AddWarningLine(LoadResourceString(IDS_WARN_NO_COORDINATE_SYSTEM) + documentPath);
+        log.AddWarningLine(LoadResourceString(IDS_WARN_NO_COORDINATE_SYSTEM) + documentPath);
         return false;
     }
 
@@ -226,7 +220,7 @@ bool CFerroloDlg::WriteScanWorldEntry(QByteArray& output, const CXmlNodeWrapper&
         const CXmlNodeList points =
             system.SelectNodes(QStringLiteral("//Qarn:centerPoint") + QLatin1String(axis));
         if (points.empty()) {
-            AddWarningLine(LoadResourceString(IDS_WARN_NO_COORDINATE_SYSTEM) + documentPath);
+            log.AddWarningLine(LoadResourceString(IDS_WARN_NO_COORDINATE_SYSTEM) + documentPath);
             return false;
         }
         const double value = ReadLeadingDouble(CXmlNodeWrapper(points.front()).GetText());
@@ -244,13 +238,14 @@ bool CFerroloDlg::WriteScanWorldEntry(QByteArray& output, const CXmlNodeWrapper&
     return true;
 }
 
-bool CFerroloDlg::KeepScanWorldLocationsInPackage()
+bool KeepScanWorldLocationsInPackage(const QByteArray& unsaved, const QString& packageFolder,
+                                      CPackLog& log)
 {
-    if (m_unsavedScanWorldLocations.isEmpty())
+    if (unsaved.isEmpty())
         return true;
-    const QString packagePath = JoinPath(m_strPackageFolder, kLocationFile);
-    if (!WriteFileReplacing(packagePath, m_unsavedScanWorldLocations)) {
-        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + packagePath);
+    const QString packagePath = JoinPath(packageFolder, kLocationFile);
+    if (!WriteFileReplacing(packagePath, unsaved)) {
+        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + packagePath);
         return false;
     }
     return true;

@@ -25,3 +25,22 @@ bool IsLocationEntry(const QByteArray& line);
 // The site line of one scan world; name and folder name are escaped for the attribute.
 QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
                          const QByteArray& translation);
+
+class CPackLog;
+class CXmlNodeWrapper;
+
+// Makes sure the source folder holds an SWLocation.xml with location entries: a well-formed
+// file that has them is left as it is, otherwise it is written anew from the sites'
+// CubeMapMeta.xml. What the source folder could not take is left in `unsaved` (empty when it
+// took it). False when the file was not written whole.
+bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved);
+// Writes SWLocation.xml anew into the source folder (see UpdateScanWorldLocations).
+bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved);
+// Appends the site's line to `output`; false (with a warning line) when the site's document
+// lacks a coordinate system or a centre coordinate.
+bool WriteScanWorldEntry(CPackLog& log, QByteArray& output, const CXmlNodeWrapper& root,
+                         const QString& siteFolder);
+// Writes the registration that the source folder could not take into the package folder;
+// true when there was none or it was written.
+bool KeepScanWorldLocationsInPackage(const QByteArray& unsaved, const QString& packageFolder,
+                                     CPackLog& log);

@@ -3,11 +3,12 @@
 // CubeMapMeta.xml, and written as 8-bit text with CR LF line ends.
 #include "global/SitesInfo.h"
 
-#include "app/FerroloDlg.h"
+#include "global/GlobalPackage.h"
 #include "global/XmlText.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackLog.h"
 #include "support/TextEncoding.h"
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
@@ -222,9 +223,9 @@ QString SiteDocumentPath(const QString& packageFolder, const QString& siteFolder
     return JoinPath(JoinPath(packageFolder, relative), document);
 }
 
-bool CFerroloDlg::WriteSitesInfo()
+bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package, CPackLog& log)
 {
-    const QString outputPath = JoinPath(m_strPackageFolder, QStringLiteral("SitesInfo.xml"));
+    const QString outputPath = JoinPath(packageFolder, QStringLiteral("SitesInfo.xml"));
     CTextFileWriter output;
     if (!output.OpenReplacing(outputPath))
         return false;
@@ -239,7 +240,7 @@ bool CFerroloDlg::WriteSitesInfo()
     };
     auto failedToSave = [&]() {
         output.Close();
-        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
         return false;
     };
 
@@ -247,7 +248,7 @@ bool CFerroloDlg::WriteSitesInfo()
         return failedToSave();
 
     QStringList pages;
-    ListFilesByExtension(m_strPackageFolder, QStringLiteral("htm"), pages);
+    ListFilesByExtension(packageFolder, QStringLiteral("htm"), pages);
     for (const QString& page : pages) {
         // A page that cannot be read as a page (a pipe, a device, an encoding that no codec
         // here knows) adds nothing, with a line that says so; a folder of a page's name is
@@ -261,7 +262,7 @@ bool CFerroloDlg::WriteSitesInfo()
         const CTextEncoding encoding(encodingName);
         const bool utf8 = encodingName.isEmpty() || IsUtf8Name(encodingName);
         if (!read || (!utf8 && !encoding.IsKnown())) {
-            AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + page);
+            log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + page);
             continue;
         }
         const auto decode = [&](const QByteArray& value) {
@@ -285,14 +286,14 @@ bool CFerroloDlg::WriteSitesInfo()
                     return failedToSave();
             } else if (IsAreaLine(line)) {
                 const QString siteDocument = SiteDocumentPath(
-                    m_strPackageFolder, SiteFolderOfLink(decode(LinkValueOf(line))));
+                    packageFolder, SiteFolderOfLink(decode(LinkValueOf(line))));
                 // A link that leads out of the package names no site of it.
-                if (!StaysInsideFolder(siteDocument, m_strPackageFolder)
-                    || !PathExists(PackagedFileSource(siteDocument)))
+                if (!StaysInsideFolder(siteDocument, packageFolder)
+                    || !PathExists(PackagedFileSource(package, siteDocument)))
                     continue;
                 CXmlDocumentWrapper document;
-                if (!document.IsValid() || !document.LoadFile(PackagedFileSource(siteDocument))) {
-                    AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + siteDocument);
+                if (!document.IsValid() || !document.LoadFile(PackagedFileSource(package, siteDocument))) {
+                    log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + siteDocument);
                     output.Close();
                     return false;
                 }
@@ -313,7 +314,7 @@ bool CFerroloDlg::WriteSitesInfo()
     writeLine("</maps>");
     const bool closed = output.Close();
     if (!written || !closed) {
-        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
         return false;
     }
     return true;

@@ -66,3 +66,12 @@ bool StaysInsideFolder(const QString& path, const QString& folder);
 // or '\' between its parts): package folder, site folder and "CubeMapMeta.xml", joined with
 // the native separator.
 QString SiteDocumentPath(const QString& packageFolder, const QString& siteFolder);
+
+class CGlobalPackage;
+class CPackLog;
+
+// Writes SitesInfo.xml into `packageFolder`: for each site map page at its top, the map's
+// images and the sites its areas link to, each with the site's GUID and its marker. Files of
+// the package are read through `package` (null outside a Global run). False (with a pack-log
+// line) when the index could not be written whole.
+bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package, CPackLog& log);

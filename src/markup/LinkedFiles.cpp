@@ -3,9 +3,13 @@
 // another computer. Web addresses are left as they are.
 #include "markup/LinkedFiles.h"
 
+#include "global/GlobalPackage.h"
+#include "markup/MarkupSteps.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackLog.h"
+#include "support/StopToken.h"
 #include "support/XmlDocument.h"
 
 #include <QDir>
@@ -227,7 +231,7 @@ CXmlNodeList MarkupLinkElements(const CXmlNodeWrapper& root)
     return links;
 }
 
-bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString& baseFolder)
+bool RewriteLinkElement(MarkupRun& run, pugi::xml_node element, const QString& baseFolder)
 {
     CXmlNodeWrapper link(element);
     const QString path = LinkedFilePath(link.GetText(), baseFolder);
@@ -235,72 +239,76 @@ bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString&
         return false;
 
     QString storedName;
-    if (!run.CopyLinkedFile(path, storedName))
+    if (!CopyLinkedFile(run, path, storedName))
         return false;
-    link.SetText(SharedDataLink(run.m_strSharedDataName, storedName));
+    link.SetText(SharedDataLink(run.sharedDataName, storedName));
     return true;
 }
 
-bool CFerroloDlg::CopyLinkedFile(const QString& linkPath, QString& storedName)
+bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName)
 {
     // A Global package's geotags link files of the package, which lie in the source folder.
-    const QString readPath = PackagedFileSource(linkPath);
+    const QString readPath = PackagedFileSource(run.package, linkPath);
     if (!PathExists(readPath)) {
-        AddErrorLine(LoadResourceString(IDS_ERR_FIND_LINKED_FILE) + linkPath);
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_FIND_LINKED_FILE) + linkPath);
         return false;
     }
 
     // Nothing of the system's own folders goes into a package: a link there could carry the
     // environment or endless device data.
     if (LeadsIntoSystemFolder(readPath)) {
-        AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath);
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath);
         return false;
     }
 
     storedName.clear();
-    const int known = FindPairBySource(linkPath, m_arrFilePairs);
+    const int known = FindPairBySource(linkPath, run.filePairs);
     if (known >= 0) {
-        storedName = m_arrFilePairs[static_cast<std::size_t>(known)].strStoredName;
+        storedName = run.filePairs[static_cast<std::size_t>(known)].strStoredName;
         return true;
     }
 
-    storedName = StoredNameFor(LastPathComponent(linkPath), m_arrFilePairs, m_bGlobal);
-    const QString destination = JoinPath(m_strSharedDataFolder, storedName);
+    storedName = StoredNameFor(LastPathComponent(linkPath), run.filePairs, run.global);
+    const QString destination = JoinPath(run.sharedDataFolder, storedName);
     if (linkPath == destination) {
-        m_arrFilePairs.push_back({linkPath, storedName});
+        run.filePairs.push_back({linkPath, storedName});
         return true;
     }
     // A Global package keeps the name, so the earlier file's links now show this one; the
     // log tells when that is another file, not the same one found along another path.
-    const QString replaced = m_bGlobal ? EarlierSourceOf(storedName, m_arrFilePairs) : QString();
+    const QString replaced = run.global ? EarlierSourceOf(storedName, run.filePairs) : QString();
     const bool replacesOther = !replaced.isEmpty() && !SameFileContent(readPath, destination);
     if (!CopyFileContent(readPath, destination)) {
-        AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
                      + destination);
         return false;
     }
     if (replacesOther)
-        AddWarningLine(kTextWarningPrefix + linkPath + QStringLiteral(" replaced ") + replaced
-                       + QStringLiteral(" in ") + m_strSharedDataFolder);
-    m_arrFilePairs.push_back({linkPath, storedName});
+        run.log.AddWarningLine(kTextWarningPrefix + linkPath + QStringLiteral(" replaced ") + replaced
+                       + QStringLiteral(" in ") + run.sharedDataFolder);
+    run.filePairs.push_back({linkPath, storedName});
     return true;
 }
 
-bool CFerroloDlg::RewriteMarkupLinks(const QString& markupPath, const QString& newSiteGuid)
+bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString& newSiteGuid)
 {
     CXmlDocumentWrapper document;
-    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(markupPath))) {
-        AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + markupPath);
+    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(run.package, markupPath))) {
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + markupPath);
         return false;
     }
 
     // Links that climb with ".." were written from the site's folder in the source; the
     // package keeps the source's folder names.
-    const QString baseFolder = LinkBaseFolder(markupPath, m_strSourceFolder);
+    const QString baseFolder = LinkBaseFolder(markupPath, run.sourceFolder);
 
     const CXmlNodeWrapper root(document.RootNode());
     for (const pugi::xml_node& link : MarkupLinkElements(root))
-        RewriteLinkElement(*this, link, baseFolder);
+        {
+        if (run.stop.Requested())
+            return false;
+        RewriteLinkElement(run, link, baseFolder);
+    }
 
     if (!newSiteGuid.isEmpty()) {
         for (const pugi::xml_node& guid : root.SelectNodes(QStringLiteral("//mv:GUID")))
@@ -308,7 +316,7 @@ bool CFerroloDlg::RewriteMarkupLinks(const QString& markupPath, const QString& n
     }
 
     if (!document.SaveFile(markupPath)) {
-        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + markupPath);
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + markupPath);
         return false;
     }
     return true;

@@ -4,7 +4,7 @@
 // a message; only RewriteLinkElement writes to the pack log (through CopyLinkedFile).
 #pragma once
 
-#include "app/FerroloDlg.h"
+#include "markup/MarkupSteps.h"
 #include "platform/PathRules.h"
 #include "support/XmlDocument.h"
 
@@ -72,4 +72,4 @@ CXmlNodeList MarkupLinkElements(const CXmlNodeWrapper& root);
 // with CopyLinkedFile and rewritten to "..\<shared data name>\<stored name>". An element
 // with an empty text names no file and is left alone without a line. True when the text was
 // rewritten; on false the element is unchanged.
-bool RewriteLinkElement(CFerroloDlg& run, pugi::xml_node element, const QString& baseFolder);
+bool RewriteLinkElement(MarkupRun& run, pugi::xml_node element, const QString& baseFolder);

@@ -2,11 +2,12 @@
 // tells the viewer whether to load the site's markup. The page is patched line by line through
 // a temporary file beside it: an 8-bit page as plain bytes, so its encoding passes through
 // untouched, a UTF-16 page in its own code units.
-#include "app/FerroloDlg.h"
+#include "markup/MarkupSteps.h"
 
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackLog.h"
 #include "support/TextFile.h"
 
 #include <QByteArray>
@@ -103,13 +104,13 @@ bool SwitchPage(const QByteArray& page, bool loadMarks, QByteArray& switched)
 
 } // namespace
 
-bool CFerroloDlg::SetLoadMarksFlag(const QString& pagePath, bool loadMarks)
+bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks)
 {
     // Only a regular file is read: a pipe would hold the run, a device give endless data.
     QByteArray page;
     QByteArray switched;
     if (!ReadWholeFile(pagePath, page) || !SwitchPage(page, loadMarks, switched)) {
-        AddErrorLine(kTextCanNotOpen + pagePath);
+        log.AddErrorLine(kTextCanNotOpen + pagePath);
         return false;
     }
 
@@ -120,7 +121,7 @@ bool CFerroloDlg::SetLoadMarksFlag(const QString& pagePath, bool loadMarks)
 
     CTextFileWriter temp;
     if (!temp.Open(tempPath)) {
-        AddErrorLine(kTextCanNotOpen + tempPath);
+        log.AddErrorLine(kTextCanNotOpen + tempPath);
         return false;
     }
 
@@ -129,13 +130,13 @@ bool CFerroloDlg::SetLoadMarksFlag(const QString& pagePath, bool loadMarks)
     const bool written = temp.Write(switched);
     if (!temp.Close() || !written) {
         RemoveFile(tempPath);
-        AddErrorLine(failedLine);
+        log.AddErrorLine(failedLine);
         return false;
     }
 
     // The text begins with "Warning:", yet a page left unswitched counts as an error.
     if (!DeletePath(pagePath) || !RenamePath(tempPath, pagePath)) {
-        AddErrorLine(failedLine);
+        log.AddErrorLine(failedLine);
         return false;
     }
     return true;

@@ -1,22 +1,22 @@
 // Site markup preparation: every packaged site gets an identity of its own (a new GUID in its
 // metadata), the markup that the viewer keeps for the site on this computer, its linked files
 // in the shared data folder and a viewer page that loads the markup.
-#include "app/FerroloDlg.h"
+#include "markup/MarkupSteps.h"
 
+#include "global/GlobalPackage.h"
 #include "markup/LinkedFiles.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackLog.h"
+#include "support/StopToken.h"
 #include "support/XmlDocument.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace {
-
-// How far the progress bar moves for each packaged site, whatever happens to the site.
-constexpr int kProgressPerSite = 50;
 
 // Fills `guid` with a new GUID, lower case and without braces. On false `guid` is unchanged.
 bool MakeGuidString(QString& guid)
@@ -45,46 +45,41 @@ bool IsSpecialFile(const QString& path)
 
 } // namespace
 
-bool CFerroloDlg::AnalyzeVantoras()
+void PrepareSite(MarkupRun& run, const QString& siteFolder)
 {
-    for (const QString& siteFolder : m_arrSiteFolders) {
-        m_progress.SetPos(m_progress.GetPos() + kProgressPerSite);
+    QString newSiteGuid;
+    if (!PrepareSiteMarkup(run, siteFolder, newSiteGuid) || run.stop.Requested())
+        return;
 
-        QString newSiteGuid;
-        if (!PrepareSiteMarkup(siteFolder, newSiteGuid))
-            continue;
+    const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
+    if (!PathExists(PackagedFileSource(run.package, markupPath)))
+        return;
+    if (!RewriteMarkupLinks(run, markupPath, newSiteGuid))
+        return;
 
-        const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
-        if (!PathExists(PackagedFileSource(markupPath)))
-            continue;
-        if (!RewriteMarkupLinks(markupPath, newSiteGuid))
-            continue;
-
-        const QString pagePath = JoinPath(siteFolder, QStringLiteral("MorvathXUI.xslt"));
-        if (PathExists(pagePath))
-            SetLoadMarksFlag(pagePath, true);
-    }
-    return true;
+    const QString pagePath = JoinPath(siteFolder, QStringLiteral("MorvathXUI.xslt"));
+    if (PathExists(pagePath))
+        SetLoadMarksFlag(run.log, pagePath, true);
 }
 
-bool CFerroloDlg::PrepareSiteMarkup(const QString& siteFolder, QString& newSiteGuid)
+bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSiteGuid)
 {
     const QString metaPath = JoinPath(siteFolder, QStringLiteral("CubeMapMeta.xml"));
     // The text says "Error:", yet a site without metadata only costs a warning.
-    if (!PathExists(PackagedFileSource(metaPath))) {
-        AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + metaPath);
+    if (!PathExists(PackagedFileSource(run.package, metaPath))) {
+        run.log.AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + metaPath);
         return false;
     }
 
     CXmlDocumentWrapper document;
-    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(metaPath))) {
-        AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + metaPath);
+    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(run.package, metaPath))) {
+        run.log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + metaPath);
         return false;
     }
     const CXmlNodeList uids = CXmlNodeWrapper(document.RootNode())
                                   .SelectNodes(QStringLiteral("//Qarn:Uid"));
     if (uids.empty()) {
-        AddWarningLine(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
+        run.log.AddWarningLine(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
         return false;
     }
 
@@ -101,19 +96,19 @@ bool CFerroloDlg::PrepareSiteMarkup(const QString& siteFolder, QString& newSiteG
             uid.SetText(newSiteGuid);
     }
     if (!document.SaveFile(metaPath)) {
-        AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + metaPath);
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + metaPath);
         return false;
     }
 
     const QString appDataFolder = LocalAppDataFolder();
     if (appDataFolder.isEmpty()) {
-        AddWarningLine(LoadResourceString(IDS_WARN_ACCESS));
+        run.log.AddWarningLine(LoadResourceString(IDS_WARN_ACCESS));
         return false;
     }
     // The GUID comes from the site's data and names a file of the store; a text that would
     // lead anywhere else is not followed, and the site keeps its own markup.
     if (!IsPlainFileName(oldSiteGuid)) {
-        AddWarningLine(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
+        run.log.AddWarningLine(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
         return true;
     }
     const QString storePath = JoinPath(JoinPath(appDataFolder, QStringLiteral("Vantora")),
@@ -122,13 +117,13 @@ bool CFerroloDlg::PrepareSiteMarkup(const QString& siteFolder, QString& newSiteG
     if (!EntryExists(storePath))
         return true;
     if (IsSpecialFile(storePath)) {
-        AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + storePath);
+        run.log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + storePath);
         return false;
     }
 
     const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
     if (!CopyFileContent(storePath, markupPath)) {
-        AddWarningLine(LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ")
+        run.log.AddWarningLine(LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ")
                        + markupPath);
         return false;
     }

@@ -1,6 +1,6 @@
 // The pack log: the problems a run met with single files, counted as errors or warnings,
 // written to PackLog.txt with a summary line at the end of the run, and the closing message.
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
@@ -16,10 +16,6 @@ namespace {
 const QByteArray kUnfinishedPackageMarker =
     "Vantora Ferrolo is packing into this folder; while this line is here the package is "
     "unfinished.\r\n";
-
-// In a Global run the package folder ends in the separator and "Package" (8 characters); the
-// log and the closing message name the package location above it.
-constexpr int kGlobalPackageSuffixLength = 8;
 
 // The file's bytes: each line ends with CR LF, as does every line feed inside a text. Text
 // that fits in one byte per character is written so, without a byte-order mark; a single
@@ -60,30 +56,10 @@ bool CFerroloDlg::MarkPackageFolder()
                               kUnfinishedPackageMarker);
 }
 
-void CFerroloDlg::ResetPackLog()
-{
-    m_nErrorCount = 0;
-    m_nWarningCount = 0;
-    m_arrLog.clear();
-}
-
-void CFerroloDlg::AddErrorLine(const QString& line)
-{
-    m_arrLog.append(line);
-    ++m_nErrorCount;
-}
-
-void CFerroloDlg::AddWarningLine(const QString& line)
-{
-    m_arrLog.append(line);
-    ++m_nWarningCount;
-}
-
 void CFerroloDlg::WritePackLog()
 {
-    QString logFolder = m_strPackageFolder;
-    if (m_bGlobal)
-        logFolder.chop(kGlobalPackageSuffixLength);
+    // A Global run leaves its log beside the archive's folder, in the package location.
+    const QString logFolder = m_bGlobal ? m_strPackageLocation : m_strPackageFolder;
     const QString logPath = JoinPath(logFolder, QStringLiteral("PackLog.txt"));
     const QChar quote(QLatin1Char('"'));
     m_strPackLogPath.clear();
@@ -92,7 +68,7 @@ void CFerroloDlg::WritePackLog()
     const QString made = m_bGlobal ? m_strResultPath : m_strPackageFolder;
     const QString madeText = LoadResourceString(IDS_PACKAGE_GENERATED) + quote + made + quote;
 
-    if (m_nErrorCount == 0 && m_nWarningCount == 0) {
+    if (m_log.IsEmpty()) {
         // A clean run leaves no log; the marker goes unless the copy brought a PackLog.txt of
         // the source in its place.
         QByteArray earlier;
@@ -104,19 +80,19 @@ void CFerroloDlg::WritePackLog()
 
     const QString summary =
         QStringLiteral("\n========== Vantora Ferrolo - %1 error(s), %2 warning(s) ==========\n")
-            .arg(m_nErrorCount)
-            .arg(m_nWarningCount);
+            .arg(m_log.ErrorCount())
+            .arg(m_log.WarningCount());
     // A write that fails half-way leaves no torn log behind, and an earlier log is replaced
     // only by a complete one.
-    if (!WriteFileReplacing(logPath, PackLogBytes(m_arrLog, summary))) {
+    if (!WriteFileReplacing(logPath, PackLogBytes(m_log.Lines(), summary))) {
         MessageBox(kTextLogFailed, kCaptionLogFailed, MessageIcon::Error);
         return;
     }
     m_strPackLogPath = logPath;
 
-    const QString details = QLatin1Char('\n') + ProblemCounts(m_nErrorCount, m_nWarningCount)
+    const QString details = QLatin1Char('\n') + ProblemCounts(m_log.ErrorCount(), m_log.WarningCount())
                             + QLatin1Char('\n') + LoadResourceString(IDS_LOG_SAVED_AT) + logPath;
-    if (m_nErrorCount == 0)
+    if (m_log.ErrorCount() == 0)
         ShowClosingMessage(madeText + details, kCaptionApp, MessageIcon::Information);
     else
         ShowClosingMessage(LoadResourceString(IDS_PACKING_ERRORS) + details, kCaptionError,

@@ -1,6 +1,6 @@
 // Filling the package folder: the copy of the source data, the shared data folder that the
 // markup steps gather linked files into, and the list of packaged sites they walk.
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"

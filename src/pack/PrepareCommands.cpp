@@ -1,9 +1,9 @@
 // The two prepare commands and the run driver. RunPacking is the one place that lists the
 // steps of a run in their order and moves the progress bar between them; every step is a
 // member of the run context defined in its own subsystem.
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 
-#include "global/PackageEntryList.h"
+#include "global/GlobalPackage.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
@@ -18,8 +18,8 @@ void CFerroloDlg::OnPrepare()
     HoldMessages();
     m_progress.ShowWindow(true);
     const bool packed = RunPacking();
-    // A Global run that ended early still holds its list of the source's entries.
-    m_globalEntries.reset();
+    // A Global run that ended early still holds its package and the list of its entries.
+    m_globalPackage.reset();
     if (packed) {
         if (m_bRememberFolders)
             SaveSettings();
@@ -53,7 +53,7 @@ void CFerroloDlg::OnPrepareGlobal()
     UpdateData(true);
     // The scan-world step logs its problems before the run starts; the log starts here so
     // that they reach PackLog.txt.
-    ResetPackLog();
+    m_log.Reset();
     m_bScanWorldInputsChecked = false;
     UpdateScanWorldLocations();
     if (m_bScanWorldInputsChecked)
@@ -80,10 +80,10 @@ bool CFerroloDlg::RunPacking()
 {
     // In Global mode the log was started by the command, before the scan-world step.
     if (!m_bGlobal)
-        ResetPackLog();
+        m_log.Reset();
     m_arrFilePairs.clear();
     m_arrFilePairs.shrink_to_fit();
-    m_globalEntries.reset();
+    m_globalPackage.reset();
     m_strResultPath.clear();
     m_strPackLogPath.clear();
     m_arrSiteFolders.clear();

@@ -5,10 +5,10 @@
 // the package folder, and lists everything for the archive, which reads the rest from the
 // source.
 // Either way links arrive as their content, and what the copy leaves out is logged.
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 
-#include "global/PackageEntryList.h"
-#include "pack/GlobalFilter.h"
+#include "global/GlobalFilter.h"
+#include "global/GlobalPackage.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/TreeCopy.h"
@@ -55,7 +55,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         };
     }
     rules.leftOut = [&](const TreeEntry& entry) {
-        AddWarningLine(LeftOutWarning(TreeEntryPath(sourceFolder, entry), entry));
+        m_log.AddWarningLine(LeftOutWarning(TreeEntryPath(sourceFolder, entry), entry));
     };
     // A site folder of many gigabytes is one entry: its copy reports within the file too.
     // The measured data set is what an ordinary copy takes; a Global copy takes less, how
@@ -70,9 +70,10 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         };
         rules.leaveOutUnreadable = true;
         // The archive is written from this list, in its order, whatever the file system's.
-        m_globalEntries = std::make_unique<CPackageEntryList>();
+        m_globalPackage = std::make_unique<CGlobalPackage>(m_strSourceFolder, m_strPackageFolder);
         rules.sortByName = true;
-        rules.listed = [this](const TreeEntry& entry) { return m_globalEntries->Append(entry); };
+        CPackageEntryList& entries = m_globalPackage->Entries();
+        rules.listed = [&entries](const TreeEntry& entry) { return entries.Append(entry); };
         // The shared data folder of a Global package has this name whatever the source holds.
         rules.copyContent = [](const TreeEntry& entry) {
             return IsCopiedIntoGlobalPackage(entry.relativePath,
@@ -92,21 +93,4 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         m_nCopiedByteCount = copied.bytes;
     }
     return true;
-}
-
-QString CFerroloDlg::PackagedFileSource(const QString& path) const
-{
-    if (!m_globalEntries || PathExists(path) || !IsSameOrInside(path, m_strPackageFolder)
-        || path.size() <= m_strPackageFolder.size())
-        return path;
-    // The package holds the source's file there unless the Global filter leaves it out, by
-    // the file's name or by a folder on its way.
-    const QString relative = path.mid(m_strPackageFolder.size() + 1);
-    const QStringList parts = relative.split(PathSeparator(), Qt::SkipEmptyParts);
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        if (IsFolderLeftOutOfGlobalPackage(parts.at(i)))
-            return path;
-    }
-    const QString sourcePath = JoinPath(m_strSourceFolder, relative);
-    return IsLeftOutOfGlobalPackage(sourcePath, parts.last()) ? path : sourcePath;
 }

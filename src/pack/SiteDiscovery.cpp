@@ -1,7 +1,7 @@
 // Counting the sites of the source folder: the run's go/no-go and the scale of its progress bar.
 #include "pack/SiteDiscovery.h"
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "support/FileSystem.h"
 
 QStringList FindSiteFolders(const QString& sourceFolder)

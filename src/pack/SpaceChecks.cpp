@@ -1,7 +1,7 @@
 // Refusing a run whose data set would not fit on the package folder's file system.
 #include "pack/SpaceChecks.h"
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/FileSystem.h"

@@ -29,6 +29,17 @@ QString LastPathComponent(const QString& path, PathStyle style)
     return path.mid(LastSeparatorIndex(path, style) + 1);
 }
 
+QString ParentFolder(const QString& path, PathStyle style)
+{
+    const int separator = LastSeparatorIndex(path, style);
+    if (separator < 0)
+        return QString();
+    // The root keeps its separator: the parent of "/a" is "/", of "C:\a" is "C:\".
+    const bool root = separator == 0 || (style == PathStyle::Windows && separator == 2
+                                         && path.at(1) == QLatin1Char(':'));
+    return path.left(root ? separator + 1 : separator);
+}
+
 QString SourceNameTail(const QString& sourceFolder, PathStyle style)
 {
     int i = LastSeparatorIndex(sourceFolder, style);

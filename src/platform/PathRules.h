@@ -21,6 +21,10 @@ int LastSeparatorIndex(const QString& path, PathStyle style = NativePathStyle())
 // The part after the last separator (the whole text when there is none).
 QString LastPathComponent(const QString& path, PathStyle style = NativePathStyle());
 
+// The folder that holds `path`: the text before its last separator, the separator kept for a
+// root ("/", "C:\"). Empty when the path has no separator.
+QString ParentFolder(const QString& path, PathStyle style = NativePathStyle());
+
 // The tail that names the source folder in its Global package folder: from its last separator
 // (or, when it has none, its last '/') to its end, separator included. Empty when there is no
 // such separator after the first character; on POSIX a folder right below the root ("/data")

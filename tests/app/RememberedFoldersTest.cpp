@@ -123,40 +123,22 @@ TEST_F(RememberedFolders, CompareStoredValuesWithLetterCase)
     EXPECT_EQ(stored, (QStringList{Native("/data/Plant"), Native("/data/plant")}));
 }
 
-// Global mode: the package location is stored without the Package suffix of the run.
-struct GlobalSaveRow {
-    const char* name;
-    const char* packageFolder;  // as the run left it
-    const char* stored;
-};
-
-class RememberedGlobalLocation : public RememberedFolders,
-                                 public ::testing::WithParamInterface<GlobalSaveRow> {};
-
-TEST_P(RememberedGlobalLocation, IsStoredWithoutThePackageSuffix)
+// Global mode: the package location the user chose is stored, not the package folder the
+// run formed in it.
+TEST_F(RememberedFolders, GlobalRunStoresThePackageLocation)
 {
-    const GlobalSaveRow& row = GetParam();
     auto window = MakeWindow();
     CFerroloDlg& dlg = window->Dialog();
     window->SetFieldTexts(Native("/data/Plant"), Native("/out"));
     dlg.m_bGlobal = true;
-    dlg.m_strSourceFolder = Native("/data/Plant");
-    dlg.m_strPackageFolder = Native(row.packageFolder);
+    dlg.UpdateData(true);
+    ASSERT_EQ(dlg.m_strPackageFolder, Native("/out/Package/Plant"));
 
     dlg.SaveSettings();
 
-    EXPECT_EQ(Stored(kPackageSettingsKey), QStringList{Native(row.stored)});
-    EXPECT_EQ(dlg.m_strPackageFolder, Native(row.stored));
+    EXPECT_EQ(Stored(kPackageSettingsKey), QStringList{Native("/out")});
+    EXPECT_EQ(dlg.m_strPackageFolder, Native("/out/Package/Plant"));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Runs, RememberedGlobalLocation,
-    ::testing::Values(
-        // The archive step left <location>/Package.
-        GlobalSaveRow{"AfterTheArchive", "/out/Package", "/out"},
-        // Not formed from the field: the last 8 characters go.
-        GlobalSaveRow{"OtherFolder", "/elsewhere/Package", "/elsewhere"}),
-    [](const ::testing::TestParamInfo<GlobalSaveRow>& info) { return info.param.name; });
 
 // The data exchange towards the fields in Global mode, from the window's two fields.
 struct GlobalExchangeRow {

@@ -2,7 +2,7 @@
 // screenshot options, and what a wrong command line gets.
 #include "WindowFixture.h"
 
-#include "app/window/FerroloApp.h"
+#include "app/FerroloApp.h"
 #include "common/TempTree.h"
 #include "platform/SettingsStore.h"
 

@@ -3,7 +3,7 @@
 #include "WindowFixture.h"
 
 #include "FerroloVersion.h"
-#include "app/window/AboutDlg.h"
+#include "app/AboutDlg.h"
 #include "support/Messages.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 // window's message boxes and modal dialogs.
 #pragma once
 
-#include "app/window/EventLoopWait.h"
-#include "app/window/FerroloWindow.h"
+#include "app/EventLoopWait.h"
+#include "app/FerroloWindow.h"
 #include "common/ScriptedHost.h"
 #include "platform/SettingsStore.h"
 

@@ -4,7 +4,7 @@
 // picture of the running window can be saved.
 #include "WindowFixture.h"
 
-#include "app/window/FerroloApp.h"
+#include "app/FerroloApp.h"
 #include "common/TempTree.h"
 #include "support/Messages.h"
 

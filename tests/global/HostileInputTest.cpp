@@ -4,7 +4,7 @@
 #include "global/ScanWorldLocations.h"
 #include "global/SitesInfo.h"
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "common/Fifo.h"
 #include "common/FileSizeLimit.h"
 #include "common/ScriptedHost.h"
@@ -85,8 +85,8 @@ TEST_P(CutOffRegistrationTest, IsWrittenAnewWithAWarning)
 
     EXPECT_TRUE(run.UpdateScanWorldLocations());
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Plant/SWLocation.xml")), kRegistration);
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Warning: failed to open ") + locationPath});
-    EXPECT_EQ(run.m_nWarningCount, 1);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Warning: failed to open ") + locationPath});
+    EXPECT_EQ(run.m_log.WarningCount(), 1);
     const QString name = QStringLiteral("SWLocation.xml");
     EXPECT_EQ(Without(SnapshotOf(run.m_strSourceFolder), name), Without(before, name));
 }
@@ -112,7 +112,7 @@ TEST_F(ScanWorldSafetyTest, FullDiskLeavesTheEarlierFileWholeAndKeepsTheRegistra
         const bool updated = run.UpdateScanWorldLocations();
         const QStringList expected{QStringLiteral("Warning: failed to open ") + locationPath,
                                    QStringLiteral("Warning: failed to save ") + locationPath};
-        return !updated && run.m_arrLog == expected && run.m_unsavedScanWorldLocations == kRegistration
+        return !updated && run.m_log.Lines() == expected && run.m_unsavedScanWorldLocations == kRegistration
                    ? 0
                    : 1;
     });
@@ -134,7 +134,7 @@ TEST_F(ScanWorldSafetyTest, RegistrationTheSourceCouldNotTakeGoesIntoThePackage)
     EXPECT_TRUE(run.KeepScanWorldLocationsInPackage());
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Out/Package/Plant/SWLocation.xml")),
               QByteArray("copied from the source"));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 // The names and contents of the entries of a zip file.
@@ -166,8 +166,8 @@ TEST_F(ScanWorldSafetyTest, SourceThatCannotBeWrittenStillShipsTheRegistration)
         run.OnPrepareGlobal();
     }
 
-    EXPECT_TRUE(run.m_arrLog.contains(QStringLiteral("Warning: failed to save ") + locationPath))
-        << run.m_arrLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(run.m_log.Lines().contains(QStringLiteral("Warning: failed to save ") + locationPath))
+        << run.m_log.Lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(SnapshotOf(run.m_strSourceFolder), before);
     const QMap<QString, QByteArray> entries = ArchiveEntries(run.m_strResultPath);
     QByteArray shipped;
@@ -221,7 +221,7 @@ TEST_P(EncodedPageTest, ValuesAreDecodedByTheDeclaredEncoding)
                                         "<area title=\"U\" coords=\"1,2,3\" href=\"" + GetParam().href
                                         + "/Vantora.xml\">\r\n");
     EXPECT_TRUE(run.WriteSitesInfo());
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
     EXPECT_EQ(ScanLines(), GetParam().found ? QList<QByteArray>{"<scan id=\"guid-cafe\" x=\"1\" y=\"2\" size=\"3\" />"}
                                              : QList<QByteArray>{});
     EXPECT_TRUE(tree.ReadFile(QStringLiteral("pkg/SitesInfo.xml")).contains("<img src=\"Caf&#233;.png\" />"));
@@ -266,7 +266,7 @@ TEST_P(UnreadablePageTest, AddsNothingAndGetsALine)
     tree.MakeFolder(QStringLiteral("pkg/Folder.htm"));  // listed as a page, passed over quietly
 
     EXPECT_TRUE(run.WriteSitesInfo());
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to open ") + page});
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to open ") + page});
     EXPECT_TRUE(ScanLines().isEmpty());
 }
 

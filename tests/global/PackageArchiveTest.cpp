@@ -4,7 +4,7 @@
 #include "global/PackageArchive.h"
 
 #include "ArchiveReaders.h"
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "common/ScriptedHost.h"
 #include "common/FileLinks.h"
 #include "common/FileSizeLimit.h"
@@ -149,7 +149,8 @@ TEST_F(PackageArchiveTest, ArchivesThePackageUnderItsNameWithEmptyFoldersAndLeft
     tree.WriteFile(QStringLiteral("out/Package/Earlier/old.txt"), "from an earlier run");
 
     ASSERT_TRUE(dialog.CreatePackageArchive());
-    EXPECT_EQ(dialog.m_strPackageFolder, tree.Path(QStringLiteral("out/Package")));
+    // The package folder keeps its meaning to the end of the run.
+    EXPECT_EQ(dialog.m_strPackageFolder, tree.Path(QStringLiteral("out/Package/Plant")));
     EXPECT_EQ(ArchiveFolderEntries(), QStringList{QStringLiteral("Plant.zpk")});
 
     const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
@@ -209,7 +210,7 @@ TEST_F(PackageArchiveTest, TakesListedFilesFromTheSourceAndWhatTheRunWroteFromTh
     EXPECT_EQ(entries.value(QStringLiteral("Plant/Unit1/Cubes/t_512.dat")).content, tile);
     EXPECT_EQ(entries.value(QStringLiteral("Plant/Unit1/CubeMapMeta.xml")).content, QByteArray("<Meta>rewritten</Meta>"));
     EXPECT_EQ(entries.value(QStringLiteral("Plant/Unit1/notes.txt")).content, QByteArray("notes"));
-    EXPECT_TRUE(dialog.m_arrLog.isEmpty()) << dialog.m_arrLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialog.m_log.Lines().isEmpty()) << dialog.m_log.Lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PackageArchiveTest, StoresWhatDoesNotShrinkAndDeflatesTheRest)
@@ -348,11 +349,9 @@ TEST_F(PackageArchiveTest, FailureIsLoggedAsAnErrorAndLeavesNoHalfArchive)
     EXPECT_FALSE(dialog.CreatePackageArchive());
     EXPECT_EQ(ArchiveFolderEntries(), QStringList{QStringLiteral("Plant.zpk")});
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Archive/Plant.zpk/keep.txt")), QByteArray("kept"));
-    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Error: failed to save ")
+    EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Error: failed to save ")
                                            + tree.Path(QStringLiteral("out/Archive/Plant.zpk"))});
-    EXPECT_EQ(dialog.m_nErrorCount, 1);
-    // The pack log then lands in the package location, beside the Archive folder.
-    EXPECT_EQ(dialog.m_strPackageFolder, tree.Path(QStringLiteral("out/Package")));
+    EXPECT_EQ(dialog.m_log.ErrorCount(), 1);
 }
 
 TEST_F(PackageArchiveTest, StopEndsTheArchiveWithoutAnErrorLineAndLeavesNothing)
@@ -364,7 +363,7 @@ TEST_F(PackageArchiveTest, StopEndsTheArchiveWithoutAnErrorLineAndLeavesNothing)
     EXPECT_FALSE(dialog.CreatePackageArchive());
     EXPECT_LT(host.archived, quint64(3 * 1024 * 1024));
     EXPECT_TRUE(ArchiveFolderEntries().isEmpty()) << ArchiveFolderEntries().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(dialog.m_arrLog.isEmpty());
+    EXPECT_TRUE(dialog.m_log.Lines().isEmpty());
 }
 
 #ifdef Q_OS_UNIX
@@ -391,7 +390,7 @@ TEST_P(PackageArchiveFullDiskTest, LogsTheFailureAndLeavesNoArchive)
     const int result = RunWithFileSizeLimit(std::uint64_t(fullSize - GetParam().bytesShort), [&] {
         if (dialog.CreatePackageArchive())
             return 11;
-        if (dialog.m_arrLog != QStringList{QStringLiteral("Error: failed to save ") + archive})
+        if (dialog.m_log.Lines() != QStringList{QStringLiteral("Error: failed to save ") + archive})
             return 12;
         return ArchiveFolderEntries().isEmpty() ? 0 : 13;
     });
@@ -424,10 +423,10 @@ TEST_F(PackageArchiveTest, UnreadableFileOrFolderIsLeftOutWithAWarning)
     const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
     EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"), QStringLiteral("Plant/kept.txt")}));
     const QString denied = QStringLiteral(": cannot be read: Permission denied");
-    EXPECT_EQ(dialog.m_arrLog, (QStringList{QStringLiteral("Warning: left out ") + tiles + denied,
+    EXPECT_EQ(dialog.m_log.Lines(), (QStringList{QStringLiteral("Warning: left out ") + tiles + denied,
                                             QStringLiteral("Warning: left out ") + locked + denied}));
-    EXPECT_EQ(dialog.m_nWarningCount, 2);
-    EXPECT_EQ(dialog.m_nErrorCount, 0);
+    EXPECT_EQ(dialog.m_log.WarningCount(), 2);
+    EXPECT_EQ(dialog.m_log.ErrorCount(), 0);
 }
 // A listed file that cannot be read when the archive is written is left out with a warning
 // naming it in the source, and the run's counts no longer include it.
@@ -448,7 +447,7 @@ TEST_F(PackageArchiveTest, ListedFileUnreadableAtTheEndIsLeftOutAndUncounted)
     const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
     EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"), QStringLiteral("Plant/Unit1/"),
                                            QStringLiteral("Plant/Unit1/kept.txt")}));
-    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Warning: left out ") + locked
+    EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Warning: left out ") + locked
                                            + QStringLiteral(": cannot be read: Permission denied")});
     EXPECT_EQ(dialog.m_nCopiedFileCount, 1u);
     EXPECT_EQ(dialog.m_nCopiedByteCount, 4u);
@@ -463,7 +462,7 @@ TEST_F(PackageArchiveTest, MissingPackageFolderGivesNoArchive)
 
     EXPECT_FALSE(dialog.CreatePackageArchive());
     EXPECT_FALSE(tree.Exists(QStringLiteral("out/Archive")));
-    EXPECT_EQ(dialog.m_nErrorCount, 1);
+    EXPECT_EQ(dialog.m_log.ErrorCount(), 1);
 }
 
 #ifdef Q_OS_UNIX
@@ -487,7 +486,7 @@ TEST_F(PackageArchiveTest, TakesLinksAsTheirContentAndLeavesOutLoops)
                                            QStringLiteral("Plant/real.txt")}));
     EXPECT_EQ(entries.value(QStringLiteral("Plant/link.txt")).content, QByteArray("linked content"));
     EXPECT_EQ(entries.value(QStringLiteral("Plant/outside/secret.txt")).content, QByteArray("outside"));
-    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Warning: left out ")
+    EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Warning: left out ")
                                            + tree.Path(QStringLiteral("out/Package/Plant/loop"))
                                            + QStringLiteral(": a link that leads back into its own folder")});
 }

@@ -3,7 +3,7 @@
 // the sites, the stops at a bad site, and when an existing file is left alone.
 #include "global/ScanWorldLocations.h"
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "common/ScriptedHost.h"
 #include "common/TempTree.h"
 #include "platform/PathRules.h"
@@ -166,8 +166,8 @@ TEST_F(ScanWorldFileTest, WritesOneLinePerSiteWithTheRoundedCentre)
     }
     expected += kTail;
     EXPECT_EQ(Written(), expected);
-    EXPECT_EQ(dialog.m_nWarningCount, 0);
-    EXPECT_TRUE(dialog.m_arrLog.isEmpty());
+    EXPECT_EQ(dialog.m_log.WarningCount(), 0);
+    EXPECT_TRUE(dialog.m_log.Lines().isEmpty());
 }
 
 TEST_F(ScanWorldFileTest, SourceWithoutSitesGivesTheFrameOnly)
@@ -190,8 +190,8 @@ TEST_F(ScanWorldFileTest, SiteWithoutCoordinateSystemEndsTheFileThere)
     EXPECT_FALSE(dialog.WriteScanWorldLocations());
     EXPECT_EQ(Written(), kHead + Line(order[0].toLatin1(), order[0].toLatin1(), "1.000, 2.000, 3.000")
                              + Line(order[1].toLatin1(), order[1].toLatin1(), "1.000, 2.000, 3.000"));
-    EXPECT_EQ(dialog.m_nWarningCount, 1);
-    EXPECT_EQ(dialog.m_arrLog,
+    EXPECT_EQ(dialog.m_log.WarningCount(), 1);
+    EXPECT_EQ(dialog.m_log.Lines(),
               QStringList{QStringLiteral("Warning: Can not find coordinate system element in ") + third});
 }
 
@@ -205,7 +205,7 @@ TEST_F(ScanWorldFileTest, MissingCentreCoordinateIsReportedAsMissingCoordinateSy
 
     EXPECT_FALSE(dialog.WriteScanWorldLocations());
     EXPECT_EQ(Written(), kHead);
-    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Warning: Can not find coordinate system element in ")
+    EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Warning: Can not find coordinate system element in ")
                                            + tree.Path(QStringLiteral("src/Unit1/CubeMapMeta.xml"))});
 }
 
@@ -215,8 +215,8 @@ TEST_F(ScanWorldFileTest, UnreadableSiteDocumentEndsTheFileWithAWarning)
 
     EXPECT_FALSE(dialog.WriteScanWorldLocations());
     EXPECT_EQ(Written(), kHead);
-    EXPECT_EQ(dialog.m_nWarningCount, 1);
-    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Warning: failed to open ")
+    EXPECT_EQ(dialog.m_log.WarningCount(), 1);
+    EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Warning: failed to open ")
                                            + tree.Path(QStringLiteral("src/Unit1/CubeMapMeta.xml"))});
 }
 
@@ -261,9 +261,9 @@ TEST_F(ScanWorldFileTest, DocumentThatASearchCannotFindIsAnErrorLineCountedAsWar
     dialog.m_strSourceFolder = source;
 
     EXPECT_FALSE(dialog.WriteScanWorldLocations());
-    EXPECT_EQ(dialog.m_nWarningCount, 1);
-    EXPECT_EQ(dialog.m_nErrorCount, 0);
-    EXPECT_EQ(dialog.m_arrLog,
+    EXPECT_EQ(dialog.m_log.WarningCount(), 1);
+    EXPECT_EQ(dialog.m_log.ErrorCount(), 0);
+    EXPECT_EQ(dialog.m_log.Lines(),
               QStringList{QStringLiteral("Error: failed to open ") + JoinPath(site, QStringLiteral("CubeMapMeta.xml"))});
     QFile written(JoinPath(source, QStringLiteral("SWLocation.xml")));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

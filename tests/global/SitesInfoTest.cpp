@@ -2,7 +2,7 @@
 // image and area lines apart, the listing of the pages, and the file written from them.
 #include "global/SitesInfo.h"
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "common/ScriptedHost.h"
 #include "common/TempTree.h"
 #include "platform/PathRules.h"
@@ -213,8 +213,8 @@ TEST_F(WriteSitesInfoTest, IndexesTheImageAndTheSitesOfAPageInLineOrder)
                                     "\t\t<scan id=\"guid-1\" x=\"120\" y=\"85\" size=\"6\" />\r\n"
                                     "\t</map>\r\n"
                                     "</maps>\r\n"));
-    EXPECT_EQ(dialog.m_nWarningCount, 0);
-    EXPECT_TRUE(dialog.m_arrLog.isEmpty());
+    EXPECT_EQ(dialog.m_log.WarningCount(), 0);
+    EXPECT_TRUE(dialog.m_log.Lines().isEmpty());
 }
 
 TEST_F(WriteSitesInfoTest, GivesEveryPageItsOwnDefaultMap)
@@ -270,9 +270,9 @@ TEST_F(WriteSitesInfoTest, SiteDocumentNotWellFormedEndsTheFileWithAWarning)
                                     "\t<map name=\"default\">\r\n"
                                     "\t\t<img src=\"SiteMap.png\" />\r\n"
                                     "\t\t<scan id=\"guid-1\" x=\"1\" y=\"2\" size=\"3\" />\r\n"));
-    EXPECT_EQ(dialog.m_nWarningCount, 1);
-    EXPECT_EQ(dialog.m_nErrorCount, 0);
-    EXPECT_EQ(dialog.m_arrLog, QStringList{QStringLiteral("Warning: failed to open ") + broken});
+    EXPECT_EQ(dialog.m_log.WarningCount(), 1);
+    EXPECT_EQ(dialog.m_log.ErrorCount(), 0);
+    EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Warning: failed to open ") + broken});
 }
 
 TEST_F(WriteSitesInfoTest, EscapesValuesSoTheIndexStaysWellFormed)
@@ -307,7 +307,7 @@ TEST_F(WriteSitesInfoTest, UnwritableIndexReturnsFalseWithoutALine)
 {
     tree.MakeFolder(QStringLiteral("pkg/SitesInfo.xml"));  // a folder in the file's place
     EXPECT_FALSE(dialog.WriteSitesInfo());
-    EXPECT_TRUE(dialog.m_arrLog.isEmpty());
+    EXPECT_TRUE(dialog.m_log.Lines().isEmpty());
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
 TEST_F(GeoTagLinksTest, NoGeoTagsFileIsNothingToDo)
 {
     EXPECT_TRUE(run.RewriteGeoTagLinks());
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
     EXPECT_FALSE(tree.Exists(QStringLiteral("Out/Package/Plant/GeoTags.xml")));
 }
 
@@ -68,7 +68,7 @@ TEST_F(GeoTagLinksTest, DotDotClimbsFromOneLevelBelowThePackageFolder)
     ASSERT_EQ(run.m_arrFilePairs.size(), 1u);
     EXPECT_EQ(run.m_arrFilePairs[0].strSourcePath,
               tree.Path(QStringLiteral("Out/Package/Plant/Docs/a.pdf")));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 // The Global copy writes only the files the run opens; the others the package takes stay in
@@ -90,7 +90,7 @@ TEST_F(GeoTagLinksTest, LinksIntoThePackageReachTheFilesItTakesFromTheSource)
     EXPECT_EQ(Links(), (QStringList{SharedLink("a.pdf"), QStringLiteral("..\\Unit1\\images\\thumb.txt")}));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Out/Package/Plant/SharedData/a.pdf")),
               QByteArray("from the source"));
-    EXPECT_EQ(run.m_arrLog,
+    EXPECT_EQ(run.m_log.Lines(),
               QStringList{LoadResourceString(IDS_ERR_FIND_LINKED_FILE)
                           + tree.Path(QStringLiteral("Out/Package/Plant/Unit1/images/thumb.txt"))});
 }
@@ -107,7 +107,7 @@ TEST_F(GeoTagLinksTest, OnlyTheRootsGeoTagsAndTheirFirstLinkAreRewritten)
     EXPECT_TRUE(run.RewriteGeoTagLinks());
     EXPECT_EQ(Links(), (QStringList{SharedLink("a.pdf"), b, c}));
     EXPECT_EQ(run.m_arrFilePairs.size(), 1u);
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 TEST_F(GeoTagLinksTest, FileLinkedByAMarkupIsNotCopiedAgain)
@@ -148,9 +148,9 @@ TEST_F(GeoTagLinksTest, WebAddressesAndMissingFilesKeepTheirLinks)
     WriteGeoTags(GeoTag(QStringLiteral("http://example/x")) + GeoTag(missing));
     EXPECT_TRUE(run.RewriteGeoTagLinks());
     EXPECT_EQ(Links(), (QStringList{QStringLiteral("http://example/x"), missing}));
-    EXPECT_EQ(run.m_arrLog,
+    EXPECT_EQ(run.m_log.Lines(),
               QStringList{QStringLiteral("Error: failed to find the linked file: ") + missing});
-    EXPECT_EQ(run.m_nErrorCount, 1);
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
 }
 
 TEST_F(GeoTagLinksTest, DocumentIsSavedEvenWhenNothingChanged)
@@ -164,16 +164,16 @@ TEST_F(GeoTagLinksTest, DocumentIsSavedEvenWhenNothingChanged)
     }
     EXPECT_TRUE(run.RewriteGeoTagLinks());
     EXPECT_GT(QFileInfo(geoTagsPath).lastModified(), old);
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 TEST_F(GeoTagLinksTest, UnloadableGeoTagsIsAnErrorAndStaysUnchanged)
 {
     tree.WriteFile(QStringLiteral("Out/Package/Plant/GeoTags.xml"), "<GeoTags><GeoTag>");
     EXPECT_FALSE(run.RewriteGeoTagLinks());
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to open ") + geoTagsPath});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to open ") + geoTagsPath});
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Out/Package/Plant/GeoTags.xml")),
               QByteArray("<GeoTags><GeoTag>"));
 }
@@ -185,9 +185,9 @@ TEST_F(GeoTagLinksTest, UnsavableGeoTagsIsAnError)
     ScopedUnchangeable locked(run.m_strPackageFolder);
     SKIP_UNLESS_ACTIVE(locked);
     EXPECT_FALSE(run.RewriteGeoTagLinks());
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to save ") + geoTagsPath});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to save ") + geoTagsPath});
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
 }
 
 } // namespace

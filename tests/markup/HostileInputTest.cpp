@@ -66,9 +66,9 @@ TEST_P(SpecialDocumentTest, IsNotOpenedAndGetsTheStepsLine)
     const QString site = AddSite();
     QString expected;
     EXPECT_FALSE(GetParam().run(*this, site, expected));
-    EXPECT_EQ(run.m_arrLog, QStringList{expected});
-    EXPECT_EQ(run.m_nWarningCount, GetParam().countedAsWarning ? 1 : 0);
-    EXPECT_EQ(run.m_nErrorCount, GetParam().countedAsWarning ? 0 : 1);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{expected});
+    EXPECT_EQ(run.m_log.WarningCount(), GetParam().countedAsWarning ? 1 : 0);
+    EXPECT_EQ(run.m_log.ErrorCount(), GetParam().countedAsWarning ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,9 +145,9 @@ TEST_P(SiteGuidTest, ThatIsNoPlainNameIsNotLookedUp)
     EXPECT_TRUE(run.PrepareSiteMarkup(site, newGuid));
     EXPECT_EQ(TextsOf(JoinPath(site, QStringLiteral("markup.xml")), "//mv:GUID"),
               QStringList{QStringLiteral("own")});
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Warning: failed to extract the GUID in ")
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Warning: failed to extract the GUID in ")
                                         + JoinPath(site, QStringLiteral("CubeMapMeta.xml"))});
-    EXPECT_EQ(run.m_nWarningCount, 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 1);
     EXPECT_FALSE(newGuid.isEmpty());
 }
 
@@ -225,7 +225,7 @@ TEST_P(SystemLinkTest, IsNotGatheredAndKeepsItsText)
 
     EXPECT_TRUE(run.RewriteMarkupLinks(markup, QString()));
     EXPECT_EQ(TextsOf(markup, "//mv:Url"), (QStringList{link, SharedLink(QStringLiteral("a.pdf"))}));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to copy ") + link});
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to copy ") + link});
     EXPECT_EQ(EntriesOf(run.m_strSharedDataFolder), QStringList{QStringLiteral("a.pdf")});
 }
 
@@ -261,11 +261,11 @@ TEST_P(SameNameTest, ReplacingAnotherFileIsLogged)
     ASSERT_TRUE(run.CopyLinkedFile(second, storedName));
 
     if (GetParam().warned) {
-        EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Warning: ") + second + QStringLiteral(" replaced ")
+        EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Warning: ") + second + QStringLiteral(" replaced ")
                                             + first + QStringLiteral(" in ") + run.m_strSharedDataFolder});
-        EXPECT_EQ(run.m_nWarningCount, 1);
+        EXPECT_EQ(run.m_log.WarningCount(), 1);
     } else {
-        EXPECT_TRUE(run.m_arrLog.isEmpty());
+        EXPECT_TRUE(run.m_log.Lines().isEmpty());
     }
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/SharedData/photo.jpg")),
               GetParam().global ? GetParam().secondContent : QByteArray("first"));
@@ -290,7 +290,7 @@ TEST_F(FullDiskCopyTest, FailedCopyLeavesNoFileInTheSharedDataFolder)
     const int result = RunWithFileSizeLimit(4096, [&] {
         QString storedName;
         const bool copied = run.CopyLinkedFile(linked, storedName);
-        const bool logged = run.m_arrLog == QStringList{QStringLiteral("Error: failed to copy ") + linked
+        const bool logged = run.m_log.Lines() == QStringList{QStringLiteral("Error: failed to copy ") + linked
                                                          + QStringLiteral(" to ") + destination};
         return !copied && logged && run.m_arrFilePairs.empty() ? 0 : 1;
     });
@@ -318,7 +318,7 @@ TEST_F(EncodedMarkupTest, Windows1252MarkupFindsItsLinkedFileAndStaysWindows1252
     const TreeSnapshot source = SnapshotOf(run.m_strSourceFolder);
 
     EXPECT_TRUE(run.RewriteMarkupLinks(markup, QStringLiteral("new")));
-    EXPECT_TRUE(run.m_arrLog.isEmpty()) << run.m_arrLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(run.m_log.Lines().isEmpty()) << run.m_log.Lines().join(QLatin1Char('\n')).toStdString();
     QByteArray expected = head + "<mv:Url>..\\SharedData\\caf\xE9.pdf</mv:Url></mv:Markup>\r\n";
     expected.replace("<mv:GUID>old</mv:GUID>", "<mv:GUID>new</mv:GUID>");
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")), expected);
@@ -333,7 +333,7 @@ TEST_F(EncodedMarkupTest, UnknownEncodingLeavesTheMarkupWithAnError)
                                "<mv:Markup><mv:GUID>old</mv:GUID></mv:Markup>\n";
     const QString markup = tree.WriteFile(QStringLiteral("Package/Unit1/markup.xml"), content);
     EXPECT_FALSE(run.RewriteMarkupLinks(markup, QStringLiteral("new")));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to open ") + markup});
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to open ") + markup});
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")), content);
 }
 
@@ -366,7 +366,7 @@ TEST_P(Utf16PageTest, IsSwitchedInItsOwnEncoding)
     const QString page = tree.WriteFile(QStringLiteral("Package/Unit1/MorvathXUI.xslt"),
                                         Utf16(GetParam().page, GetParam().bigEndian));
     EXPECT_TRUE(run.SetLoadMarksFlag(page, true));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/MorvathXUI.xslt")),
               Utf16(GetParam().switched, GetParam().bigEndian));
 }
@@ -399,7 +399,7 @@ TEST_P(UnswitchablePageTest, IsLeftByteForByteWithALine)
 {
     const QString page = tree.WriteFile(QStringLiteral("Package/Unit1/MorvathXUI.xslt"), GetParam().page);
     EXPECT_FALSE(run.SetLoadMarksFlag(page, true));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Can not open ") + page});
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Can not open ") + page});
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/MorvathXUI.xslt")), GetParam().page);
     EXPECT_EQ(EntriesOf(tree.Path(QStringLiteral("Package/Unit1"))),
               QStringList{QStringLiteral("MorvathXUI.xslt")});

@@ -211,7 +211,7 @@ TEST_P(StoredNameTest, NamesFollowTheRunsEarlierLinks)
         EXPECT_EQ(run.m_arrFilePairs.back().strSourcePath, source);
         EXPECT_EQ(run.m_arrFilePairs.back().strStoredName, storedName);
     }
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,7 +251,7 @@ TEST_F(CopyLinkedFileTest, FileAlreadyInTheSharedDataFolderIsRecordedWithoutCopy
     ASSERT_EQ(run.m_arrFilePairs.size(), 1u);
     EXPECT_EQ(run.m_arrFilePairs[0].strSourcePath, inPlace);
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/SharedData/a.pdf")), QByteArray("a"));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 TEST_F(CopyLinkedFileTest, MissingFileIsLoggedAsErrorAndNotRecorded)
@@ -259,10 +259,10 @@ TEST_F(CopyLinkedFileTest, MissingFileIsLoggedAsErrorAndNotRecorded)
     const QString missing = tree.Path(QStringLiteral("nowhere/a.pdf"));
     QString storedName;
     EXPECT_FALSE(run.CopyLinkedFile(missing, storedName));
-    EXPECT_EQ(run.m_arrLog,
+    EXPECT_EQ(run.m_log.Lines(),
               QStringList{QStringLiteral("Error: failed to find the linked file: ") + missing});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_TRUE(run.m_arrFilePairs.empty());
 }
 
@@ -274,10 +274,10 @@ TEST_F(CopyLinkedFileTest, FailedCopyIsLoggedAndRetriedByTheNextLink)
 
     QString storedName;
     EXPECT_FALSE(run.CopyLinkedFile(source, storedName));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to copy ") + source
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to copy ") + source
                                         + QStringLiteral(" to ") + destination});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_TRUE(run.m_arrFilePairs.empty());
 
     // Nothing was recorded, so a later link to the same file tries again.
@@ -291,8 +291,8 @@ TEST_F(CopyLinkedFileTest, LinkedFolderIsNotCopied)
     const QString folder = tree.MakeFolder(QStringLiteral("Docs/folder"));
     QString storedName;
     EXPECT_FALSE(run.CopyLinkedFile(folder, storedName));
-    ASSERT_EQ(run.m_arrLog.size(), 1);
-    EXPECT_TRUE(run.m_arrLog[0].startsWith(QStringLiteral("Error: failed to copy ") + folder));
+    ASSERT_EQ(run.m_log.Lines().size(), 1);
+    EXPECT_TRUE(run.m_log.Lines()[0].startsWith(QStringLiteral("Error: failed to copy ") + folder));
     EXPECT_TRUE(run.m_arrFilePairs.empty());
 }
 
@@ -329,7 +329,7 @@ TEST_F(RewriteMarkupLinksTest, UrlElementsWinOverLinkElementsAndHrefIsAlwaysRewr
     EXPECT_EQ(TextsOf(markupPath, "//mv:Link"), QStringList{link});
     EXPECT_EQ(TextsOf(markupPath, "//mv:HREF"), QStringList{SharedLink("href.pdf")});
     EXPECT_FALSE(tree.Exists(QStringLiteral("Package/SharedData/link.pdf")));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 TEST_F(RewriteMarkupLinksTest, LinkElementsAreRewrittenWhenThereIsNoUrl)
@@ -378,7 +378,7 @@ TEST_F(RewriteMarkupLinksTest, WebAddressesStayAndAreNotLogged)
     EXPECT_EQ(TextsOf(markupPath, "//mv:Url"),
               (QStringList{QStringLiteral("http://example/x"), QStringLiteral("www.example.org"),
                            QStringLiteral("10.0.0.1")}));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 TEST_F(RewriteMarkupLinksTest, EmptyLinkNamesNoFileAndIsNotLogged)
@@ -386,7 +386,7 @@ TEST_F(RewriteMarkupLinksTest, EmptyLinkNamesNoFileAndIsNotLogged)
     WriteMarkup("  <mv:Mark><mv:Url/></mv:Mark>\n");
     ASSERT_TRUE(run.RewriteMarkupLinks(markupPath, QString()));
     EXPECT_EQ(TextsOf(markupPath, "//mv:Url"), QStringList{QString()});
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 TEST_F(RewriteMarkupLinksTest, SameFileFromTwoSitesIsCopiedOnce)
@@ -429,23 +429,23 @@ TEST_F(RewriteMarkupLinksTest, MissingAndUncopyableFilesAreLoggedAndTheOthersGoO
 
     ASSERT_TRUE(run.RewriteMarkupLinks(markupPath, QString()));
     EXPECT_EQ(TextsOf(markupPath, "//mv:Url"), (QStringList{missing, folder, SharedLink("good.pdf")}));
-    EXPECT_EQ(run.m_arrLog,
+    EXPECT_EQ(run.m_log.Lines(),
               (QStringList{QStringLiteral("Error: failed to find the linked file: ") + missing,
                            QStringLiteral("Error: failed to copy ") + folder
                                + QStringLiteral(" to ")
                                + JoinPath(run.m_strSharedDataFolder,
                                           QStringLiteral("folder.pdf"))}));
-    EXPECT_EQ(run.m_nErrorCount, 2);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.ErrorCount(), 2);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
 }
 
 TEST_F(RewriteMarkupLinksTest, UnloadableMarkupIsLoggedAsErrorAndLeftAlone)
 {
     tree.WriteFile(QStringLiteral("Package/Unit1/markup.xml"), "<mv:Markup><mv:Url>");
     EXPECT_FALSE(run.RewriteMarkupLinks(markupPath, QStringLiteral("new-guid")));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to open ") + markupPath});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to open ") + markupPath});
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")),
               QByteArray("<mv:Markup><mv:Url>"));
 }
@@ -458,9 +458,9 @@ TEST_F(RewriteMarkupLinksTest, UnsavableMarkupIsLoggedAsErrorAndItsCopiesStay)
     SKIP_UNLESS_ACTIVE(locked);
 
     EXPECT_FALSE(run.RewriteMarkupLinks(markupPath, QStringLiteral("new-guid")));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to save ") + markupPath});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to save ") + markupPath});
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_TRUE(tree.Exists(QStringLiteral("Package/SharedData/a.pdf")));
     EXPECT_EQ(run.m_arrFilePairs.size(), 1u);
 }
@@ -487,7 +487,7 @@ TEST_P(RelativeLinkTest, ClimbsFromTheSitesSourceFolder)
     ASSERT_EQ(run.m_arrFilePairs.size(), 1u);
     EXPECT_EQ(run.m_arrFilePairs[0].strSourcePath, tree.Path(QString::fromUtf8(c.lookedUp)));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/SharedData/a.pdf")), QByteArray("a"));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -503,7 +503,7 @@ TEST_F(RewriteMarkupLinksTest, UnresolvableLinkIsLoggedWithTheTextAsLookedUp)
     const QString link = QStringLiteral("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\x.pdf");
     WriteMarkup(LinkXml("mv:Url", link));
     ASSERT_TRUE(run.RewriteMarkupLinks(markupPath, QString()));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to find the linked file: ")
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to find the linked file: ")
                                         + LinkTextToPath(link)});
 }
 
@@ -526,7 +526,7 @@ TEST_F(RewriteMarkupLinksTest, WindowsAbsolutePathIsNotFoundHere)
     WriteMarkup(LinkXml("mv:Url", QStringLiteral("C:\\Docs\\a.pdf")));
     ASSERT_TRUE(run.RewriteMarkupLinks(markupPath, QString()));
     EXPECT_EQ(TextsOf(markupPath, "//mv:Url"), QStringList{QStringLiteral("C:\\Docs\\a.pdf")});
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to find the linked file: ")
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to find the linked file: ")
                                         + QStringLiteral("C:/Docs/a.pdf")});
 }
 
@@ -536,7 +536,7 @@ TEST_F(RewriteMarkupLinksTest, MarkupWithoutLinksIsStillSavedWithTheGuid)
     ASSERT_TRUE(run.RewriteMarkupLinks(markupPath, QStringLiteral("new-guid")));
     EXPECT_EQ(TextsOf(markupPath, "//mv:GUID"), QStringList{QStringLiteral("new-guid")});
     EXPECT_EQ(TextsOf(markupPath, "//mv:Note"), QStringList{QStringLiteral("text")});
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 } // namespace

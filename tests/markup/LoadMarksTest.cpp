@@ -31,7 +31,7 @@ TEST_P(LoadMarksPageTest, RewritesMarkerLinesAndKeepsEveryOtherByte)
     EXPECT_TRUE(run.SetLoadMarksFlag(page, GetParam().loadMarks));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/MorvathXUI.xslt")), GetParam().expected);
     EXPECT_FALSE(tree.Exists(QStringLiteral("Package/Unit1/_tmp.xslt")));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,18 +93,18 @@ TEST_F(LoadMarksTest, MissingPageCannotBeOpened)
 {
     const QString missing = tree.Path(QStringLiteral("Package/Unit2/MorvathXUI.xslt"));
     EXPECT_FALSE(run.SetLoadMarksFlag(missing, true));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Can not open ") + missing});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Can not open ") + missing});
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
 }
 
 TEST_F(LoadMarksTest, TemporaryFileThatCannotBeCreatedLeavesThePage)
 {
     tree.MakeFolder(QStringLiteral("Package/Unit1/_tmp.xslt"));
     EXPECT_FALSE(run.SetLoadMarksFlag(page, true));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Can not open ") + temp});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Can not open ") + temp});
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(Page(), kPage);
 }
 
@@ -143,10 +143,10 @@ TEST_F(LoadMarksTest, WriteErrorLeavesThePageAndRemovesTheTemporaryFile)
             GTEST_SKIP() << "the file size limit cannot be set";
         EXPECT_FALSE(run.SetLoadMarksFlag(page, true));
     }
-    EXPECT_EQ(run.m_arrLog,
+    EXPECT_EQ(run.m_log.Lines(),
               QStringList{QStringLiteral("Warning: failed to set the LoadMarks flag in ") + page});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(Page(), kPage);
     EXPECT_FALSE(QFileInfo::exists(temp));
 }
@@ -162,10 +162,10 @@ TEST_F(LoadMarksTest, PageThatCannotBeDeletedStaysAndTheRewriteIsLeftInTheTempor
 
     EXPECT_FALSE(run.SetLoadMarksFlag(page, true));
     // The text begins with "Warning:", yet it counts as an error.
-    EXPECT_EQ(run.m_arrLog,
+    EXPECT_EQ(run.m_log.Lines(),
               QStringList{QStringLiteral("Warning: failed to set the LoadMarks flag in ") + page});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(Page(), kPage);
     EXPECT_EQ(Temp(), kSwitched);
 }

@@ -3,7 +3,7 @@
 // the same temporary tree; plus small readers for the XML the steps write.
 #pragma once
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "common/ScriptedHost.h"
 #include "common/TempTree.h"
 #include "common/Unchangeable.h"

@@ -48,7 +48,7 @@ TEST_F(SiteMarkupTest, EveryUidGetsOneNewLowerCaseGuidAndTheLastOldTextFindsTheS
     EXPECT_EQ(UidsOf(site), (QStringList{newGuid, newGuid}));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")),
               MarkupXml("", "store-of-second"));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 TEST_F(SiteMarkupTest, SiteWithoutStoredMarkupKeepsItsOwnMarkup)
@@ -61,7 +61,7 @@ TEST_F(SiteMarkupTest, SiteWithoutStoredMarkupKeepsItsOwnMarkup)
     EXPECT_EQ(UidsOf(site), QStringList{newGuid});
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")),
               MarkupXml("", "from-the-site"));
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 TEST_F(SiteMarkupTest, StoredMarkupIsBroughtIntoASiteThatHadNone)
@@ -118,9 +118,9 @@ TEST_P(PrepareFailureTest, LeavesOneLineAndSkipsTheRestOfTheSite)
 
     QString newGuid;
     EXPECT_FALSE(run.PrepareSiteMarkup(site, newGuid));
-    EXPECT_EQ(run.m_arrLog, QStringList{expectedLine});
-    EXPECT_EQ(run.m_nErrorCount, GetParam().errors);
-    EXPECT_EQ(run.m_nWarningCount, GetParam().warnings);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{expectedLine});
+    EXPECT_EQ(run.m_log.ErrorCount(), GetParam().errors);
+    EXPECT_EQ(run.m_log.WarningCount(), GetParam().warnings);
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")),
               MarkupXml("", "from-the-site"));
 }
@@ -185,9 +185,9 @@ TEST_F(SiteMarkupTest, UnsavableMetadataIsAnErrorAndTheStoreIsNotFetched)
 
     QString newGuid;
     EXPECT_FALSE(run.PrepareSiteMarkup(site, newGuid));
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to save ") + MetaPath(site)});
-    EXPECT_EQ(run.m_nErrorCount, 1);
-    EXPECT_EQ(run.m_nWarningCount, 0);
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to save ") + MetaPath(site)});
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
+    EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/CubeMapMeta.xml")), metadata);
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")),
               MarkupXml("", "from-the-site"));
@@ -207,7 +207,7 @@ TEST_F(AnalyzeVantorasTest, BarAdvancesFiftyPerSiteAlsoWhenEverySiteFails)
     host.position = 100;
     EXPECT_TRUE(run.AnalyzeVantoras());
     EXPECT_EQ(host.positions, (QList<int>{150, 200, 250}));
-    EXPECT_EQ(run.m_nWarningCount, 3);
+    EXPECT_EQ(run.m_log.WarningCount(), 3);
 }
 
 TEST_F(AnalyzeVantorasTest, SiteWithMarkupGetsGuidLinksAndSwitchedPage)
@@ -226,7 +226,7 @@ TEST_F(AnalyzeVantorasTest, SiteWithMarkupGetsGuidLinksAndSwitchedPage)
     EXPECT_EQ(TextsOf(markup, "//mv:GUID"), uids);
     EXPECT_EQ(TextsOf(markup, "//mv:Url"), QStringList{SharedLink("a.pdf")});
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/MorvathXUI.xslt")), kViewerPageSwitched);
-    EXPECT_TRUE(run.m_arrLog.isEmpty());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty());
 }
 
 TEST_F(AnalyzeVantorasTest, SiteWithoutMarkupKeepsItsPageButGetsANewGuid)
@@ -255,7 +255,7 @@ TEST_F(AnalyzeVantorasTest, FailedSiteKeepsMarkupAndPageAndTheNextSiteGoesOn)
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")), markup);
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/MorvathXUI.xslt")), kViewerPage);
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit2/MorvathXUI.xslt")), kViewerPageSwitched);
-    EXPECT_EQ(run.m_arrLog,
+    EXPECT_EQ(run.m_log.Lines(),
               QStringList{QStringLiteral("Error: failed to open ") + MetaPath(broken)});
 }
 
@@ -266,9 +266,9 @@ TEST_F(AnalyzeVantorasTest, UnloadableMarkupKeepsThePage)
     tree.WriteFile(QStringLiteral("Package/Unit1/MorvathXUI.xslt"), kViewerPage);
     EXPECT_TRUE(run.AnalyzeVantoras());
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/MorvathXUI.xslt")), kViewerPage);
-    EXPECT_EQ(run.m_arrLog, QStringList{QStringLiteral("Error: failed to open ")
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to open ")
                                         + JoinPath(site, QStringLiteral("markup.xml"))});
-    EXPECT_EQ(run.m_nErrorCount, 1);
+    EXPECT_EQ(run.m_log.ErrorCount(), 1);
 }
 
 } // namespace

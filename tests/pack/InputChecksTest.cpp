@@ -2,7 +2,7 @@
 // asked, and what is left on disk afterwards; plus how a failed folder creation is read.
 #include "PackFixture.h"
 
-#include "app/InputChecks.h"
+#include "pack/InputChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -498,14 +498,16 @@ TEST_F(PackTest, SecondGlobalRunIntoALockedLocationMakesNothingThere)
     WriteSource(QStringLiteral("B"), {QStringLiteral("Unit1")});
     dlg.m_bGlobal = true;
     dlg.m_strSourceFolder = tree.Path(QStringLiteral("A"));
-    dlg.m_strPackageFolder = GlobalPackageFolderOf(tree.Path(QStringLiteral("loc")), dlg.m_strSourceFolder);
+    dlg.m_strPackageLocation = tree.Path(QStringLiteral("loc"));
+    dlg.m_strPackageFolder = GlobalPackageFolderOf(dlg.m_strPackageLocation, dlg.m_strSourceFolder);
     ASSERT_TRUE(dlg.CheckInputs());
 
     ScriptedHost secondHost;
     CFerroloDlg second(secondHost);
     second.m_bGlobal = true;
     second.m_strSourceFolder = tree.Path(QStringLiteral("B"));
-    second.m_strPackageFolder = GlobalPackageFolderOf(tree.Path(QStringLiteral("loc")), second.m_strSourceFolder);
+    second.m_strPackageLocation = tree.Path(QStringLiteral("loc"));
+    second.m_strPackageFolder = GlobalPackageFolderOf(second.m_strPackageLocation, second.m_strSourceFolder);
 
     EXPECT_FALSE(second.CheckInputs());
     EXPECT_EQ(secondHost.MessageTexts(),
@@ -536,7 +538,8 @@ TEST_F(PackTest, MountedFileSystemIsRefusedAsGlobalLocation)
         GTEST_SKIP() << "no /proc here";
     dlg.m_bGlobal = true;
     dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
-    dlg.m_strPackageFolder = GlobalPackageFolderOf(QStringLiteral("/proc"), dlg.m_strSourceFolder);
+    dlg.m_strPackageLocation = QStringLiteral("/proc");
+    dlg.m_strPackageFolder = GlobalPackageFolderOf(dlg.m_strPackageLocation, dlg.m_strSourceFolder);
 
     EXPECT_FALSE(dlg.CheckInputs());
     EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_IS_ROOT)});

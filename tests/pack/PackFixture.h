@@ -2,7 +2,7 @@
 // folder tree, and readable checks of the messages it showed.
 #pragma once
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "common/ScriptedHost.h"
 #include "common/TempTree.h"
 #include "support/Messages.h"

@@ -17,13 +17,13 @@ protected:
 
 TEST_F(PackLogTest, LinesAreCountedByTheCallerNotByTheirWording)
 {
-    dlg.AddWarningLine(QStringLiteral("Error: failed to open a"));
-    dlg.AddErrorLine(QStringLiteral("Warning: failed to set the LoadMarks flag in b"));
-    dlg.AddErrorLine(QStringLiteral("Error: failed to save c"));
+    dlg.m_log.AddWarningLine(QStringLiteral("Error: failed to open a"));
+    dlg.m_log.AddErrorLine(QStringLiteral("Warning: failed to set the LoadMarks flag in b"));
+    dlg.m_log.AddErrorLine(QStringLiteral("Error: failed to save c"));
 
-    EXPECT_EQ(dlg.m_nWarningCount, 1);
-    EXPECT_EQ(dlg.m_nErrorCount, 2);
-    EXPECT_EQ(dlg.m_arrLog, (QStringList{QStringLiteral("Error: failed to open a"),
+    EXPECT_EQ(dlg.m_log.WarningCount(), 1);
+    EXPECT_EQ(dlg.m_log.ErrorCount(), 2);
+    EXPECT_EQ(dlg.m_log.Lines(), (QStringList{QStringLiteral("Error: failed to open a"),
                                          QStringLiteral("Warning: failed to set the LoadMarks flag in b"),
                                          QStringLiteral("Error: failed to save c")}));
 }
@@ -46,8 +46,8 @@ TEST_F(PackLogTest, CleanRunWritesNoLogAndNamesThePackageFolder)
 TEST_F(PackLogTest, WarningsOnlyGiveTheLogAndAnInformationMessage)
 {
     const QString out = tree.Path(QStringLiteral("out"));
-    dlg.AddWarningLine(QStringLiteral("Warning: failed to open ") + out + QStringLiteral("/Unit1/CubeMapMeta.xml"));
-    dlg.AddWarningLine(QStringLiteral("Warning: failed to access to x"));
+    dlg.m_log.AddWarningLine(QStringLiteral("Warning: failed to open ") + out + QStringLiteral("/Unit1/CubeMapMeta.xml"));
+    dlg.m_log.AddWarningLine(QStringLiteral("Warning: failed to access to x"));
 
     dlg.WritePackLog();
 
@@ -68,8 +68,8 @@ TEST_F(PackLogTest, WarningsOnlyGiveTheLogAndAnInformationMessage)
 
 TEST_F(PackLogTest, ErrorsGiveTheErrorMessageWithTheLogPath)
 {
-    dlg.AddWarningLine(QStringLiteral("Warning: failed to open a"));
-    dlg.AddErrorLine(QStringLiteral("Error: failed to save b"));
+    dlg.m_log.AddWarningLine(QStringLiteral("Warning: failed to open a"));
+    dlg.m_log.AddErrorLine(QStringLiteral("Error: failed to save b"));
 
     dlg.WritePackLog();
 
@@ -102,9 +102,9 @@ TEST_P(PackLogCounts, AreNamedInTheClosingMessage)
 {
     const CountsRow& row = GetParam();
     for (int i = 0; i < row.errors; ++i)
-        dlg.AddErrorLine(QStringLiteral("Error: failed to save e"));
+        dlg.m_log.AddErrorLine(QStringLiteral("Error: failed to save e"));
     for (int i = 0; i < row.warnings; ++i)
-        dlg.AddWarningLine(QStringLiteral("Warning: failed to open w"));
+        dlg.m_log.AddWarningLine(QStringLiteral("Warning: failed to open w"));
 
     dlg.WritePackLog();
 
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PackLogTest, CharactersUpToU00FFAreWrittenAsOneByte)
 {
-    dlg.AddErrorLine(QStringLiteral("Error: failed to open /data/Gel\u00E4nde/caf\u00E9.pdf"));
+    dlg.m_log.AddErrorLine(QStringLiteral("Error: failed to open /data/Gel\u00E4nde/caf\u00E9.pdf"));
 
     dlg.WritePackLog();
 
@@ -136,8 +136,8 @@ TEST_F(PackLogTest, CharactersUpToU00FFAreWrittenAsOneByte)
 
 TEST_F(PackLogTest, OneCharacterBeyondU00FFMakesTheWholeLogUtf8WithByteOrderMark)
 {
-    dlg.AddWarningLine(QStringLiteral("Warning: failed to open /data/caf\u00E9.pdf"));
-    dlg.AddErrorLine(QStringLiteral("Error: failed to copy /data/\u6E2F\u53E3.pdf"));
+    dlg.m_log.AddWarningLine(QStringLiteral("Warning: failed to open /data/caf\u00E9.pdf"));
+    dlg.m_log.AddErrorLine(QStringLiteral("Error: failed to copy /data/\u6E2F\u53E3.pdf"));
 
     dlg.WritePackLog();
 
@@ -152,7 +152,7 @@ TEST_F(PackLogTest, OneCharacterBeyondU00FFMakesTheWholeLogUtf8WithByteOrderMark
 TEST_F(PackLogTest, AnEarlierLogIsReplaced)
 {
     tree.WriteFile(QStringLiteral("out/PackLog.txt"), QByteArray(5000, 'x'));
-    dlg.AddWarningLine(QStringLiteral("Warning: failed to open a"));
+    dlg.m_log.AddWarningLine(QStringLiteral("Warning: failed to open a"));
 
     dlg.WritePackLog();
 
@@ -164,7 +164,7 @@ TEST_F(PackLogTest, AnEarlierLogIsReplaced)
 TEST_F(PackLogTest, LogThatCannotBeWrittenIsTheOnlyMessage)
 {
     dlg.m_strPackageFolder = tree.Path(QStringLiteral("missing"));
-    dlg.AddErrorLine(QStringLiteral("Error: failed to save b"));
+    dlg.m_log.AddErrorLine(QStringLiteral("Error: failed to save b"));
 
     dlg.WritePackLog();
 
@@ -175,20 +175,21 @@ TEST_F(PackLogTest, LogThatCannotBeWrittenIsTheOnlyMessage)
     EXPECT_FALSE(tree.Exists(QStringLiteral("missing")));
 }
 
-// In a Global run the package folder is <location>/Package once the archive is made, and is
-// deleted right after: the log lands in the location, the message names the archive and
-// offers its folder.
+// In a Global run the package folder is deleted right after the archive is made: the log
+// lands in the location, the message names the archive and offers its folder.
 TEST_F(PackLogTest, GlobalRunLogsIntoThePackageLocation)
 {
     dlg.m_bGlobal = true;
-    dlg.m_strPackageFolder = tree.MakeFolder(QStringLiteral("out/Package"));
+    dlg.m_strPackageLocation = tree.Path(QStringLiteral("out"));
+    dlg.m_strPackageFolder = tree.MakeFolder(QStringLiteral("out/Package/src"));
     dlg.m_strResultPath = tree.Path(QStringLiteral("out/Archive/src.zpk"));
-    dlg.AddWarningLine(QStringLiteral("Warning: failed to open a"));
+    dlg.m_log.AddWarningLine(QStringLiteral("Warning: failed to open a"));
 
     dlg.WritePackLog();
 
     EXPECT_TRUE(QFileInfo::exists(LogPath()));
     EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package/PackLog.txt")));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package/src/PackLog.txt")));
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0].text, QStringLiteral("The package is generated successfully at \"")
                                          + tree.Path(QStringLiteral("out/Archive/src.zpk"))

@@ -325,15 +325,15 @@ TEST_F(PackingRunTest, GlobalRunKeepsEarlierLogLinesAndRemovesItsPackageFolder)
 {
     ArrangeTwoSites();
     // What the scan-world step logged before the run.
-    dlg.AddWarningLine(QStringLiteral("Warning: Can not find coordinate system element in x"));
+    dlg.m_log.AddWarningLine(QStringLiteral("Warning: Can not find coordinate system element in x"));
     dlg.m_bGlobal = true;
 
     dlg.OnPrepare();
 
     EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed);
-    EXPECT_TRUE(dlg.m_arrLog.contains(
+    EXPECT_TRUE(dlg.m_log.Lines().contains(
         QStringLiteral("Warning: Can not find coordinate system element in x")));
-    EXPECT_GE(dlg.m_nWarningCount, 1);
+    EXPECT_GE(dlg.m_log.WarningCount(), 1);
     EXPECT_TRUE(QFileInfo(tree.Path(QStringLiteral("out"))).isDir());
     EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package/src")));
 }
@@ -341,14 +341,14 @@ TEST_F(PackingRunTest, GlobalRunKeepsEarlierLogLinesAndRemovesItsPackageFolder)
 TEST_F(PackingRunTest, OrdinaryRunStartsWithAnEmptyLog)
 {
     ArrangeTwoSites();
-    dlg.AddErrorLine(QStringLiteral("Error: from an earlier run"));
+    dlg.m_log.AddErrorLine(QStringLiteral("Error: from an earlier run"));
     dlg.m_arrSiteFolders = QStringList{QStringLiteral("/earlier/site")};
     dlg.m_arrFilePairs.push_back({QStringLiteral("a"), QStringLiteral("b")});
 
     dlg.OnPrepare();
 
-    EXPECT_FALSE(dlg.m_arrLog.contains(QStringLiteral("Error: from an earlier run")));
-    EXPECT_EQ(dlg.m_nErrorCount, 0);
+    EXPECT_FALSE(dlg.m_log.Lines().contains(QStringLiteral("Error: from an earlier run")));
+    EXPECT_EQ(dlg.m_log.ErrorCount(), 0);
     EXPECT_FALSE(dlg.m_arrSiteFolders.contains(QStringLiteral("/earlier/site")));
     EXPECT_EQ(dlg.m_arrSiteFolders.size(), 2);
 }

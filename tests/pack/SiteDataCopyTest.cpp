@@ -3,7 +3,7 @@
 #include "PackFixture.h"
 
 #include "common/FileLinks.h"
-#include "global/PackageEntryList.h"
+#include "global/GlobalPackage.h"
 
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
@@ -67,7 +67,7 @@ protected:
     QMap<QByteArray, QByteArray> Package()
     {
         QMap<QByteArray, QByteArray> entries = Entries(destination);
-        CPackageEntryList* list = dlg.m_globalEntries.get();
+        CPackageEntryList* list = dlg.m_globalPackage ? &dlg.m_globalPackage->Entries() : nullptr;
         if (!dlg.m_bGlobal || !list || !list->Rewind())
             return entries;
         ListedEntry listed;
@@ -209,16 +209,16 @@ TEST_F(SiteDataCopyTest, GlobalCopyWritesOnlyWhatTheStepsLookForAndListsTheRestI
                                                 "Unit1"}));
 
     QList<QByteArray> listed;
-    ASSERT_TRUE(dlg.m_globalEntries->Rewind());
+    ASSERT_TRUE(dlg.m_globalPackage->Entries().Rewind());
     ListedEntry entry;
-    while (dlg.m_globalEntries->Next(entry))
+    while (dlg.m_globalPackage->Entries().Next(entry))
         listed.append(entry.relativePath);
     EXPECT_EQ(listed, (QList<QByteArray>{"GeoTags.xml", "SharedData", "SharedData/Docs",
                                          "SharedData/Docs/manual.pdf", "SiteMap.htm", "Unit1",
                                          "Unit1/CubeMapMeta.xml", "Unit1/Cubes",
                                          "Unit1/Cubes/a.jpg", "Unit1/Cubes/b.jpg", "Unit1/Empty",
                                          "Unit1/Vantora.xml", "Unit1/markup.xml"}));
-    EXPECT_EQ(dlg.m_globalEntries->FileCount(), 8u);
+    EXPECT_EQ(dlg.m_globalPackage->Entries().FileCount(), 8u);
 }
 
 TEST_F(SiteDataCopyTest, EmptyOrMissingSourceCopiesNothingAndSucceeds)
@@ -303,7 +303,7 @@ TEST_P(MixedTreeCopyTest, LinksArriveAsContentAndEveryLeftOutEntryIsLogged)
                            {"Unit1/Docs/manual.txt", "manual"},
                            {"Unit\xE9", "<folder>"},
                            {"Unit\xE9/n\xFF.txt", "notes"}}));
-    QStringList warnings = dlg.m_arrLog;
+    QStringList warnings = dlg.m_log.Lines();
     warnings.sort();
     const QString unit1 = JoinPath(source, QStringLiteral("Unit1"));
     EXPECT_EQ(warnings, (QStringList{
@@ -313,8 +313,8 @@ TEST_P(MixedTreeCopyTest, LinksArriveAsContentAndEveryLeftOutEntryIsLogged)
                                 + QStringLiteral(": a link that leads back into its own folder"),
                             QStringLiteral("Warning: left out ") + JoinPath(source, QStringLiteral("pipe"))
                                 + QStringLiteral(": a pipe")}));
-    EXPECT_EQ(dlg.m_nWarningCount, 3);
-    EXPECT_EQ(dlg.m_nErrorCount, 0);
+    EXPECT_EQ(dlg.m_log.WarningCount(), 3);
+    EXPECT_EQ(dlg.m_log.ErrorCount(), 0);
     EXPECT_EQ(Entries(source), sourceBefore);
 }
 
@@ -341,10 +341,10 @@ TEST_F(SiteDataCopyTest, UnreadableFolderFailsAnOrdinaryCopyAndIsLoggedInAGlobal
     EXPECT_TRUE(globalCopied);
     const QString warning =
         QStringLiteral("Warning: left out ") + tileFolder + QStringLiteral(": cannot be read: Permission denied");
-    EXPECT_EQ(dlg.m_arrLog, QStringList{warning});
+    EXPECT_EQ(dlg.m_log.Lines(), QStringList{warning});
     EXPECT_FALSE(tree.Exists(QStringLiteral("out/Unit1/Tiles")));
     EXPECT_FALSE(ordinaryCopied);
-    EXPECT_EQ(dlg.m_nWarningCount, 1);
+    EXPECT_EQ(dlg.m_log.WarningCount(), 1);
 }
 #endif
 

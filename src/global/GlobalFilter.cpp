@@ -1,4 +1,4 @@
-#include "pack/GlobalFilter.h"
+#include "global/GlobalFilter.h"
 
 bool IsFolderLeftOutOfGlobalPackage(const QString& name)
 {

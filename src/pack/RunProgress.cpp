@@ -1,4 +1,4 @@
-#include "app/RunProgress.h"
+#include "pack/RunProgress.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // vantora-ferrolo: the desktop program of Vantora Ferrolo.
-#include "app/window/FerroloApp.h"
+#include "app/FerroloApp.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,5 +1,6 @@
-// The two Browse commands and the folders remembered from the last successful run.
-#include "app/FerroloDlg.h"
+// The start of the dialog, the two Browse commands and the folders remembered from the last
+// successful run.
+#include "pack/FerroloDlg.h"
 
 #include "platform/PathRules.h"
 #include "platform/SettingsStore.h"
@@ -7,9 +8,6 @@
 #include "support/Messages.h"
 
 namespace {
-
-// Length of the separator and "Package" that the Global data exchange appends.
-constexpr int kGlobalSuffixLength = 8;
 
 // The stored value of `key` that was enumerated last and still exists, or `current` when
 // none does. No stored value at all gives an empty folder.
@@ -35,6 +33,14 @@ bool IsRemembered(const QString& key, const QString& folder)
 }
 
 } // namespace
+
+void CFerroloDlg::OnInitDialog()
+{
+    m_bGlobal = false;
+    LoadSettings();
+    m_progress.ShowWindow(false);
+    UpdateData(false);
+}
 
 void CFerroloDlg::OnBrowseSource()
 {
@@ -67,11 +73,9 @@ void CFerroloDlg::SaveSettings()
     if (!IsRemembered(kSourceSettingsKey, m_strSourceFolder))
         WriteRegistryValue(kSourceSettingsKey, kSettingsValueName, m_strSourceFolder);
 
-    if (IsRemembered(kPackageSettingsKey, m_strPackageFolder))
-        return;
-    // A Global run leaves <location>/Package (the archive step sees to that); the location
-    // the user chose is remembered.
-    if (m_bGlobal)
-        m_strPackageFolder.chop(qMin(kGlobalSuffixLength, m_strPackageFolder.length()));
-    WriteRegistryValue(kPackageSettingsKey, kSettingsValueName, m_strPackageFolder);
+    // Of a Global run the location the user chose is remembered, not the package folder
+    // formed in it.
+    const QString packageField = m_bGlobal ? m_strPackageLocation : m_strPackageFolder;
+    if (!IsRemembered(kPackageSettingsKey, packageField))
+        WriteRegistryValue(kPackageSettingsKey, kSettingsValueName, packageField);
 }

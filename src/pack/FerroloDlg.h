@@ -4,8 +4,11 @@
 // fields, the message boxes, the progress bar and the folder picker.
 #pragma once
 
+#include "markup/MarkupSteps.h"
 #include "platform/DialogHost.h"
 #include "platform/FolderLock.h"
+#include "support/PackLog.h"
+#include "support/StopToken.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,15 +17,8 @@
 #include <memory>
 #include <vector>
 
-class CPackageEntryList;
-class CXmlNodeWrapper;
+class CGlobalPackage;
 enum class FolderCreation;
-
-// One linked file copied into the shared data folder during a run.
-struct tagStringPair {
-    QString strSourcePath;  // the link path as it was looked up
-    QString strStoredName;  // the file's name in the shared data folder
-};
 
 // How the last prepare command ended, for callers that report an exit status.
 enum class RunOutcome {
@@ -45,13 +41,14 @@ public:
     explicit CFerroloDlg(IDialogHost& host);
     virtual ~CFerroloDlg();
 
-    // Data exchange (app/FerroloDlg.cpp). Towards the fields (`saveAndValidate` true) the
+    // Data exchange (pack/FerroloDlg.cpp). Towards the fields (`saveAndValidate` true) the
     // host's field texts become the folders; towards the controls the folders are shown. In
     // Global mode the package folder then becomes <location>/Package<tail of source>.
     bool UpdateData(bool saveAndValidate = true);
     void DoDataExchange(bool saveAndValidate);
 
-    // Start of the dialog: clears Global mode, restores the remembered folders, hides the bar.
+    // Start of the dialog (pack/RememberedFolders.cpp): clears Global mode, restores the
+    // remembered folders, hides the bar.
     void OnInitDialog();
 
     // The two commands (pack/PrepareCommands.cpp).
@@ -59,7 +56,7 @@ public:
     void OnPrepareGlobal();
     bool RunPacking();
 
-    // Input checks and package folder preparation (app/InputChecks.cpp). On success the run
+    // Input checks and package folder preparation (pack/InputChecks.cpp). On success the run
     // holds the lock of its package folder (Global mode: of its package location) until
     // OnPrepare ends, and `m_strPreparedFolder` names the folder made or emptied.
     bool CheckInputs();
@@ -68,7 +65,7 @@ public:
     // empty then. Nothing else of the package location is touched.
     void DeletePreparedFolder();
 
-    // Browsing and remembered folders (app/RememberedFolders.cpp).
+    // Browsing and remembered folders (pack/RememberedFolders.cpp).
     void OnBrowseSource();
     void OnBrowsePackage();
     void LoadSettings();
@@ -80,13 +77,6 @@ public:
     bool CreatePackageFolderData();
     bool CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
                       bool showProgress);
-    // Where the file that a Global package holds at `path` is read: the package folder holds
-    // only what the run copied or wrote there; any other file of it is the source's, as
-    // the archive takes it. Outside a Global run every path is its own.
-    QString PackagedFileSource(const QString& path) const;
-    void ResetPackLog();
-    void AddErrorLine(const QString& line);
-    void AddWarningLine(const QString& line);
     void WritePackLog();
     // Marks a freshly made or emptied ordinary package folder as this program's own with a
     // first PackLog.txt, before anything is copied into it; WritePackLog replaces it, or
@@ -94,36 +84,33 @@ public:
     // recognised as an earlier package. False when the marker could not be written.
     bool MarkPackageFolder();
 
-    // Markup and links (markup/).
+    // The markup and Global steps (pack/RunSteps.cpp), each handing the run's state to the
+    // step of its subsystem (markup/, global/).
     bool AnalyzeVantoras();
     bool PrepareSiteMarkup(const QString& siteFolder, QString& newSiteGuid);
     bool RewriteMarkupLinks(const QString& markupPath, const QString& newSiteGuid);
     bool CopyLinkedFile(const QString& linkPath, QString& storedName);
     bool SetLoadMarksFlag(const QString& pagePath, bool loadMarks);
     bool RewriteGeoTagLinks();
-
-    // Global package (global/).
     bool WriteSitesInfo();
+    // Runs the input checks, then makes sure the source folder holds its SWLocation.xml;
+    // `m_bScanWorldInputsChecked` tells whether the input checks passed.
     bool UpdateScanWorldLocations();
     bool WriteScanWorldLocations();
-    // Appends the site's line to `output`; false (with a warning line) when the site's
-    // document lacks a coordinate system or a centre coordinate.
-    bool WriteScanWorldEntry(QByteArray& output, const CXmlNodeWrapper& root,
-                             const QString& siteFolder);
-    // Writes the registration that the source folder could not take into the package folder;
-    // true when there was none or it was written.
     bool KeepScanWorldLocationsInPackage();
     bool CreatePackageArchive();
 
     // The run context.
     QString m_strSourceFolder;
     QString m_strPackageFolder;
+    // Global mode: the package location the user chose, which holds the Global package folder
+    // <location>/Package/<name> (m_strPackageFolder), the archive folder and the pack log.
+    QString m_strPackageLocation;
     int m_nSiteCount = 0;
     QString m_strSharedDataName;
     QString m_strSharedDataFolder;
-    int m_nErrorCount = 0;
-    int m_nWarningCount = 0;
-    QStringList m_arrLog;
+    // The pack log: the problems the run met, written to PackLog.txt at its end.
+    CPackLog m_log;
     QStringList m_arrSiteFolders;
     std::vector<tagStringPair> m_arrFilePairs;
     bool m_bGlobal = false;
@@ -151,19 +138,24 @@ public:
     // The SWLocation.xml that UpdateScanWorldLocations could not write into the source folder;
     // empty when it wrote it or had nothing to write.
     QByteArray m_unsavedScanWorldLocations;
-    // Global mode: what the package takes from the source folder, listed by the data copy,
-    // which writes into the package folder only what the steps look for there. The archive
-    // step reads the rest from the source and drops the list.
-    std::unique_ptr<CPackageEntryList> m_globalEntries;
+    // Global mode: the package being made, from the data copy on. The data copy writes into
+    // its folder only what the steps look for there and lists the rest, which the archive
+    // step reads from the source.
+    std::unique_ptr<CGlobalPackage> m_globalPackage;
+    // Asked by every long loop of every step; says stop once the user asked the run to stop.
+    CStopToken m_stop;
 
-    // True once the user asked the run to stop; long steps check it between files.
-    bool StopRequested() const { return m_host.StopRequested(); }
+    // True once the user asked the run to stop.
+    bool StopRequested() const { return m_stop.Requested(); }
     // Reports how far a long phase has come; false once the user asked the run to stop, so that
     // a walk's progress callback can hand the answer on as it is.
     bool ReportWork(const WorkProgress& work);
 
 protected:
     IDialogHost& m_host;
+
+    // What the markup steps share of this run.
+    MarkupRun MarkupState();
 
     // A message box owned by the dialog.
     MessageAnswer MessageBox(const QString& text, const QString& caption, MessageIcon icon,

@@ -2,9 +2,9 @@
 // folder that exists and is empty, made or emptied with the user's double consent. A package
 // folder that would take the volume or the source data with it is refused before anything on
 // disk changes.
-#include "app/InputChecks.h"
+#include "pack/InputChecks.h"
 
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 #include "pack/SiteDiscovery.h"
 #include "platform/MountPoints.h"
 #include "platform/PathRules.h"
@@ -164,8 +164,7 @@ unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder
 bool CFerroloDlg::CheckInputs()
 {
     m_strPreparedFolder.clear();
-    const QString location =
-        m_bGlobal ? GlobalPackageLocationOf(m_strPackageFolder, m_strSourceFolder) : QString();
+    const QString location = m_bGlobal ? m_strPackageLocation : QString();
     if (const unsigned refusal = FolderRefusal(m_strSourceFolder, m_strPackageFolder, location)) {
         ShowError(LoadResourceString(refusal));
         return false;
@@ -311,7 +310,7 @@ void CFerroloDlg::DeletePreparedFolder()
     const QString staging =
         m_strPreparedFolder.isEmpty() ? m_strPackageFolder : m_strPreparedFolder;
     DeleteFolderTree(staging, deleting);
-    const QString location = GlobalPackageLocationOf(staging, m_strSourceFolder);
+    const QString location = m_strPackageLocation;
     const QString packageRoot = JoinPath(location, QStringLiteral("Package"));
     if (!location.isEmpty() && packageRoot != staging)
         RemoveEmptyFolder(packageRoot);

@@ -1,4 +1,4 @@
-#include "app/window/EventLoopWait.h"
+#include "app/EventLoopWait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -4,8 +4,8 @@
 // boxes here (the run waits for the answer), and Close turns into Stop until the run ends.
 #pragma once
 
-#include "app/FerroloDlg.h"
-#include "app/RunProgress.h"
+#include "pack/FerroloDlg.h"
+#include "pack/RunProgress.h"
 #include "platform/DialogHost.h"
 
 #include <QDialog>

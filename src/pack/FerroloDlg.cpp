@@ -1,10 +1,8 @@
-#include "app/FerroloDlg.h"
+#include "pack/FerroloDlg.h"
 
-#include "global/PackageEntryList.h"
+#include "global/GlobalPackage.h"
 #include "platform/PathRules.h"
 #include "support/Messages.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -25,7 +23,10 @@ QString GlobalPackageLocationOf(const QString& packageFolder, const QString& sou
     return packageFolder.left(packageFolder.size() - suffix.size());
 }
 
-CFerroloDlg::CFerroloDlg(IDialogHost& host) : m_progress(host), m_host(host) {}
+CFerroloDlg::CFerroloDlg(IDialogHost& host)
+    : m_progress(host), m_stop([&host] { return host.StopRequested(); }), m_host(host)
+{
+}
 
 CFerroloDlg::~CFerroloDlg() = default;
 
@@ -46,15 +47,8 @@ void CFerroloDlg::DoDataExchange(bool saveAndValidate)
     if (!m_bGlobal)
         return;
 
-    m_strPackageFolder = GlobalPackageFolderOf(m_strPackageFolder, m_strSourceFolder);
-}
-
-void CFerroloDlg::OnInitDialog()
-{
-    m_bGlobal = false;
-    LoadSettings();
-    m_progress.ShowWindow(false);
-    UpdateData(false);
+    m_strPackageLocation = m_strPackageFolder;
+    m_strPackageFolder = GlobalPackageFolderOf(m_strPackageLocation, m_strSourceFolder);
 }
 
 MessageAnswer CFerroloDlg::MessageBox(const QString& text, const QString& caption,
@@ -73,7 +67,7 @@ void CFerroloDlg::ShowClosingMessage(const QString& text, const QString& caption
     // A Global run leaves only the archive: its folder is the one worth opening.
     QString folder = m_strPackageFolder;
     if (m_bGlobal)
-        folder = m_strResultPath.isEmpty() ? QString() : QFileInfo(m_strResultPath).path();
+        folder = m_strResultPath.isEmpty() ? QString() : ParentFolder(m_strResultPath);
     const HeldMessage message{text, caption, icon, true, folder, m_strPackLogPath};
     if (m_bHoldMessages)
         m_heldMessages.push_back(message);

@@ -1,4 +1,4 @@
-#include "app/window/AboutDlg.h"
+#include "app/AboutDlg.h"
 
 #include "FerroloVersion.h"
 

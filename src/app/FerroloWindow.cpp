@@ -1,6 +1,6 @@
-#include "app/window/FerroloWindow.h"
+#include "app/FerroloWindow.h"
 
-#include "app/window/AboutDlg.h"
+#include "app/AboutDlg.h"
 #include "support/Messages.h"
 
 #include <QAction>

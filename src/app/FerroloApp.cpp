@@ -1,8 +1,8 @@
-#include "app/window/FerroloApp.h"
+#include "app/FerroloApp.h"
 
-#include "app/window/AboutDlg.h"
-#include "app/window/EventLoopWait.h"
-#include "app/window/FerroloWindow.h"
+#include "app/AboutDlg.h"
+#include "app/EventLoopWait.h"
+#include "app/FerroloWindow.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // What the window shows of a run without a window: the line under the bar for each phase and
 // its amounts, when the time estimate appears, and how the bar moves between and inside the
 // steps of an ordinary and a Global run.
-#include "app/RunProgress.h"
+#include "pack/RunProgress.h"
 
 #include <gtest/gtest.h>
 

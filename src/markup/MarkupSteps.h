@@ -1,0 +1,63 @@
+// The markup steps of a run, site by site: a new identity for the site, the markup the viewer
+// keeps for it on this computer, its linked files gathered into the shared data folder with
+// the links rewritten, and a viewer page that loads the markup; in a Global run the geotag
+// links too. Each problem with one file becomes a pack-log line and the step goes on.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class CGlobalPackage;
+class CPackLog;
+class CStopToken;
+
+// One linked file copied into the shared data folder during a run.
+struct tagStringPair {
+    QString strSourcePath;  // the link path as it was looked up
+    QString strStoredName;  // the file's name in the shared data folder
+};
+
+// What the markup steps of one run share.
+struct MarkupRun {
+    CPackLog& log;
+    const CStopToken& stop;
+    // The package being made in a Global run, read through PackagedFileSource; null outside
+    // a Global run.
+    const CGlobalPackage* package;
+    // Links that climb with ".." were written from the site folders of the source.
+    const QString& sourceFolder;
+    // The shared data folder: its name in the link texts and its full path.
+    const QString& sharedDataName;
+    const QString& sharedDataFolder;
+    // The record of the files copied into it so far, in the order they came.
+    std::vector<tagStringPair>& filePairs;
+    // A Global package keeps every linked file's own name.
+    bool global;
+};
+
+// Everything the markup steps do for one packaged site. Stops between linked files when the
+// run is asked to stop.
+void PrepareSite(MarkupRun& run, const QString& siteFolder);
+
+// The site's metadata gets a new GUID (`newSiteGuid`, empty when none could be made) and, when
+// this computer's store keeps markup for the site's former GUID, that markup replaces the
+// site's markup.xml. False (with a pack-log line) when the site cannot take part further.
+bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSiteGuid);
+
+// Every local link of the markup is gathered into the shared data folder and rewritten, and
+// its GUID elements take `newSiteGuid` (when not empty). False (with a pack-log line) when
+// the markup cannot be read or saved, or the run was asked to stop.
+bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString& newSiteGuid);
+
+// Copies the file at `linkPath` into the shared data folder once, and gives the name it has
+// there in `storedName`. False (with a pack-log line) when it cannot be found or copied.
+bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName);
+
+// Switches the viewer page's LoadMarks call to `loadMarks`. False (with a pack-log line)
+// when the page cannot be read or written; the page is then as it was.
+bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks);
+
+// The links of the GeoTags.xml at the top of `packageFolder`, treated like markup links. True
+// when there is none or it was saved.
+bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder);

@@ -1,0 +1,28 @@
+// The pack log of a run: the problems it met with single files, in the order they came, and
+// how many of them were errors and how many warnings. Each step that meets a problem adds its
+// line here and goes on; the run writes the lines to PackLog.txt at its end.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CPackLog {
+public:
+    // Forgets every line and count: a new run starts.
+    void Reset();
+
+    // A line counted as an error, or as a warning. The counts follow the caller, not the
+    // text: a line that reads "Error: ..." may be counted as a warning.
+    void AddErrorLine(const QString& line);
+    void AddWarningLine(const QString& line);
+
+    const QStringList& Lines() const { return m_arrLog; }
+    int ErrorCount() const { return m_nErrorCount; }
+    int WarningCount() const { return m_nWarningCount; }
+    bool IsEmpty() const { return m_nErrorCount == 0 && m_nWarningCount == 0; }
+
+private:
+    QStringList m_arrLog;
+    int m_nErrorCount = 0;
+    int m_nWarningCount = 0;
+};
