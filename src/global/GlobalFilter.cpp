@@ -1,5 +1,7 @@
 #include "global/GlobalFilter.h"
 
+#include "support/FileSystem.h"
+
 bool IsFolderLeftOutOfGlobalPackage(const QString& name)
 {
     return name.endsWith(QLatin1String("images"), Qt::CaseInsensitive);
@@ -20,6 +22,22 @@ bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name)
     return name.endsWith(QLatin1String(".dat"), cs)
         && (sourcePath.contains(QLatin1String("_256."), cs)
             || sourcePath.contains(QLatin1String("_128."), cs));
+}
+
+bool IsInGlobalPackage(const QString& sourceFolder, const TreeEntry& entry)
+{
+    const QString name = PathFromNativeBytes(entry.name);
+    const bool leftOutFolder = IsFolderLeftOutOfGlobalPackage(name);
+    const bool leftOutFile = IsLeftOutOfGlobalPackage(TreeEntryPath(sourceFolder, entry), name);
+    switch (entry.kind) {
+    case TreeEntry::Kind::Folder:
+        return !leftOutFolder;
+    case TreeEntry::Kind::File:
+        return !leftOutFile;
+    case TreeEntry::Kind::LeftOut:
+        break;
+    }
+    return !leftOutFolder && !leftOutFile;
 }
 
 bool IsCopiedIntoGlobalPackage(const QByteArray& relativePath, bool folder,

@@ -2,6 +2,8 @@
 // does not use. Letter case does not count in any of these rules.
 #pragma once
 
+#include "support/TreeWalk.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,6 +15,11 @@ bool IsFolderLeftOutOfGlobalPackage(const QString& name);
 // style sheets and scripts; full-size images and image tiles; small tiles. The path tests look
 // at the whole source path, folders included.
 bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name);
+
+// Whether the Global package takes the entry the walk of `sourceFolder` reported: a folder by
+// its name, a file by its name and path. An entry that the walk leaves out anyway is looked at
+// by both rules, so that no warning is given for what the filter drops too.
+bool IsInGlobalPackage(const QString& sourceFolder, const TreeEntry& entry);
 
 // True for the entries a Global run writes into its package folder before the steps: its top
 // folders, the site map pages and the geotags at its top, and the shared data folder with its

@@ -158,15 +158,12 @@ bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteA
     return hasLocationEntry ? true : WriteScanWorldLocations(sourceFolder, log, unsaved);
 }
 
-bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved)
+bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArray& output)
 {
     QStringList subFolders;
     ListSubFolders(sourceFolder, subFolders);
 
-    // The file is built whole and then written beside the old one, which it replaces: a
-    // write that breaks off never leaves a cut-off file in the source.
-    QByteArray output = "<?xml version=\"1.0\"?>\r\n<Registration>\r\n";
-    bool complete = true;
+    output = "<?xml version=\"1.0\"?>\r\n<Registration>\r\n";
     for (const QString& subFolder : subFolders) {
         if (!FolderHasEntry(subFolder, kSiteDocument)
             || !FolderHasEntry(subFolder, QStringLiteral("Vantora.xml")))
@@ -175,23 +172,26 @@ bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteAr
         if (!PathExists(documentPath)) {
             // Worded as an error, counted as a warning.
             log.AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + documentPath);
-            complete = false;
-            break;
+            return false;
         }
         CXmlDocumentWrapper document;
         if (!document.IsValid() || !document.LoadFile(documentPath)) {
             log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + documentPath);
-            complete = false;
-            break;
+            return false;
         }
-        if (!WriteScanWorldEntry(log, output, CXmlNodeWrapper(document.RootNode()), subFolder)) {
-            complete = false;
-            break;
-        }
+        if (!WriteScanWorldEntry(log, output, CXmlNodeWrapper(document.RootNode()), subFolder))
+            return false;
     }
-    if (complete)
-        output += "</Registration>\r\n";
+    output += "</Registration>\r\n";
+    return true;
+}
 
+bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved)
+{
+    // The file is built whole and then written beside the old one, which it replaces: a
+    // write that breaks off never leaves a cut-off file in the source.
+    QByteArray output;
+    const bool complete = ScanWorldRegistration(sourceFolder, log, output);
     const QString outputPath = JoinPath(sourceFolder, kLocationFile);
     if (!WriteFileReplacing(outputPath, output)) {
         // A source that cannot be written still gets its registration into the package.

@@ -34,6 +34,10 @@ class CXmlNodeWrapper;
 // CubeMapMeta.xml. What the source folder could not take is left in `unsaved` (empty when it
 // took it). False when the file was not written whole.
 bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved);
+// The registration of the source folder's sites in `output`, as SWLocation.xml holds it. False
+// (with a warning line, and `output` cut off after the last whole entry) when a site's
+// document cannot be read or lacks its coordinates.
+bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArray& output);
 // Writes SWLocation.xml anew into the source folder (see UpdateScanWorldLocations).
 bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved);
 // Appends the site's line to `output`; false (with a warning line) when the site's document

@@ -49,17 +49,6 @@ bool LeadsIntoSystemFolder(const QString& linkPath)
     return !ec && IsSystemPath(FromFsPath(real));
 }
 
-// The path of the file that the stored name held in the shared data folder so far: the
-// latest record of that name.
-QString EarlierSourceOf(const QString& storedName, const std::vector<tagStringPair>& pairs)
-{
-    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
-        if (pair->strStoredName == storedName)
-            return pair->strSourcePath;
-    }
-    return QString();
-}
-
 bool IsDecimalDigit(QChar ch)
 {
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
@@ -120,6 +109,22 @@ bool IsNumberToken(const QString& text)
         return false;
     }
     return true;
+}
+
+QString EarlierSourceOf(const QString& storedName, const std::vector<tagStringPair>& pairs)
+{
+    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
+        if (pair->strStoredName == storedName)
+            return pair->strSourcePath;
+    }
+    return QString();
+}
+
+QString ReplacedLinkedFileWarning(const QString& linkPath, const QString& replaced,
+                                  const QString& sharedDataFolder)
+{
+    return kTextWarningPrefix + linkPath + QStringLiteral(" replaced ") + replaced
+           + QStringLiteral(" in ") + sharedDataFolder;
 }
 
 bool IsWebAddress(const QString& linkText)
@@ -284,8 +289,7 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
         return false;
     }
     if (replacesOther)
-        run.log.AddWarningLine(kTextWarningPrefix + linkPath + QStringLiteral(" replaced ") + replaced
-                       + QStringLiteral(" in ") + run.sharedDataFolder);
+        run.log.AddWarningLine(ReplacedLinkedFileWarning(linkPath, replaced, run.sharedDataFolder));
     run.filePairs.push_back({linkPath, storedName});
     return true;
 }

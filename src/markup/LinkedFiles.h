@@ -52,6 +52,15 @@ bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pa
 QString StoredNameFor(const QString& fileName, const std::vector<tagStringPair>& pairs,
                       bool global);
 
+// The path of the file that the stored name held in the shared data folder so far: the latest
+// record of that name; empty when none has it.
+QString EarlierSourceOf(const QString& storedName, const std::vector<tagStringPair>& pairs);
+
+// The warning that a linked file at `linkPath` took the place of the file from `replaced` of
+// the same name in the shared data folder (a Global package keeps every file's own name).
+QString ReplacedLinkedFileWarning(const QString& linkPath, const QString& replaced,
+                                  const QString& sharedDataFolder);
+
 // The folder that links with ".." in the file at `filePath` are written from: `parentFolder`
 // joined with the name of the folder that holds the file. Empty when the path has fewer than
 // two separators.

@@ -122,7 +122,8 @@ public:
     // The pack log the last run wrote; empty when it wrote none.
     QString m_strPackLogPath;
     // The files and bytes that the copy of the source data takes: the data set as the space
-    // check measured it; a copy that leaves files out (Global) puts what it copied here.
+    // check measured it, then what the copy took (in Global mode copied or listed for the
+    // archive), less what the archive could not read after all.
     quint64 m_nCopiedFileCount = 0;
     quint64 m_nCopiedByteCount = 0;
     // Whether a run that reached the pack log stores the two folders for the next start. The

@@ -6,12 +6,14 @@
 #include "global/ScanWorldLocations.h"
 #include "markup/LinkedFiles.h"
 #include "global/GlobalFilter.h"
+#include "support/TreeWalk.h"
 #include "pack/SiteDiscovery.h"
 #include "pack/SpaceChecks.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackLog.h"
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
 
@@ -129,34 +131,67 @@ bool ScanWorldFileWritten(const QString& sourceFolder)
     return true;
 }
 
-// Adds the files below `folder` to `kept` and `leftOut` by the Global copy's rules. Like the
-// copy, it enters no link to a folder.
-void SplitGlobalCopy(const QString& folder, FileTotals& kept, FileTotals& leftOut)
-{
-    std::error_code error;
-    fs::directory_iterator it(ToFsPath(folder), error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        const QString name = FromFsPath(it->path().filename());
-        const QString path = JoinPath(folder, name);
-        std::error_code typeError;
-        if (it->symlink_status(typeError).type() == fs::file_type::directory) {
-            if (!IsFolderLeftOutOfGlobalPackage(name)) {
-                SplitGlobalCopy(path, kept, leftOut);
-                continue;
-            }
-            quint64 bytes = 0;
-            int files = 0;
-            MeasureFolder(path, true, false, &bytes, nullptr, &files);
-            leftOut.files += static_cast<quint64>(files);
-            leftOut.bytes += bytes;
-            continue;
-        }
-        std::error_code sizeError;
-        const std::uintmax_t size = fs::file_size(it->path(), sizeError);
-        FileTotals& totals = IsLeftOutOfGlobalPackage(path, name) ? leftOut : kept;
-        ++totals.files;
-        totals.bytes += sizeError ? 0 : static_cast<quint64>(size);
+// Splits the source as the run's copy walks it: what the copy takes (in Global mode what the
+// filter keeps) and what the filter drops; the entries the copy leaves out for a reason of its
+// own become the warnings the run logs about them.
+class CopySplit : public ITreeVisitor {
+public:
+    explicit CopySplit(PreflightReport& report) : m_report(report) {}
+
+    WalkStep EnterFolder(const TreeEntry& folder) override
+    {
+        if (m_droppedAt == 0 && !Kept(folder))
+            m_droppedAt = folder.depth;
+        return WalkStep::Go;
     }
+
+    WalkStep LeaveFolder(const TreeEntry& folder) override
+    {
+        if (folder.depth == m_droppedAt)
+            m_droppedAt = 0;
+        return WalkStep::Go;
+    }
+
+    WalkStep VisitFile(const TreeEntry& file) override
+    {
+        FileTotals& totals = m_droppedAt == 0 && Kept(file) ? m_report.copied : m_report.leftOut;
+        ++totals.files;
+        totals.bytes += file.size;
+        return WalkStep::Go;
+    }
+
+    WalkStep LeftOut(const TreeEntry& entry) override
+    {
+        if (m_droppedAt == 0 && Kept(entry))
+            m_report.warnings.append(LeftOutWarning(TreeEntryPath(m_report.sourceFolder, entry), entry));
+        return WalkStep::Go;
+    }
+
+private:
+    bool Kept(const TreeEntry& entry) const
+    {
+        return !m_report.global || IsInGlobalPackage(m_report.sourceFolder, entry);
+    }
+
+    PreflightReport& m_report;
+    int m_droppedAt = 0;  // the depth of the folder the filter dropped that the walk is in
+};
+
+// The SWLocation.xml that the Global command writes into the source folder before the copy,
+// which then takes it: counted as the copy will find it, with the lines the run logs on the
+// way.
+void ForeseeScanWorldFile(PreflightReport& report)
+{
+    CPackLog log;
+    QByteArray registration;
+    ScanWorldRegistration(report.sourceFolder, log, registration);
+    report.warnings.append(log.Lines());
+    QByteArray earlier;
+    if (ReadWholeFile(JoinPath(report.sourceFolder, QStringLiteral("SWLocation.xml")), earlier))
+        report.copied.bytes -= quint64(earlier.size());
+    else
+        ++report.copied.files;
+    report.copied.bytes += quint64(registration.size());
 }
 
 // The size of the data set against the free space of the package folder's file system, by
@@ -172,10 +207,12 @@ void ForeseeSpaceCheck(PreflightReport& report)
                                + report.sourceFolder);
         return;
     }
-    if (report.global)
-        SplitGlobalCopy(report.sourceFolder, report.copied, report.leftOut);
-    else
-        report.copied = report.dataSet;
+    CopySplit split(report);
+    WalkOptions options;
+    options.destination = report.packageFolder;
+    WalkTree(report.sourceFolder, split, options);
+    if (report.global && report.scanWorldFileWritten)
+        ForeseeScanWorldFile(report);
 
     report.freeKnown = QueryAvailableBytes(PackageDiskOf(report.packageFolder), report.freeBytes);
     if (!report.freeKnown) {
@@ -226,6 +263,20 @@ void FindSiteMarkup(PreflightSite& site, PreflightReport& report)
         site.markupFile = ownMarkup;
 }
 
+// A Global package keeps every linked file's own name: a different file of a name gathered
+// before takes the earlier one's place, which the run warns about.
+void ForeseeReplacedFile(const PreflightLink& link, const std::vector<tagStringPair>& gathered,
+                         PreflightReport& report)
+{
+    if (!report.global)
+        return;
+    const QString replaced = EarlierSourceOf(link.storedName, gathered);
+    if (!replaced.isEmpty() && !SameFileContent(link.path, replaced)) {
+        const QString sharedData = JoinPath(report.packageFolder, QStringLiteral("SharedData"));
+        report.warnings.append(ReplacedLinkedFileWarning(link.path, replaced, sharedData));
+    }
+}
+
 // The site's links as the run would gather them, continuing the run's record of gathered
 // files in `gathered` so that stored names are numbered as the run numbers them.
 void ForeseeSiteLinks(PreflightSite& site, std::vector<tagStringPair>& gathered,
@@ -258,6 +309,7 @@ void ForeseeSiteLinks(PreflightSite& site, std::vector<tagStringPair>& gathered,
             } else {
                 link.storedName =
                     StoredNameFor(LastPathComponent(link.path), gathered, report.global);
+                ForeseeReplacedFile(link, gathered, report);
                 gathered.push_back({link.path, link.storedName});
             }
         }

@@ -13,28 +13,6 @@
 #include "support/FileSystem.h"
 #include "support/TreeCopy.h"
 
-namespace {
-
-// Whether the Global package takes the entry. An entry that the copy leaves out anyway is
-// looked at by both rules: the warning about it is not wanted when the filter drops it too.
-bool IsInGlobalPackage(const QString& sourceFolder, const TreeEntry& entry)
-{
-    const QString name = PathFromNativeBytes(entry.name);
-    const bool leftOutFolder = IsFolderLeftOutOfGlobalPackage(name);
-    const bool leftOutFile = IsLeftOutOfGlobalPackage(TreeEntryPath(sourceFolder, entry), name);
-    switch (entry.kind) {
-    case TreeEntry::Kind::Folder:
-        return !leftOutFolder;
-    case TreeEntry::Kind::File:
-        return !leftOutFile;
-    case TreeEntry::Kind::LeftOut:
-        break;
-    }
-    return !leftOutFolder && !leftOutFile;
-}
-
-} // namespace
-
 bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
                                bool showProgress)
 {
@@ -86,9 +64,10 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     TreeCopyTotals copied;
     if (CopyTree(sourceFolder, destinationFolder, rules, &copied) != TreeCopyEnd::Copied)
         return false;
-    // A Global copy takes less than the data set: what it took (copied or listed for the
-    // archive) is what the run reports.
-    if (m_bGlobal && showProgress) {
+    // What the copy took (in Global mode copied or listed for the archive) is what the run
+    // reports: a Global copy takes less than the data set the space check measured, and any
+    // copy leaves out what it cannot take as content.
+    if (showProgress) {
         m_nCopiedFileCount = copied.files;
         m_nCopiedByteCount = copied.bytes;
     }

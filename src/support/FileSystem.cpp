@@ -172,6 +172,7 @@ EntryKind KindOf(const fs::path& path)
     }
 }
 
+#ifdef Q_OS_WIN
 // Same as KindOf, but uses the type that the directory search already read.
 EntryKind KindOf(const fs::directory_entry& entry)
 {
@@ -200,6 +201,7 @@ bool ReadEntries(const fs::path& folder, std::vector<fs::directory_entry>& entri
     }
     return !ec;
 }
+#endif
 
 // Sizes and counts as MeasureFolder reports them, from the walk.
 // Measures what a walk finds. `result` follows the walk: an entry measured well makes it
@@ -607,30 +609,23 @@ bool DeletePath(const QString& path, const WorkCallback& progress)
 int ListSubFolders(const QString& folder, QStringList& subFolders)
 {
     subFolders.clear();
-    std::vector<fs::directory_entry> entries;
-    ReadEntries(ToFsPath(folder), entries);
-    for (const fs::directory_entry& entry : entries) {
-        // A link to a folder is not a sub-folder: entering it would reach outside the tree.
-        if (KindOf(entry) == EntryKind::Folder)
-            subFolders.append(JoinPath(folder, FromFsPath(entry.path().filename())));
+    std::vector<TreeEntry> entries;
+    ListFolder(folder, entries);
+    for (const TreeEntry& entry : entries) {
+        if (entry.kind == TreeEntry::Kind::Folder)
+            subFolders.append(JoinPath(folder, PathFromNativeBytes(entry.name)));
     }
     return subFolders.size();
 }
 
 bool FolderHasEntry(const QString& folder, const QString& name)
 {
-    if (name.isEmpty() || folder.isEmpty())
-        return false;
-    std::error_code ec;
-    fs::directory_iterator it(ToFsPath(folder), ec);
-    if (ec)
+    std::vector<QByteArray> names;
+    if (name.isEmpty() || !ReadFolderNames(folder, names))
         return false;
     // Compared here rather than asked of the file system, which may ignore letter case.
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (FromFsPath(it->path().filename()) == name)
-            return true;
-    }
-    return false;
+    const QByteArray wanted = NativePathBytes(name);
+    return std::find(names.begin(), names.end(), wanted) != names.end();
 }
 
 bool PathExists(const QString& path)
@@ -650,15 +645,11 @@ bool PathExists(const QString& path)
     }
 
     const QString folder = last < 0 ? QStringLiteral(".") : last == 0 ? path.left(1) : path.left(last);
-    std::error_code ec;
-    fs::directory_iterator it(ToFsPath(folder), ec);
-    if (ec)
-        return false;
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (MatchesWildcard(FromFsPath(it->path().filename()), name))
-            return true;
-    }
-    return false;
+    std::vector<QByteArray> names;
+    ReadFolderNames(folder, names);
+    return std::any_of(names.begin(), names.end(), [&name](const QByteArray& found) {
+        return MatchesWildcard(PathFromNativeBytes(found), name);
+    });
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& bytes)

@@ -76,8 +76,8 @@ bool RenamePath(const QString& current, const QString& renamed);
 bool DeletePath(const QString& path, const WorkCallback& progress = WorkCallback());
 
 // Fills `subFolders` with the full paths of the immediate sub-folders of `folder`, in the
-// order of the directory search; returns their number. A link to a folder is not listed:
-// whoever enters it would leave the tree.
+// order of the directory search; returns their number. A link to a folder is listed as the
+// folder it leads to, as the copy takes it; a link that leads back up is not.
 int ListSubFolders(const QString& folder, QStringList& subFolders);
 
 // True when `folder` directly holds an entry (file, folder or link) named exactly `name`,

@@ -253,6 +253,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The paths of the folder's entries in the order of the directory search.
+bool ReadFolderPaths(const fs::path& folder, std::vector<fs::path>& entries)
+{
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+        entries.push_back(it->path());
+    return !error;
+}
+
 void TakeTimes(const fs::path& path, TreeEntry& entry)
 {
     std::error_code error;
@@ -295,13 +305,11 @@ public:
 private:
     bool Read(const fs::path& folder, std::vector<fs::path>& entries)
     {
-        std::error_code error;
-        fs::directory_iterator it(folder, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error))
-            entries.push_back(it->path());
+        if (!ReadFolderPaths(folder, entries))
+            return false;
         if (m_sortByName)
             std::sort(entries.begin(), entries.end());
-        return !error;
+        return true;
     }
 
     WalkStep WalkEntries(const std::vector<fs::path>& entries, const QByteArray& prefix, int depth)
@@ -375,4 +383,63 @@ WalkEnd WalkTree(const QString& root, ITreeVisitor& visitor, const WalkOptions& 
 {
     Walker walker(visitor, options);
     return walker.WalkRoot(root);
+}
+
+namespace {
+
+// Collects the walked folder's own entries and enters none of its folders.
+class FolderListing : public ITreeVisitor {
+public:
+    explicit FolderListing(std::vector<TreeEntry>& entries) : m_entries(entries) {}
+
+    WalkStep EnterFolder(const TreeEntry& folder) override
+    {
+        m_entries.push_back(folder);
+        return WalkStep::Skip;
+    }
+    WalkStep VisitFile(const TreeEntry& file) override
+    {
+        m_entries.push_back(file);
+        return WalkStep::Go;
+    }
+    WalkStep LeftOut(const TreeEntry& entry) override
+    {
+        m_entries.push_back(entry);
+        return WalkStep::Go;
+    }
+
+private:
+    std::vector<TreeEntry>& m_entries;
+};
+
+} // namespace
+
+bool ListFolder(const QString& folder, std::vector<TreeEntry>& entries)
+{
+    entries.clear();
+    FolderListing listing(entries);
+    return !folder.isEmpty() && WalkTree(folder, listing) == WalkEnd::Walked;
+}
+
+bool ReadFolderNames(const QString& folder, std::vector<QByteArray>& names)
+{
+    names.clear();
+    if (folder.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    std::vector<std::filesystem::path> paths;
+    if (!ReadFolderPaths(ToFsPath(folder), paths))
+        return false;
+    for (const std::filesystem::path& path : paths)
+        names.push_back(FromFsPath(path.filename()).toUtf8());
+    return true;
+#else
+    const posix_tree::Descriptor handle(posix_tree::OpenFolderAt(AT_FDCWD, ToFsPath(folder).c_str()));
+    std::vector<posix_tree::FolderEntry> entries;
+    if (!handle.IsOpen() || !posix_tree::ReadFolder(handle.Get(), entries))
+        return false;
+    for (const posix_tree::FolderEntry& entry : entries)
+        names.emplace_back(entry.name.data(), int(entry.name.size()));
+    return true;
+#endif
 }

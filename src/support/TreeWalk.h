@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <filesystem>
@@ -95,6 +96,16 @@ struct WalkOptions {
 // out between its EnterFolder and LeaveFolder.
 WalkEnd WalkTree(const QString& root, ITreeVisitor& visitor,
                  const WalkOptions& options = WalkOptions());
+
+// The entries directly in `folder`, each decided as the walk decides it (a link is what it
+// points to; loops, links that point nowhere, pipes, devices and sockets are left out), in the
+// order of the directory search. False when `folder` cannot be read.
+bool ListFolder(const QString& folder, std::vector<TreeEntry>& entries);
+
+// The names of the entries directly in `folder`, whatever they are (a link that points nowhere
+// too), in the file system's bytes and the order of the directory search; the same search the
+// walk makes. False when `folder` cannot be read.
+bool ReadFolderNames(const QString& folder, std::vector<QByteArray>& names);
 
 // The full path of an entry below `root`, lossless (see ToFsPath), native separators.
 QString TreeEntryPath(const QString& root, const TreeEntry& entry);

@@ -81,10 +81,11 @@ TEST_F(DryRunTest, GlobalDryRunWritesNoScanWorldFileAndSplitsTheCopy)
               QDir::toNativeSeparators(Out() + QStringLiteral("/Archive/Plant.zpk")));
     EXPECT_EQ(report.value(QStringLiteral("packageFolder")).toString(),
               QDir::toNativeSeparators(Out() + QStringLiteral("/Package/Plant")));
-    // Pages, style sheets, scripts, image folders, full-size images and small tiles stay out.
+    // Pages, style sheets, scripts, image folders, full-size images and small tiles stay out;
+    // the SWLocation.xml the run writes into the source goes in.
     const QJsonObject copy = report.value(QStringLiteral("copy")).toObject();
     const QJsonObject leftOut = report.value(QStringLiteral("leftOut")).toObject();
-    EXPECT_EQ(copy.value(QStringLiteral("files")).toInt(), 16);
+    EXPECT_EQ(copy.value(QStringLiteral("files")).toInt(), 17);
     EXPECT_EQ(leftOut.value(QStringLiteral("files")).toInt(), 16);
     // A Global package keeps every linked file's own name.
     EXPECT_EQ(StoredNames(report),

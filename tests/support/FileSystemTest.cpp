@@ -543,19 +543,23 @@ TEST(RenamePath, MissingEntryFails)
 // ---------------------------------------------------------------------------------------------
 // ListSubFolders and FolderHasEntry
 
-TEST(ListSubFolders, ListsOnlyRealImmediateSubFoldersAsFullPaths)
+TEST(ListSubFolders, ListsImmediateSubFoldersAsTheCopyTakesThemAsFullPaths)
 {
     TempTree tree;
     tree.WriteFile(QStringLiteral("src/file.txt"), "x");
     tree.MakeFolder(QStringLiteral("src/Unit1/deeper"));
     tree.MakeFolder(QStringLiteral("src/Unit2"));
     tree.MakeFolder(QStringLiteral("elsewhere"));
+    // A link to a folder is the folder it leads to; a link back up would be a loop.
     ASSERT_TRUE(MakeLink(tree.Path(QStringLiteral("elsewhere")), tree.Path(QStringLiteral("src/linked"))));
+    ASSERT_TRUE(MakeLink(QStringLiteral(".."), tree.Path(QStringLiteral("src/up"))));
+    ASSERT_TRUE(MakeLink(QStringLiteral("gone"), tree.Path(QStringLiteral("src/dangling"))));
 
     QStringList folders = {QStringLiteral("stale")};
-    EXPECT_EQ(ListSubFolders(tree.Path(QStringLiteral("src")), folders), 2);
+    EXPECT_EQ(ListSubFolders(tree.Path(QStringLiteral("src")), folders), 3);
     EXPECT_EQ(Sorted(folders),
-              QStringList({tree.Path(QStringLiteral("src/Unit1")), tree.Path(QStringLiteral("src/Unit2"))}));
+              QStringList({tree.Path(QStringLiteral("src/Unit1")), tree.Path(QStringLiteral("src/Unit2")),
+                           tree.Path(QStringLiteral("src/linked"))}));
 }
 
 TEST(ListSubFolders, FolderOfFilesOrMissingFolderGivesNone)

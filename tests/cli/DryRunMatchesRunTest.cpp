@@ -1,0 +1,99 @@
+// The dry run counts what the run then takes: the same sites, files, bytes and warnings, on sources
+// with links (inside and outside the source, to files, folders and sites), names that are not
+// UTF-8, and entries the copy leaves out (pipes, links that point nowhere or back up).
+#include "CliFixture.h"
+
+#include "common/Fifo.h"
+#include "common/FileLinks.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <functional>
+
+namespace {
+
+struct SourceCase {
+    const char* name;
+    std::function<bool(TempTree&)> prepare;  // false: the system cannot make this source
+};
+
+class DryRunMatchesRunTest : public CliFixture,
+                             public ::testing::WithParamInterface<std::tuple<SourceCase, bool>> {};
+
+TEST_P(DryRunMatchesRunTest, CountsWhatTheRunTakes)
+{
+    const SourceCase& source = std::get<0>(GetParam());
+    const bool global = std::get<1>(GetParam());
+    if (!source.prepare(m_tree))
+        GTEST_SKIP() << "this system cannot make the source";
+    QStringList options{QStringLiteral("--json"), QStringLiteral("--yes")};
+    if (global)
+        options << QStringLiteral("--global");
+
+    const int dryStatus = Run(QStringList(options) << QStringLiteral("--dry-run") << Sample() << Out());
+    ASSERT_TRUE(dryStatus == kExitPacked || dryStatus == kExitPackedWithErrors) << m_output.toStdString();
+    const QJsonObject report = OutputJson();
+    const QJsonObject foreseen = report.value(QStringLiteral("copy")).toObject();
+
+    const int status = Run(QStringList(options) << Sample() << Out());
+    ASSERT_EQ(status, dryStatus) << m_output.toStdString() << m_errors.toStdString();
+    const QJsonObject counts = OutputJson().value(QStringLiteral("counts")).toObject();
+
+    EXPECT_EQ(report.value(QStringLiteral("sites")).toArray().size(),
+              counts.value(QStringLiteral("sites")).toInt());
+    EXPECT_EQ(foreseen.value(QStringLiteral("files")).toDouble(),
+              counts.value(QStringLiteral("files")).toDouble());
+    EXPECT_EQ(foreseen.value(QStringLiteral("bytes")).toDouble(),
+              counts.value(QStringLiteral("bytes")).toDouble());
+    // The entries the copy leaves out are the warnings both foresee and log.
+    EXPECT_EQ(report.value(QStringLiteral("warnings")).toArray().size(),
+              counts.value(QStringLiteral("warnings")).toInt());
+}
+
+bool WriteIn(TempTree& tree, const char* path, const QByteArray& content)
+{
+    tree.WriteFile(QString::fromUtf8(path), content);
+    return true;
+}
+
+const SourceCase kSources[] = {
+    {"sample", [](TempTree&) { return true; }},
+    {"link_to_a_folder_inside",
+     [](TempTree& tree) { return MakeLink(QStringLiteral("Docs"), tree.Path(QStringLiteral("Plant/DocsAgain"))); }},
+    {"link_to_a_site_folder",
+     [](TempTree& tree) { return MakeLink(QStringLiteral("Unit1"), tree.Path(QStringLiteral("Plant/Unit3"))); }},
+    {"link_to_a_file",
+     [](TempTree& tree) {
+         return MakeLink(QStringLiteral("Unit1/Vantora.xml"), tree.Path(QStringLiteral("Plant/Unit1.xml")));
+     }},
+    {"link_to_a_folder_outside",
+     [](TempTree& tree) { return MakeLink(tree.Path(QStringLiteral("Library")), tree.Path(QStringLiteral("Plant/Library"))); }},
+    {"link_into_an_image_folder",
+     [](TempTree& tree) {
+         return WriteIn(tree, "Plant/Stock/a.png", "png")
+                && MakeLink(QStringLiteral("../Stock"), tree.Path(QStringLiteral("Plant/Unit1/moreimages")));
+     }},
+    {"names_that_are_not_utf8",
+     [](TempTree& tree) {
+         return WriteIn(tree, "Plant/Docs/x.txt", "12345")
+                && RenamePath(tree.Path(QStringLiteral("Plant/Docs/x.txt")),
+                              tree.Path(QStringLiteral("Plant/Docs/")) + PathFromNativeBytes("caf\xe9.txt"));
+     }},
+    {"pipe_and_links_nowhere_or_back_up",
+     [](TempTree& tree) {
+         return MakeFifo(tree.Path(QStringLiteral("Plant/Docs/pipe")))
+                && MakeLink(QStringLiteral("missing.pdf"), tree.Path(QStringLiteral("Plant/Docs/gone.pdf")))
+                && MakeLink(QStringLiteral(".."), tree.Path(QStringLiteral("Plant/Docs/up")));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DryRunMatchesRunTest,
+    ::testing::Combine(::testing::ValuesIn(kSources), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<SourceCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name)
+               + (std::get<1>(info.param) ? "_global" : "_ordinary");
+    });
+
+} // namespace
