@@ -103,6 +103,11 @@ void CFerroloDlg::ShowError(const QString& text)
     MessageBox(text, kCaptionError, MessageIcon::Error);
 }
 
+bool CFerroloDlg::StopRequested() const
+{
+    return m_stop.Requested();
+}
+
 bool CFerroloDlg::ReportWork(const WorkProgress& work)
 {
     m_host.ReportWork(work);

@@ -18,7 +18,6 @@
 #include <vector>
 
 class CGlobalPackage;
-enum class FolderCreation;
 
 // How the last prepare command ended, for callers that report an exit status.
 enum class RunOutcome {
@@ -147,7 +146,7 @@ public:
     CStopToken m_stop;
 
     // True once the user asked the run to stop.
-    bool StopRequested() const { return m_stop.Requested(); }
+    bool StopRequested() const;
     // Reports how far a long phase has come; false once the user asked the run to stop, so that
     // a walk's progress callback can hand the answer on as it is.
     bool ReportWork(const WorkProgress& work);
@@ -175,7 +174,8 @@ protected:
 
 private:
     // Input-check helpers (app/InputChecks.cpp).
-    bool AcceptCreation(FolderCreation outcome);
+    // Shows the refusal (a message number, 0 for none); true when there is none.
+    bool AcceptCreation(unsigned refusal);
     bool LockRunOn(const QString& folder);
     bool ConfirmAndEmptyPackageFolder();
     bool EmptyPackageFolder(quint64 entries);

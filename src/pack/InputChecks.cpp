@@ -57,6 +57,22 @@ bool IsFullFolderPath(const QString& path)
     return ToFsPath(path).is_absolute();
 }
 
+unsigned CreationRefusal(FolderCreation outcome)
+{
+    switch (outcome) {
+    case FolderCreation::Created:
+    case FolderCreation::AlreadyExists:
+        return 0;
+    case FolderCreation::PathNotFound:
+        return IDS_PACKAGE_PATH_NOT_FOUND;
+    case FolderCreation::InvalidPath:
+        return IDS_PACKAGE_PATH_INVALID;
+    case FolderCreation::Failed:
+        break;
+    }
+    return IDS_CREATE_PACKAGE_FAILED;
+}
+
 FolderCreation CreateFolderWithParents(const QString& path)
 {
     if (!IsFullFolderPath(path))
@@ -161,6 +177,13 @@ unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder
     return 0;
 }
 
+bool CFerroloDlg::AcceptCreation(unsigned refusal)
+{
+    if (refusal != 0)
+        ShowError(LoadResourceString(refusal));
+    return refusal == 0;
+}
+
 bool CFerroloDlg::CheckInputs()
 {
     m_strPreparedFolder.clear();
@@ -179,11 +202,12 @@ bool CFerroloDlg::CheckInputs()
             ShowError(LoadResourceString(IDS_PACKAGE_PATH_INVALID));
             return false;
         }
-        if (!AcceptCreation(CreateFolderWithParents(location)) || !LockRunOn(location))
+        if (!AcceptCreation(CreationRefusal(CreateFolderWithParents(location)))
+            || !LockRunOn(location))
             return false;
     }
     const FolderCreation creation = CreateFolderWithParents(m_strPackageFolder);
-    if (!AcceptCreation(creation))
+    if (!AcceptCreation(CreationRefusal(creation)))
         return false;
     if (!m_bGlobal && !LockRunOn(m_strPackageFolder))
         return false;
@@ -196,25 +220,6 @@ bool CFerroloDlg::CheckInputs()
     if (!m_bGlobal)
         MarkPackageFolder();
     return true;
-}
-
-bool CFerroloDlg::AcceptCreation(FolderCreation outcome)
-{
-    switch (outcome) {
-    case FolderCreation::Created:
-    case FolderCreation::AlreadyExists:
-        return true;
-    case FolderCreation::PathNotFound:
-        ShowError(LoadResourceString(IDS_PACKAGE_PATH_NOT_FOUND));
-        return false;
-    case FolderCreation::InvalidPath:
-        ShowError(LoadResourceString(IDS_PACKAGE_PATH_INVALID));
-        return false;
-    case FolderCreation::Failed:
-        break;
-    }
-    ShowError(LoadResourceString(IDS_CREATE_PACKAGE_FAILED));
-    return false;
 }
 
 bool CFerroloDlg::LockRunOn(const QString& folder)

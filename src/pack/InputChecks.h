@@ -30,6 +30,10 @@ bool IsFullFolderPath(const QString& path);
 unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder,
                        const QString& globalLocation = QString());
 
+// The message number that refuses a run whose package folder has the creation `outcome`; 0
+// when the folder was made or was there already.
+unsigned CreationRefusal(FolderCreation outcome);
+
 // Creates `path` with all missing parents. Anything already at `path` (even a file or a
 // dangling link) gives AlreadyExists and is left unchanged; a part above it that exists but
 // cannot be entered (a file, a dangling link) gives PathNotFound; a path that is no full path
