@@ -36,7 +36,7 @@ bool IsInGlobalPackage(const QString& sourceFolder, const TreeEntry& entry)
 } // namespace
 
 bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
-                               bool showProgress)
+                               bool showProgress, ErrorRecord* failure)
 {
     TreeCopyRules rules;
     // Only the top-level entries move the bar: they share the copy's span of 100 per site.
@@ -84,7 +84,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         rules.workers = CopyWorkerCount();
     }
     TreeCopyTotals copied;
-    if (CopyTree(sourceFolder, destinationFolder, rules, &copied) != TreeCopyEnd::Copied)
+    if (CopyTree(sourceFolder, destinationFolder, rules, &copied, failure) != TreeCopyEnd::Copied)
         return false;
     // A Global copy takes less than the data set: what it took (copied or listed for the
     // archive) is what the run reports.
