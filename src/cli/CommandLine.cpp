@@ -40,7 +40,7 @@ const char kUsage[] =
     "Exit status: 0 done, 1 done with errors logged (see PackLog.txt), 2 refused or stopped\n"
     "(also when another run packs into the same folder), 3 nothing usable made (the archive\n"
     "could not be written), 64 wrong command line, 130/143 stopped by SIGINT/SIGTERM (the\n"
-    "unfinished package removed).\n"
+    "unfinished package removed; when it cannot be, a message names the folder left).\n"
     "With --dry-run: 0 a run would succeed, 1 it would log errors, 2 it would be refused.\n";
 
 struct Options {

@@ -270,6 +270,7 @@ QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs)
         {QStringLiteral("path"), TextOrNull(run.m_strResultPath)},
         {QStringLiteral("counts"), counts},
         {QStringLiteral("log"), TextOrNull(run.m_strPackLogPath)},
+        {QStringLiteral("leftBehind"), TextOrNull(run.m_leftBehind.Text())},
         {QStringLiteral("seconds"), double(elapsedMs) / 1000.0},
     };
 }

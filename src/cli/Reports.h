@@ -30,5 +30,5 @@ QJsonObject PreflightJson(const PreflightReport& report);
 // The status of the command that `run` last ran.
 int RunExitStatus(const CFerroloDlg& run);
 // The result of that command (`global`: the Global command): outcome, path made, counts,
-// pack log, time taken.
+// pack log, the package folder its clean-up could not delete, time taken.
 QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs);

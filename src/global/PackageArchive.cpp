@@ -103,6 +103,11 @@ bool OpenContent(const TreeEntry& file, QFile& content, ZipEntryInfo& info, int&
 #endif
 }
 
+ErrorRecord FolderUnreadable(const QString& folder)
+{
+    return ErrorRecord{QStringLiteral("cannot read"), folder, QStringLiteral("the folder could not be searched")};
+}
+
 TreeEntry UnreadableEntry(TreeEntry entry, int error)
 {
     entry.kind = TreeEntry::Kind::LeftOut;
@@ -466,11 +471,15 @@ private:
 // `taken` receives every listed entry that the package folder holds.
 bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                         const QByteArray& prefix, const ArchiveLeftOut& leftOut,
-                        QSet<QByteArray>& taken)
+                        QSet<QByteArray>& taken, ErrorRecord& failure)
 {
+    const ErrorRecord listUnreadable{QString(), QString(),
+                                     QStringLiteral("the list of the package's entries could not be read back")};
     ListedEntryReader reader(sources);
-    if (!reader.Start())
+    if (!reader.Start()) {
+        failure = listUnreadable;
         return false;
+    }
     PreparedEntry entry;
     while (reader.Next(entry)) {
         const ListedEntry& listed = entry.listed;
@@ -513,25 +522,36 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
             ListedEntryReader::Discard(entry);
         entry.fd = -1;
 #endif
-        if (!opened || !writer.AddFile(entry.info, large, compression))
+        if (!opened) {
+            failure = ErrorRecord{QStringLiteral("cannot read"),
+                                  QString::fromUtf8(entry.info.name), large.errorString()};
+            return false;
+        }
+        if (!writer.AddFile(entry.info, large, compression))
             return false;
     }
+    if (reader.Failed())
+        failure = listUnreadable;
     return !reader.Failed();
 }
 
 // Writes what the package folder holds under `prefix`: with a list, the listed entries first
 // and then what only the package folder holds; without one, the package folder as it stands.
 bool WritePackageContent(CZipWriter& writer, const PackageSources& sources,
-                         const QByteArray& prefix, const ArchiveLeftOut& leftOut)
+                         const QByteArray& prefix, const ArchiveLeftOut& leftOut,
+                         ErrorRecord& failure)
 {
     QSet<QByteArray> taken;
-    if (sources.entries && !WriteListedEntries(writer, sources, prefix, leftOut, taken))
+    if (sources.entries && !WriteListedEntries(writer, sources, prefix, leftOut, taken, failure))
         return false;
     ArchiveVisitor visitor(writer, sources.packageFolder, prefix, leftOut, taken);
     WalkOptions options;
     options.sortByName = true;
-    return WalkTree(sources.packageFolder, visitor, options) == WalkEnd::Walked
-           && !visitor.Failed();
+    if (WalkTree(sources.packageFolder, visitor, options) != WalkEnd::Walked) {
+        failure = FolderUnreadable(sources.packageFolder);
+        return false;
+    }
+    return !visitor.Failed();
 }
 
 } // namespace
@@ -574,33 +594,57 @@ bool IsStoredEntry(const QByteArray& name)
 
 bool WriteFolderArchive(const QString& folder, const QString& zipPath,
                         const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut,
-                        const PackageSources& sources)
+                        const PackageSources& sources, ErrorRecord* failure)
 {
     CZipWriter writer;
-    if (!writer.Open(zipPath, progress))
+    // What failed outside the writer; the writer's own failure, when it has one, came first.
+    ErrorRecord readFailure;
+    const auto failed = [&]() {
+        if (failure)
+            *failure = writer.Error().IsSet() ? writer.Error() : readFailure;
         return false;
+    };
+    if (!writer.Open(zipPath, progress))
+        return failed();
     // On failure the writer, going out of scope, removes the partial file.
-    if (sources.entries && sources.packageFolder == folder)
-        return WritePackageContent(writer, sources, QByteArray(), leftOut) && writer.Finish();
+    if (sources.entries && sources.packageFolder == folder) {
+        return (WritePackageContent(writer, sources, QByteArray(), leftOut, readFailure)
+                && writer.Finish())
+               || failed();
+    }
 
     ArchiveVisitor visitor(writer, folder, QByteArray(), leftOut);
     if (sources.entries) {
         visitor.ReplaceFolder(NativePathBytes(LastPathComponent(sources.packageFolder)),
                               [&](const QByteArray& prefix) {
-                                  return WritePackageContent(writer, sources, prefix, leftOut);
+                                  return WritePackageContent(writer, sources, prefix, leftOut,
+                                                             readFailure);
                               });
     }
     WalkOptions options;
     options.sortByName = true;
-    return WalkTree(folder, visitor, options) == WalkEnd::Walked && !visitor.Failed()
-           && writer.Finish();
+    if (WalkTree(folder, visitor, options) != WalkEnd::Walked) {
+        readFailure = FolderUnreadable(folder);
+        return failed();
+    }
+    return (!visitor.Failed() && writer.Finish()) || failed();
 }
 
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
-                         const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut)
+                         const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut,
+                         ErrorRecord* failure)
 {
-    if (!QFileInfo(plan.compressedFolder).isDir() || !QDir().mkpath(plan.archiveFolder))
+    const auto failed = [failure](const ErrorRecord& why) {
+        if (failure)
+            *failure = why;
         return false;
+    };
+    if (!QFileInfo(plan.compressedFolder).isDir())
+        return failed(ErrorRecord{QString(), plan.compressedFolder, QStringLiteral("is no folder")});
+    std::error_code error;
+    std::filesystem::create_directories(ToFsPath(plan.archiveFolder), error);
+    if (error)
+        return failed(ErrorCodeRecord(QStringLiteral("cannot create"), plan.archiveFolder, error));
     // A run that was killed left its unfinished archive; only one run at a time packs into a
     // package location, so any such file of this name is no other run's.
     const QString partPrefix = LastPathComponent(plan.archivePath) + QStringLiteral(".part-");
@@ -609,13 +653,12 @@ bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& s
         QFile::remove(archiveFolder.filePath(stale));
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    if (!WriteFolderArchive(plan.compressedFolder, partPath, progress, leftOut, sources))
+    if (!WriteFolderArchive(plan.compressedFolder, partPath, progress, leftOut, sources, failure))
         return false;
-    std::error_code error;
     std::filesystem::rename(ToFsPath(partPath), ToFsPath(plan.archivePath), error);
     if (error) {
         QFile::remove(partPath);
-        return false;
+        return failed(ErrorCodeRecord(QStringLiteral("cannot rename"), partPath, error));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "global/ZipWriter.h"
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/TreeWalk.h"
 
 #include <QString>
@@ -53,18 +54,21 @@ struct PackageSources {
 // .jpg, .png and .dat files are stored, the rest deflated unless its first block does not
 // shrink. `progress` is called per block archived (CZipWriter) and stops the writing when it
 // returns false. False when `folder` could not be read, the zip file not written, or the
-// writing was stopped; the zip file is then removed. An existing file at `zipPath` is never
-// replaced.
+// writing was stopped; the zip file is then removed, and `failure` (when given) says why. An
+// existing file at `zipPath` is never replaced.
 using ArchiveLeftOut = std::function<void(const QString& path, const TreeEntry& entry)>;
 bool WriteFolderArchive(const QString& folder, const QString& zipPath,
                         const CZipWriter::Progress& progress,
                         const ArchiveLeftOut& leftOut = ArchiveLeftOut(),
-                        const PackageSources& sources = PackageSources());
+                        const PackageSources& sources = PackageSources(),
+                        ErrorRecord* failure = nullptr);
 
 // Writes the archive of the plan: the content of its compressed folder, the package folder's
 // content from `sources`. The archive is written under a temporary name beside its final one
 // and then moved over it, so an archive of an earlier run is replaced only by a complete one;
 // an unfinished archive that a killed run left there is removed first. False when the
-// compressed folder is missing or the archive could not be written.
+// compressed folder is missing or the archive could not be written; `failure` (when given)
+// then says why.
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
-                         const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut);
+                         const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut,
+                         ErrorRecord* failure = nullptr);

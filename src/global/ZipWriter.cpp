@@ -4,6 +4,7 @@
 #include "global/ZipWriter.h"
 
 #include "support/BackgroundWriter.h"
+#include "support/FileSystem.h"
 
 #include <QIODevice>
 
@@ -116,6 +117,19 @@ DosTime ToDosTime(qint64 seconds)
     dos.date = static_cast<quint16>(((parts.tm_year - 80) << 9) | ((parts.tm_mon + 1) << 5)
                                     | parts.tm_mday);
     return dos;
+}
+
+// A file whose content could not be read, in the words of its device.
+ErrorRecord ContentError(const ZipEntryInfo& info, const QString& words)
+{
+    return ErrorRecord{QStringLiteral("cannot read"), PathFromNativeBytes(info.name), words};
+}
+
+// A file that held more or fewer bytes than stated: it changed between looking and reading.
+ErrorRecord ContentChanged(const ZipEntryInfo& info)
+{
+    return ErrorRecord{QString(), PathFromNativeBytes(info.name),
+                       QStringLiteral("changed while it was read")};
 }
 
 } // namespace
@@ -243,7 +257,7 @@ bool CZipWriter::Open(const QString& path, const Progress& progress)
 {
     if (m_state == State::Open)
         return false;  // the archive that is open stays as it is
-    m_error.clear();
+    m_error = ErrorRecord();
     m_stopped = false;
     m_progress = progress;
     m_contentDone = 0;
@@ -259,7 +273,7 @@ bool CZipWriter::Open(const QString& path, const Progress& progress)
                          == Z_OK;
         if (!m_deflateReady) {
             m_state = State::Failed;
-            m_error = QStringLiteral("the compressor could not be set up");
+            m_error.reason = QStringLiteral("the compressor could not be set up");
             return false;
         }
     }
@@ -269,7 +283,7 @@ bool CZipWriter::Open(const QString& path, const Progress& progress)
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         m_state = State::Failed;
-        m_error = QStringLiteral("cannot create %1: %2").arg(path, m_file.errorString());
+        m_error = ErrorRecord{QStringLiteral("cannot create"), path, m_file.errorString()};
         return false;
     }
     m_background = std::make_unique<CBackgroundWriter>(m_file);
@@ -336,7 +350,8 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompre
         return false;
     entry.compressed = m_written + m_output.size() - dataStart;
     if (!entry.zip64Sizes && entry.compressed >= kMax32)
-        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" grew past 4 GiB when compressed"));
+        return Fail(ErrorRecord{QString(), PathFromNativeBytes(info.name),
+                                QStringLiteral("grew past 4 GiB when compressed")});
     if (!WriteAt(entry.offset, entry.LocalHeader()))
         return false;
     AddCentralRecord(entry);
@@ -352,9 +367,10 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, const QByteArray& content,
     if (!CheckName(entry))
         return false;
     if (info.size > static_cast<quint64>(kBlockSize))
-        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" is too large to be held"));
+        return Fail(ErrorRecord{QString(), PathFromNativeBytes(info.name),
+                                QStringLiteral("is too large to be held")});
     if (static_cast<quint64>(content.size()) != info.size)
-        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" changed while it was read"));
+        return Fail(ContentChanged(info));
     return AddWholeEntry(entry, content.constData(), content.size(), compression);
 }
 
@@ -441,7 +457,7 @@ bool CZipWriter::Finish()
     // The state stays Open until the archive is verified, so that a failure removes it.
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
-        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        return Fail(ErrorRecord{QStringLiteral("cannot write"), m_file.fileName(), m_file.errorString()});
     if (!VerifyWrittenEnd(end))
         return false;
     m_state = State::Finished;
@@ -453,8 +469,8 @@ void CZipWriter::Abort()
 {
     if (m_state != State::Open)
         return;
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("the archive was abandoned");
+    if (!m_error.IsSet())
+        m_error.reason = QStringLiteral("the archive was abandoned");
     m_state = State::Failed;
     m_background.reset();
     m_file.close();
@@ -462,9 +478,9 @@ void CZipWriter::Abort()
     std::string().swap(m_central);
 }
 
-bool CZipWriter::Fail(const QString& error)
+bool CZipWriter::Fail(const ErrorRecord& error)
 {
-    if (m_error.isEmpty())
+    if (!m_error.IsSet())
         m_error = error;
     if (m_state == State::Open) {
         m_background.reset();
@@ -482,8 +498,8 @@ bool CZipWriter::Usable()
 {
     if (m_state == State::Open)
         return true;
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("no archive is open");
+    if (!m_error.IsSet())
+        m_error.reason = QStringLiteral("no archive is open");
     return false;
 }
 
@@ -492,10 +508,9 @@ bool CZipWriter::ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo
     for (qint64 done = 0; done < length;) {
         const qint64 count = content.read(m_block.data() + done, length - done);
         if (count < 0)
-            return Fail(QString::fromUtf8(info.name) + QStringLiteral(" could not be read: ")
-                        + content.errorString());
+            return Fail(ContentError(info, content.errorString()));
         if (count == 0)
-            return Fail(QString::fromUtf8(info.name) + QStringLiteral(" changed while it was read"));
+            return Fail(ContentChanged(info));
         done += count;
     }
     return true;
@@ -507,10 +522,9 @@ bool CZipWriter::CheckContentEnd(QIODevice& content, const ZipEntryInfo& info)
     char extra = 0;
     const qint64 more = content.read(&extra, 1);
     if (more < 0)
-        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" could not be read: ")
-                    + content.errorString());
+        return Fail(ContentError(info, content.errorString()));
     if (more > 0)
-        return Fail(QString::fromUtf8(info.name) + QStringLiteral(" changed while it was read"));
+        return Fail(ContentChanged(info));
     return true;
 }
 
@@ -565,8 +579,8 @@ bool CZipWriter::WriteNow(const std::string& bytes)
     if (!FlushOutput() || !WaitForWrites())
         return false;
     const qint64 length = static_cast<qint64>(bytes.size());
-    if (m_file.write(bytes.data(), length) != length)
-        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    if (!WriteWhole(m_file, bytes.data(), length))
+        return Fail(ErrorRecord{QStringLiteral("cannot write"), m_file.fileName(), m_file.errorString()});
     m_written += bytes.size();
     return true;
 }
@@ -606,7 +620,7 @@ bool CZipWriter::WaitForWrites()
 
 bool CZipWriter::WriteFailed()
 {
-    return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_background->ErrorText()));
+    return Fail(ErrorRecord{QStringLiteral("cannot write"), m_file.fileName(), m_background->ErrorText()});
 }
 
 // Rewrites bytes already given to the archive: in the output still held, or in the file.
@@ -619,9 +633,9 @@ bool CZipWriter::WriteAt(quint64 offset, const std::string& bytes)
     if (!FlushOutput() || !WaitForWrites())
         return false;
     const qint64 length = static_cast<qint64>(bytes.size());
-    if (!m_file.seek(static_cast<qint64>(offset)) || m_file.write(bytes.data(), length) != length
+    if (!m_file.seek(static_cast<qint64>(offset)) || !WriteWhole(m_file, bytes.data(), length)
         || !m_file.seek(static_cast<qint64>(m_written)))
-        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        return Fail(ErrorRecord{QStringLiteral("cannot write"), m_file.fileName(), m_file.errorString()});
     return true;
 }
 
@@ -637,7 +651,8 @@ bool CZipWriter::VerifyWrittenEnd(const std::string& end)
 {
     const QString path = m_file.fileName();
     const auto mismatch = [this, &path](const QString& what) {
-        return Fail(QStringLiteral("%1 read back does not hold what was written (%2)").arg(path, what));
+        return Fail(ErrorRecord{QString(), path,
+                                QStringLiteral("read back does not hold what was written (%1)").arg(what)});
     };
     QFile reader(path);
     if (!reader.open(QIODevice::ReadOnly))

@@ -4,6 +4,8 @@
 // and the finished archive's central directory is read back before it counts.
 #pragma once
 
+#include "support/ErrorRecord.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -71,9 +73,11 @@ public:
     void Abort();
 
     // Every call after a failure (or a stop) returns false, and the archive file has then
-    // been removed. ErrorText() says what failed; Stopped() tells a stop by the progress
-    // callback from a failure.
-    QString ErrorText() const { return m_error; }
+    // been removed. Error() says what failed, on which file, and why (the first failure
+    // only); ErrorText() is its text. Stopped() tells a stop by the progress callback from a
+    // failure.
+    const ErrorRecord& Error() const { return m_error; }
+    QString ErrorText() const { return m_error.Text(); }
     bool Stopped() const { return m_stopped; }
 
 private:
@@ -81,7 +85,8 @@ private:
 
     struct EntryPlan;
 
-    bool Fail(const QString& error);
+    bool Fail(const ErrorRecord& error);
+    bool Fail(const QString& words) { return Fail(ErrorRecord{QString(), QString(), words}); }
     bool CheckName(const EntryPlan& entry);
     bool BeginEntry(EntryPlan& entry, const char* first, qint64 length, bool whole,
                     ZipCompression compression);
@@ -107,7 +112,7 @@ private:
     // Writes the output on a thread of its own while the next entries are read.
     std::unique_ptr<CBackgroundWriter> m_background;
     State m_state = State::Closed;
-    QString m_error;
+    ErrorRecord m_error;
     bool m_stopped = false;
     Progress m_progress;
     quint64 m_contentDone = 0;

@@ -7,6 +7,7 @@
 #include "markup/MarkupSteps.h"
 #include "platform/DialogHost.h"
 #include "platform/FolderLock.h"
+#include "support/ErrorRecord.h"
 #include "support/PackLog.h"
 #include "support/StopToken.h"
 
@@ -61,7 +62,9 @@ public:
     bool CheckInputs();
     // Deletes the package folder that the input checks prepared: in ordinary mode the whole
     // folder; in Global mode <location>/Package/<name>, and <location>/Package when that is
-    // empty then. Nothing else of the package location is touched.
+    // empty then. Nothing else of the package location is touched. A folder that stays is
+    // told in a message of its own (string 139, then the folder and the number of its entries
+    // left) and kept in `m_leftBehind`.
     void DeletePreparedFolder();
 
     // Browsing and remembered folders (pack/RememberedFolders.cpp).
@@ -74,8 +77,10 @@ public:
     int FindVantoraSites();
     bool CheckDiskSpace();
     bool CreatePackageFolderData();
+    // Copies the source data into the package folder; on false, `failure` (when given) says
+    // which file failed and why, unless the user stopped the copy.
     bool CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
-                      bool showProgress);
+                      bool showProgress, ErrorRecord* failure = nullptr);
     void WritePackLog();
     // Marks a freshly made or emptied ordinary package folder as this program's own with a
     // first PackLog.txt, before anything is copied into it; WritePackLog replaces it, or
@@ -120,6 +125,9 @@ public:
     QString m_strResultPath;
     // The pack log the last run wrote; empty when it wrote none.
     QString m_strPackLogPath;
+    // The package folder that the last run's clean-up could not delete completely: the folder
+    // and how many of its entries are left; unset when nothing was left behind.
+    ErrorRecord m_leftBehind;
     // The files and bytes that the copy of the source data takes: the data set as the space
     // check measured it, then what the copy took (in Global mode copied or listed for the
     // archive), less what the archive could not read after all.
@@ -174,8 +182,9 @@ protected:
 
 private:
     // Input-check helpers (app/InputChecks.cpp).
-    // Shows the refusal (a message number, 0 for none); true when there is none.
-    bool AcceptCreation(unsigned refusal);
+    // Shows the refusal (a message number, 0 for none; the reason of a failed creation below
+    // it); true when there is none.
+    bool AcceptCreation(unsigned refusal, const ErrorRecord& failure);
     bool LockRunOn(const QString& folder);
     bool ConfirmAndEmptyPackageFolder();
     bool EmptyPackageFolder(quint64 entries);

@@ -8,6 +8,7 @@
 #include "pack/SiteDiscovery.h"
 #include "platform/MountPoints.h"
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
@@ -73,7 +74,7 @@ unsigned CreationRefusal(FolderCreation outcome)
     return IDS_CREATE_PACKAGE_FAILED;
 }
 
-FolderCreation CreateFolderWithParents(const QString& path)
+FolderCreation CreateFolderWithParents(const QString& path, ErrorRecord* failure)
 {
     if (!IsFullFolderPath(path))
         return FolderCreation::InvalidPath;
@@ -86,6 +87,8 @@ FolderCreation CreateFolderWithParents(const QString& path)
     error.clear();
     std::filesystem::create_directories(target, error);
     const FolderCreation outcome = FolderCreationOutcomeOf(error);
+    if (outcome == FolderCreation::Failed && failure)
+        *failure = ErrorCodeRecord(QString(), path, error);
     // Nothing stood at the path itself, so "exists" speaks of a part above it that cannot be
     // entered, such as a dangling link.
     return outcome == FolderCreation::AlreadyExists ? FolderCreation::PathNotFound : outcome;
@@ -177,9 +180,11 @@ unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder
     return 0;
 }
 
-bool CFerroloDlg::AcceptCreation(unsigned refusal)
+bool CFerroloDlg::AcceptCreation(unsigned refusal, const ErrorRecord& failure)
 {
-    if (refusal != 0)
+    if (refusal == IDS_CREATE_PACKAGE_FAILED)
+        ShowError(WithReasonBelow(LoadResourceString(refusal), failure));
+    else if (refusal != 0)
         ShowError(LoadResourceString(refusal));
     return refusal == 0;
 }
@@ -202,12 +207,14 @@ bool CFerroloDlg::CheckInputs()
             ShowError(LoadResourceString(IDS_PACKAGE_PATH_INVALID));
             return false;
         }
-        if (!AcceptCreation(CreationRefusal(CreateFolderWithParents(location)))
+        ErrorRecord failure;
+        if (!AcceptCreation(CreationRefusal(CreateFolderWithParents(location, &failure)), failure)
             || !LockRunOn(location))
             return false;
     }
-    const FolderCreation creation = CreateFolderWithParents(m_strPackageFolder);
-    if (!AcceptCreation(CreationRefusal(creation)))
+    ErrorRecord failure;
+    const FolderCreation creation = CreateFolderWithParents(m_strPackageFolder, &failure);
+    if (!AcceptCreation(CreationRefusal(creation), failure))
         return false;
     if (!m_bGlobal && !LockRunOn(m_strPackageFolder))
         return false;
@@ -289,8 +296,9 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
         return failed();
     // Give the file system a moment to let go of the removed entry before the folder is made.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (CreateFolderWithParents(m_strPackageFolder) != FolderCreation::Created) {
-        ShowError(LoadResourceString(IDS_CREATE_PACKAGE_FAILED));
+    ErrorRecord failure;
+    if (CreateFolderWithParents(m_strPackageFolder, &failure) != FolderCreation::Created) {
+        ShowError(WithReasonBelow(LoadResourceString(IDS_CREATE_PACKAGE_FAILED), failure));
         return false;
     }
     if (m_bGlobal)
@@ -299,22 +307,52 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
     return LockRunOn(m_strPackageFolder);
 }
 
+namespace {
+
+// What a delete that failed left of `folder`: the folder, and how many of its entries are
+// still there.
+ErrorRecord LeftBehind(const QString& folder)
+{
+    quint64 size = 0;
+    int folders = 0;
+    int files = 0;
+    MeasureFolder(folder, true, false, &size, &folders, &files);
+    const int entries = folders + files;
+    return ErrorRecord{QStringLiteral("cannot delete"), folder,
+                       entries == 0   ? QStringLiteral("the folder itself could not be deleted")
+                       : entries == 1 ? QStringLiteral("1 entry in it could not be deleted")
+                                      : QStringLiteral("%1 entries in it could not be deleted").arg(entries)};
+}
+
+} // namespace
+
 void CFerroloDlg::DeletePreparedFolder()
 {
+    m_leftBehind = ErrorRecord();
     // Reported by entries, and never stopped: this delete is what a stop asks for.
     const WorkCallback deleting = [this](quint64 done) {
         ReportWork({WorkPhase::Deleting, QString(), done, 0, false});
         return true;
     };
+    // The user is told what is left: they may have to remove it themselves.
+    const auto leftBehind = [this](const QString& folder) {
+        // A folder that someone else removed meanwhile left nothing.
+        if (!PathExists(folder))
+            return;
+        m_leftBehind = LeftBehind(folder);
+        ShowError(WithReasonBelow(LoadResourceString(IDS_PACKAGE_NOT_REMOVED), m_leftBehind));
+    };
     if (!m_bGlobal) {
-        DeletePath(m_strPackageFolder, deleting);
+        if (!DeletePath(m_strPackageFolder, deleting))
+            leftBehind(m_strPackageFolder);
         return;
     }
     // Only this run's own staging folder goes; the Package folder above it goes too when
     // nothing else is left in it.
     const QString staging =
         m_strPreparedFolder.isEmpty() ? m_strPackageFolder : m_strPreparedFolder;
-    DeleteFolderTree(staging, deleting);
+    if (!DeleteFolderTree(staging, deleting))
+        leftBehind(staging);
     const QString location = m_strPackageLocation;
     const QString packageRoot = JoinPath(location, QStringLiteral("Package"));
     if (!location.isEmpty() && packageRoot != staging)

@@ -6,6 +6,8 @@
 
 #include <system_error>
 
+struct ErrorRecord;
+
 enum class FolderCreation {
     Created,        // the folder was made, with every missing parent
     AlreadyExists,  // something of that name is there already (a folder, or a file in its place)
@@ -37,5 +39,5 @@ unsigned CreationRefusal(FolderCreation outcome);
 // Creates `path` with all missing parents. Anything already at `path` (even a file or a
 // dangling link) gives AlreadyExists and is left unchanged; a part above it that exists but
 // cannot be entered (a file, a dangling link) gives PathNotFound; a path that is no full path
-// gives InvalidPath without touching the disk.
-FolderCreation CreateFolderWithParents(const QString& path);
+// gives InvalidPath without touching the disk. On Failed, `failure` (when given) says why.
+FolderCreation CreateFolderWithParents(const QString& path, ErrorRecord* failure = nullptr);

@@ -3,6 +3,7 @@
 #include "pack/FerroloDlg.h"
 
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/TextFile.h"
@@ -84,8 +85,9 @@ void CFerroloDlg::WritePackLog()
             .arg(m_log.WarningCount());
     // A write that fails half-way leaves no torn log behind, and an earlier log is replaced
     // only by a complete one.
-    if (!WriteFileReplacing(logPath, PackLogBytes(m_log.Lines(), summary))) {
-        MessageBox(kTextLogFailed, kCaptionLogFailed, MessageIcon::Error);
+    ErrorRecord failure;
+    if (!WriteFileReplacing(logPath, PackLogBytes(m_log.Lines(), summary), &failure)) {
+        MessageBox(WithReasonBelow(kTextLogFailed, failure), kCaptionLogFailed, MessageIcon::Error);
         return;
     }
     m_strPackLogPath = logPath;

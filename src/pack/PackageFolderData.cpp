@@ -14,10 +14,11 @@ bool CFerroloDlg::CreatePackageFolderData()
     if (LastSeparatorIndex(m_strSourceFolder) < 0)
         return false;
 
-    if (!CopySiteData(m_strSourceFolder, m_strPackageFolder, true)) {
+    ErrorRecord copyFailure;
+    if (!CopySiteData(m_strSourceFolder, m_strPackageFolder, true, &copyFailure)) {
         // A copy the user stopped has nothing to report: the run ends as stopped.
         if (!StopRequested())
-            ShowError(LoadResourceString(IDS_COPY_DATA_FAILED));
+            ShowError(WithReasonBelow(LoadResourceString(IDS_COPY_DATA_FAILED), copyFailure));
         return false;
     }
 
@@ -35,7 +36,11 @@ bool CFerroloDlg::CreatePackageFolderData()
     if (!PathExists(m_strSharedDataFolder)) {
         std::error_code error;
         if (!std::filesystem::create_directory(ToFsPath(m_strSharedDataFolder), error) || error) {
-            ShowError(LoadResourceString(IDS_CREATE_SHARED_DATA_FAILED));
+            // Not made without an error: something came into its place since the look.
+            const ErrorRecord failure =
+                error ? ErrorCodeRecord(QString(), m_strSharedDataFolder, error)
+                      : ErrorRecord{QString(), m_strSharedDataFolder, QStringLiteral("already exists")};
+            ShowError(WithReasonBelow(LoadResourceString(IDS_CREATE_SHARED_DATA_FAILED), failure));
             return false;
         }
     }

@@ -86,6 +86,7 @@ bool CFerroloDlg::RunPacking()
     m_globalPackage.reset();
     m_strResultPath.clear();
     m_strPackLogPath.clear();
+    m_leftBehind = ErrorRecord();
     m_arrSiteFolders.clear();
     m_nCopiedFileCount = 0;
     m_nCopiedByteCount = 0;

@@ -8,6 +8,7 @@
 #include "global/ScanWorldLocations.h"
 #include "global/SitesInfo.h"
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
@@ -126,13 +127,14 @@ bool CFerroloDlg::CreatePackageArchive()
             m_nCopiedByteCount -= qMin(m_nCopiedByteCount, entry.size);
         }
     };
-    const bool written = WritePackageArchive(plan, sources, progress, leftOut);
+    ErrorRecord failure;
+    const bool written = WritePackageArchive(plan, sources, progress, leftOut, &failure);
     m_globalPackage.reset();
     if (!written) {
         // A stopped run ends as stopped; a run that leaves no archive otherwise must not end
         // with the success message.
         if (!StopRequested())
-            m_log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + plan.archivePath);
+            m_log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_SAVE) + plan.archivePath, failure));
         return false;
     }
     m_strResultPath = plan.archivePath;

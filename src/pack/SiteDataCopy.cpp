@@ -14,7 +14,7 @@
 #include "support/TreeCopy.h"
 
 bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
-                               bool showProgress)
+                               bool showProgress, ErrorRecord* failure)
 {
     TreeCopyRules rules;
     // Only the top-level entries move the bar: they share the copy's span of 100 per site.
@@ -62,7 +62,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         rules.workers = CopyWorkerCount();
     }
     TreeCopyTotals copied;
-    if (CopyTree(sourceFolder, destinationFolder, rules, &copied) != TreeCopyEnd::Copied)
+    if (CopyTree(sourceFolder, destinationFolder, rules, &copied, failure) != TreeCopyEnd::Copied)
         return false;
     // What the copy took (in Global mode copied or listed for the archive) is what the run
     // reports: a Global copy takes less than the data set the space check measured, and any

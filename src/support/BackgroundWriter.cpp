@@ -2,6 +2,17 @@
 
 #include <QFile>
 
+bool WriteWhole(QFile& file, const char* data, qint64 length)
+{
+    for (qint64 done = 0; done < length;) {
+        const qint64 count = file.write(data + done, length - done);
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
 CBackgroundWriter::CBackgroundWriter(QFile& file) : m_file(file), m_thread([this] { Run(); }) {}
 
 CBackgroundWriter::~CBackgroundWriter()
@@ -50,7 +61,7 @@ void CBackgroundWriter::Run()
             return;
         lock.unlock();
         const qint64 length = static_cast<qint64>(m_block.size());
-        const bool written = m_file.write(m_block.data(), length) == length;
+        const bool written = WriteWhole(m_file, m_block.data(), length);
         lock.lock();
         if (!written)
             m_error = m_file.errorString();

@@ -11,6 +11,11 @@
 
 class QFile;
 
+// Writes all `length` bytes of `data` to `file`. A short write is followed by another for the
+// rest, which then fails with the system's reason in the file's error string (a short write
+// alone leaves it "Unknown error"). False when not every byte was written.
+bool WriteWhole(QFile& file, const char* data, qint64 length);
+
 class CBackgroundWriter {
 public:
     // `file` is open for writing; nobody else touches it until Wait() returned or this writer

@@ -2,6 +2,7 @@
 
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/ErrorRecord.h"
 #include "support/PosixFileTree.h"
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -713,7 +715,7 @@ QString TemporaryPathBeside(const QString& path)
     return path + QStringLiteral(".ferrolo-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-bool ReplaceWithTemporary(const QString& temporary, const QString& path)
+bool ReplaceWithTemporary(const QString& temporary, const QString& path, ErrorRecord* failure)
 {
     std::error_code error;
     const fs::file_status existing = fs::symlink_status(ToFsPath(path), error);
@@ -721,26 +723,36 @@ bool ReplaceWithTemporary(const QString& temporary, const QString& path)
         fs::permissions(ToFsPath(temporary), existing.permissions(), error);
     fs::rename(ToFsPath(temporary), ToFsPath(path), error);
     if (error) {
+        if (failure)
+            *failure = ErrorCodeRecord(QStringLiteral("cannot replace"), path, error);
         fs::remove(ToFsPath(temporary), error);
         return false;
     }
     return true;
 }
 
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, ErrorRecord* failure)
 {
     if (path.isEmpty())
         return false;
     const QString temporary = TemporaryPathBeside(path);
+    // The stream keeps no reason of its own: the C library's, from the call that failed. The
+    // failure names the file being written, not its stand-in beside it.
+    errno = 0;
     std::ofstream file(ToFsPath(temporary), std::ios::binary | std::ios::trunc);
-    if (!file)
+    if (!file) {
+        if (failure)
+            *failure = ErrnoRecord(QStringLiteral("cannot write"), path, errno ? errno : EIO);
         return false;
+    }
     file.write(bytes.constData(), bytes.size());
     file.close();
     if (file.fail()) {
+        if (failure)
+            *failure = ErrnoRecord(QStringLiteral("cannot write"), path, errno ? errno : EIO);
         std::error_code error;
         fs::remove(ToFsPath(temporary), error);
         return false;
     }
-    return ReplaceWithTemporary(temporary, path);
+    return ReplaceWithTemporary(temporary, path, failure);
 }

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 
+struct ErrorRecord;
+
 // Called now and then during long work with the amount done so far (bytes or entries, as
 // the operation says); returning false asks the work to stop.
 using WorkCallback = std::function<bool(quint64 done)>;
@@ -103,11 +105,15 @@ QString TemporaryPathBeside(const QString& path);
 // Gives the file at `temporary` the path `path`, replacing what is there (a link is replaced,
 // never written through; an existing file's permissions are kept). False when that fails; the
 // temporary file is removed then.
-bool ReplaceWithTemporary(const QString& temporary, const QString& path);
+// `failure`, when given, says why it failed.
+bool ReplaceWithTemporary(const QString& temporary, const QString& path,
+                          ErrorRecord* failure = nullptr);
 
 // Writes `bytes` as the whole content of the file at `path`: into a new file beside it that
 // then takes its place, so a failed write leaves an earlier file whole, and a link at `path`
 // is replaced rather than written through. An existing file's permissions are kept. The data
 // is not forced to disk: a package is a copy, and a flush per file would cost more than the
-// rest of the write. False when anything failed; nothing is left behind then.
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes);
+// rest of the write. False when anything failed; nothing is left behind then, and `failure`
+// (when given) says why.
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes,
+                        ErrorRecord* failure = nullptr);

@@ -134,13 +134,14 @@ MoveFailure CopyContent(int in, off_t size, int out, const ChunkProgress& progre
 
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     int destinationFolder, const char* destinationName,
-                    const ChunkProgress& progress, int* sourceError)
+                    const ChunkProgress& progress, int* error)
 {
-    const auto unreadable = [sourceError](int error) {
-        if (sourceError)
-            *sourceError = error;
-        return FileCopy::SourceUnreadable;
+    const auto ended = [error](FileCopy result, int number) {
+        if (error)
+            *error = number;
+        return result;
     };
+    const auto unreadable = [&ended](int number) { return ended(FileCopy::SourceUnreadable, number); };
     // Non-blocking, so that a pipe put in place of the file cannot hold the copy for ever.
     const int openFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
     Descriptor in(::openat(sourceFolder, sourceName, openFlags));
@@ -159,25 +160,32 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
         out = ::openat(destinationFolder, destinationName, createFlags, mode);
     Descriptor destination(out);
     if (!destination.IsOpen())
-        return FileCopy::Failed;
+        return ended(FileCopy::Failed, errno);
 
     const MoveFailure failure = CopyContent(in.Get(), info.st_size, destination.Get(), progress);
-    const int readError = errno;
+    int moveError = errno;
     // The time the source was last changed, as a copy on Windows keeps it; the access time
     // is the copy's own.
     const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
-    const bool finished =
-        failure == MoveFailure::None && ::futimens(destination.Get(), times) == 0;
-    if (destination.Close() && finished)
+    bool finished = failure == MoveFailure::None;
+    if (finished && ::futimens(destination.Get(), times) != 0) {
+        finished = false;
+        moveError = errno;
+    }
+    // The last bytes may fail only on closing (a full disk over the network).
+    const bool closed = destination.Close();
+    if (closed && finished)
         return FileCopy::Copied;
+    if (finished)
+        moveError = errno;
     ::unlinkat(destinationFolder, destinationName, 0);
     switch (failure) {
     case MoveFailure::Stopped:
         return FileCopy::Stopped;
     case MoveFailure::Read:
-        return unreadable(readError);
+        return unreadable(moveError);
     default:
-        return FileCopy::Failed;
+        return ended(FileCopy::Failed, moveError);
     }
 }
 

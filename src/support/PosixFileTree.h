@@ -54,13 +54,13 @@ enum class FileCopy { Copied, SourceUnreadable, Failed, Stopped };
 // `destinationFolder` (descriptors, or AT_FDCWD with paths), replacing a file there; the copy
 // keeps the source's modification time, and a new file its permission bits (less the umask).
 // A link at the source is followed only with `followLink`; a link at the destination is
-// replaced, never written through. SourceUnreadable (errno in `sourceError`) when the source
-// cannot be opened or read or is no regular file; Failed when the destination cannot be
-// written; Stopped when `progress` said so. A copy that does not end Copied leaves no
-// destination file behind.
+// replaced, never written through. SourceUnreadable when the source cannot be opened or read
+// or is no regular file; Failed when the destination cannot be written; either with the
+// system's error number in `error`, when given. Stopped when `progress` said so. A copy that
+// does not end Copied leaves no destination file behind.
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     int destinationFolder, const char* destinationName,
-                    const ChunkProgress& progress, int* sourceError = nullptr);
+                    const ChunkProgress& progress, int* error = nullptr);
 
 // Called after every entry removed, with the number removed so far; false stops.
 using RemoveProgress = std::function<bool(quint64 removed)>;

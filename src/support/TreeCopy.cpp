@@ -1,5 +1,6 @@
 #include "support/TreeCopy.h"
 
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 
 #include <algorithm>
@@ -37,14 +38,29 @@ struct FileTask {
     QByteArray name;
     bool followLink = false;
     Folder to;
+    QByteArray relativePath;  // for telling where a failure was
 };
+
+// A file copy that failed: the source file when it could not be read, the package's file when
+// it could not be written.
+ErrorRecord CopyFailure(posix_tree::FileCopy result, const QString& source,
+                        const QString& destination, const QByteArray& relativePath, int error)
+{
+    TreeEntry file;
+    file.relativePath = relativePath;
+    if (result == posix_tree::FileCopy::SourceUnreadable)
+        return ErrnoRecord(QStringLiteral("cannot read"), TreeEntryPath(source, file), error);
+    return ErrnoRecord(QStringLiteral("cannot write"), TreeEntryPath(destination, file), error);
+}
 
 // The workers and their bounded queue. The walking thread queues files and, while it waits
 // for room or for the end, keeps reporting progress through `waiting`; the first failure or
 // a stop ends every worker after its current block.
 class CopyPool {
 public:
-    explicit CopyPool(int workers) : m_capacity(size_t(workers) * 8)
+    // `source` and `destination` only name the files of a failure.
+    CopyPool(int workers, const QString& source, const QString& destination)
+        : m_capacity(size_t(workers) * 8), m_source(source), m_destination(destination)
     {
         for (int i = 0; i < workers; ++i)
             m_threads.emplace_back([this] { Work(); });
@@ -81,6 +97,8 @@ public:
     void Stop() { m_stop = true; }
 
     bool Failed() const { return m_failed; }
+    // The first file that failed and why; read once the workers have ended (Finish).
+    const ErrorRecord& Failure() const { return m_failure; }
     bool Stopped() const { return m_stop; }
     quint64 Bytes() const { return m_bytes; }
     quint64 Files() const { return m_files; }
@@ -124,24 +142,30 @@ private:
             if (wasFull)
                 m_progressed.notify_one();
 
+            posix_tree::FileCopy result = posix_tree::FileCopy::Stopped;
+            int error = 0;
             if (!m_stop) {
                 quint64 counted = 0;
-                const posix_tree::FileCopy result = posix_tree::CopyFileAt(
+                result = posix_tree::CopyFileAt(
                     task.from->Fd(), task.name.constData(), task.followLink, task.to->Fd(),
                     task.name.constData(), [this, &counted](quint64 copied) {
                         m_bytes += copied - counted;
                         counted = copied;
                         return !m_stop;
-                    });
-                if (result == posix_tree::FileCopy::Copied) {
+                    },
+                    &error);
+                if (result == posix_tree::FileCopy::Copied)
                     ++m_files;
-                } else if (result != posix_tree::FileCopy::Stopped) {
-                    m_failed = true;
-                    m_stop = true;
-                }
             }
 
             lock.lock();
+            // Only the first failure is kept: the later ones are often its echo.
+            if (result != posix_tree::FileCopy::Copied && result != posix_tree::FileCopy::Stopped
+                && !m_failed) {
+                m_failure = CopyFailure(result, m_source, m_destination, task.relativePath, error);
+                m_failed = true;
+                m_stop = true;
+            }
             --m_running;
             if (m_running == 0 && (m_queue.empty() || m_stop))
                 m_progressed.notify_one();
@@ -149,6 +173,8 @@ private:
     }
 
     const size_t m_capacity;
+    const QString m_source;
+    const QString m_destination;
     std::mutex m_mutex;
     std::condition_variable m_workReady;   // workers wait here for a file
     std::condition_variable m_progressed;  // the walking thread waits here for room or the end
@@ -157,6 +183,7 @@ private:
     bool m_closing = false;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failed{false};
+    ErrorRecord m_failure;  // guarded by m_mutex
     std::atomic<quint64> m_bytes{0};
     std::atomic<quint64> m_files{0};
     std::vector<std::thread> m_threads;
@@ -165,26 +192,34 @@ private:
 
 class CopyVisitor : public ITreeVisitor {
 public:
-    explicit CopyVisitor(const TreeCopyRules& rules) : m_rules(rules) {}
+    CopyVisitor(const TreeCopyRules& rules, const QString& source, const QString& destination)
+        : m_rules(rules), m_source(source), m_destination(destination)
+    {
+    }
 
 #ifdef Q_OS_WIN
-    bool Start(const QString& destination)
+    bool Start()
     {
-        m_destinations.push_back(ToFsPath(destination));
+        m_destinations.push_back(ToFsPath(m_destination));
         return true;
     }
 #else
-    bool Start(const QString& destination)
+    bool Start()
     {
-        const int fd = ::open(ToFsPath(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        const int fd = ::open(ToFsPath(m_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            m_failure = ErrnoRecord(QStringLiteral("cannot open"), m_destination, errno);
             return false;
+        }
         m_destinations.push_back(std::make_shared<const FolderHandle>(fd));
         if (m_rules.workers > 1 && !m_rules.leaveOutUnreadable)
-            m_pool = std::make_unique<CopyPool>(m_rules.workers);
+            m_pool = std::make_unique<CopyPool>(m_rules.workers, m_source, m_destination);
         return true;
     }
 #endif
+
+    // The first failure of the copy; unset when it did not fail.
+    const ErrorRecord& Failure() const { return m_failure; }
 
     TreeCopyEnd Finish(WalkEnd walked, TreeCopyTotals* copied)
     {
@@ -193,6 +228,9 @@ public:
             if (m_end != TreeCopyEnd::Copied)
                 m_pool->Stop();
             m_pool->Finish([this] { return Report(); });
+            // A worker's failure may have come first; the walk's own is kept when both failed.
+            if (m_pool->Failed() && !m_failure.IsSet())
+                m_failure = m_pool->Failure();
             if (m_pool->Failed())
                 m_end = TreeCopyEnd::Failed;
             else if (m_pool->Stopped() && m_end == TreeCopyEnd::Copied)
@@ -222,14 +260,13 @@ public:
         if (m_rules.keep && !m_rules.keep(folder))
             return WalkStep::Skip;
         if (m_rules.listed && !m_rules.listed(folder))
-            return Fail();
+            return Fail(NotListed(folder));
         if (!Writing() || (m_rules.copyContent && !m_rules.copyContent(folder))) {
             m_destinations.push_back({});
             return WalkStep::Go;
         }
-        if (!MakeFolder(folder))
-            return Fail();
-        return WalkStep::Go;
+        const ErrorRecord notMade = MakeFolder(folder);
+        return notMade.IsSet() ? Fail(notMade) : WalkStep::Go;
     }
 
     WalkStep LeaveFolder(const TreeEntry&) override
@@ -244,7 +281,7 @@ public:
         if (m_rules.keep && !m_rules.keep(file))
             return WalkStep::Go;
         if (m_rules.listed && !m_rules.listed(file))
-            return Fail();
+            return Fail(NotListed(file));
         if (!Writing() || (m_rules.copyContent && !m_rules.copyContent(file))) {
             m_listedBytes += file.size;
             ++m_listedFiles;
@@ -257,7 +294,7 @@ public:
     {
         Top(entry);
         if (entry.reason == LeftOutReason::Unreadable && !m_rules.leaveOutUnreadable)
-            return Fail();
+            return Fail(Unreadable(entry, entry.error));
         if (m_rules.keep && !m_rules.keep(entry))
             return WalkStep::Go;
         if (m_rules.leftOut)
@@ -285,10 +322,23 @@ private:
         m_rules.topEntry(entry);
     }
 
-    WalkStep Fail()
+    WalkStep Fail(const ErrorRecord& failure)
     {
+        m_failure = failure;
         m_end = TreeCopyEnd::Failed;
         return WalkStep::Stop;
+    }
+
+    ErrorRecord Unreadable(const TreeEntry& entry, int error) const
+    {
+        return ErrnoRecord(QStringLiteral("cannot read"), TreeEntryPath(m_source, entry),
+                           error ? error : EIO);
+    }
+
+    ErrorRecord NotListed(const TreeEntry& entry) const
+    {
+        return ErrorRecord{QStringLiteral("cannot list"), TreeEntryPath(m_source, entry),
+                           QStringLiteral("the list of the package's entries could not be written")};
     }
 
     bool Report()
@@ -311,16 +361,21 @@ private:
     }
 
 #ifdef Q_OS_WIN
-    bool MakeFolder(const TreeEntry& folder)
+    // Makes the folder in the destination and enters it; an unset record when it was made.
+    ErrorRecord MakeFolder(const TreeEntry& folder)
     {
         const std::filesystem::path path = m_destinations.back() / folder.path.filename();
+        const QString where = TreeEntryPath(m_destination, folder);
         std::error_code error;
         std::filesystem::create_directory(path, error);
-        if (error || std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))
+        if (error)
+            return ErrorCodeRecord(QStringLiteral("cannot create"), where, error);
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))
             || !std::filesystem::is_directory(path, error))
-            return false;
+            return ErrorRecord{QStringLiteral("cannot create"), where,
+                               QStringLiteral("something else is in its place")};
         m_destinations.push_back(path);
-        return true;
+        return ErrorRecord();
     }
 
     WalkStep CopyFile(const TreeEntry& file)
@@ -334,7 +389,8 @@ private:
                                    std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
             if (!m_rules.leaveOutUnreadable)
-                return Fail();
+                return Fail(ErrorCodeRecord(QStringLiteral("cannot copy"),
+                                            TreeEntryPath(m_source, file), error));
             TreeEntry leftOut = file;
             leftOut.kind = TreeEntry::Kind::LeftOut;
             leftOut.error = error.value();
@@ -349,27 +405,38 @@ private:
 
     std::vector<std::filesystem::path> m_destinations;
 #else
-    bool MakeFolder(const TreeEntry& folder)
+    // Makes the folder in the destination and enters it; an unset record when it was made.
+    ErrorRecord MakeFolder(const TreeEntry& folder)
     {
         const int parent = m_destinations.back()->Fd();
         const char* name = folder.name.constData();
+        const auto failed = [this, &folder] {
+            return ErrnoRecord(QStringLiteral("cannot create"), TreeEntryPath(m_destination, folder), errno);
+        };
         // Not the source's permission bits: a read-only source folder must still be filled.
         if (::mkdirat(parent, name, 0777) != 0 && errno != EEXIST)
-            return false;
+            return failed();
         // A file or a link in the folder's place fails the copy: nothing is written through it.
         const int fd = posix_tree::OpenFolderAt(parent, name);
         if (fd < 0)
-            return false;
+            return failed();
         m_destinations.push_back(std::make_shared<const FolderHandle>(fd));
-        return true;
+        return ErrorRecord();
     }
 
     WalkStep CopyFile(const TreeEntry& file)
     {
         if (m_pool) {
-            if (!m_pool->Submit({file.folder, file.name, file.throughLink, m_destinations.back()},
-                                [this] { return Report(); }))
-                return m_pool->Failed() ? Fail() : Stopped();
+            if (!m_pool->Submit({file.folder, file.name, file.throughLink, m_destinations.back(),
+                                 file.relativePath},
+                                [this] { return Report(); })) {
+                // The pool's failure is taken when it finishes.
+                if (m_pool->Failed()) {
+                    m_end = TreeCopyEnd::Failed;
+                    return WalkStep::Stop;
+                }
+                return Stopped();
+            }
             return Reported();
         }
 
@@ -390,10 +457,10 @@ private:
         case posix_tree::FileCopy::Stopped:
             return Stopped();
         case posix_tree::FileCopy::Failed:
-            return Fail();
+            return Fail(CopyFailure(result, m_source, m_destination, file.relativePath, error));
         case posix_tree::FileCopy::SourceUnreadable: {
             if (!m_rules.leaveOutUnreadable)
-                return Fail();
+                return Fail(CopyFailure(result, m_source, m_destination, file.relativePath, error));
             m_bytes = before;
             TreeEntry leftOut = file;
             leftOut.kind = TreeEntry::Kind::LeftOut;
@@ -418,6 +485,9 @@ private:
 #endif
 
     const TreeCopyRules& m_rules;
+    const QString m_source;
+    const QString m_destination;
+    ErrorRecord m_failure;
     TreeCopyEnd m_end = TreeCopyEnd::Copied;
     quint64 m_bytes = 0;
     quint64 m_files = 0;
@@ -430,14 +500,18 @@ private:
 } // namespace
 
 TreeCopyEnd CopyTree(const QString& source, const QString& destination, const TreeCopyRules& rules,
-                     TreeCopyTotals* copied)
+                     TreeCopyTotals* copied, ErrorRecord* failure)
 {
-    CopyVisitor visitor(rules);
-    if (!visitor.Start(destination))
-        return TreeCopyEnd::Failed;
-    WalkOptions options;
-    options.destination = destination;
-    options.sortByName = rules.sortByName;
-    const WalkEnd walked = WalkTree(source, visitor, options);
-    return visitor.Finish(walked, copied);
+    CopyVisitor visitor(rules, source, destination);
+    TreeCopyEnd end = TreeCopyEnd::Failed;
+    if (visitor.Start()) {
+        WalkOptions options;
+        options.destination = destination;
+        options.sortByName = rules.sortByName;
+        const WalkEnd walked = WalkTree(source, visitor, options);
+        end = visitor.Finish(walked, copied);
+    }
+    if (failure && end == TreeCopyEnd::Failed)
+        *failure = visitor.Failure();
+    return end;
 }

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+struct ErrorRecord;
+
 struct TreeCopyRules {
     // Whether an entry (folder or file) goes into the copy; a folder left out here is not
     // entered. Unset: everything goes.
@@ -52,8 +54,12 @@ struct TreeCopyTotals {
 // exist; folders already there are merged into, files replaced). Failed at the first file
 // or folder that cannot be written (or read, see the rules); the rest is then not copied.
 // `copied`, when given, receives the files and bytes taken: copied, or only listed.
+// `failure`, when given, receives on Failed the first failure: the source's entry that
+// could not be read ("cannot read") or the destination's that could not be written
+// ("cannot write", "cannot create"), with the system's reason.
 TreeCopyEnd CopyTree(const QString& source, const QString& destination,
-                     const TreeCopyRules& rules, TreeCopyTotals* copied = nullptr);
+                     const TreeCopyRules& rules, TreeCopyTotals* copied = nullptr,
+                     ErrorRecord* failure = nullptr);
 
 // The number of workers for a copy that may use every core: two per core (making a file and
 // setting its time wait on the file system's locks and journal about as long as they

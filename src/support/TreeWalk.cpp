@@ -1,12 +1,12 @@
 #include "support/TreeWalk.h"
 
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -50,8 +50,7 @@ QString ReasonText(const TreeEntry& entry)
     case LeftOutReason::Unreadable:
         break;
     }
-    return QStringLiteral("cannot be read: ")
-           + QString::fromLocal8Bit(std::strerror(entry.error ? entry.error : EIO));
+    return QStringLiteral("cannot be read: ") + ErrnoText(entry.error ? entry.error : EIO);
 }
 
 } // namespace

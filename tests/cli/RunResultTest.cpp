@@ -2,6 +2,10 @@
 // that the window's remembered folders stay untouched unless asked for.
 #include "CliFixture.h"
 
+#include "cli/Reports.h"
+#include "common/ScriptedHost.h"
+#include "pack/FerroloDlg.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -48,6 +52,7 @@ TEST_F(RunResultTest, JsonResultOfARunWithErrorsHasTheCountsAndTheLog)
     EXPECT_EQ(result.value(QStringLiteral("path")).toString(), Out());
     EXPECT_EQ(result.value(QStringLiteral("log")).toString(), Out() + QStringLiteral("/PackLog.txt"));
     EXPECT_GE(result.value(QStringLiteral("seconds")).toDouble(), 0.0);
+    EXPECT_TRUE(result.value(QStringLiteral("leftBehind")).isNull());
     const QJsonObject counts = result.value(QStringLiteral("counts")).toObject();
     EXPECT_EQ(counts.value(QStringLiteral("sites")).toInt(), 2);
     EXPECT_EQ(counts.value(QStringLiteral("files")).toInt(), 32);
@@ -70,6 +75,23 @@ TEST_F(RunResultTest, ArchiveThatCannotBeWrittenGivesStatus3AndNoPath)
     const QJsonObject result = OutputJson();
     EXPECT_EQ(result.value(QStringLiteral("outcome")).toString(), QStringLiteral("nothing_made"));
     EXPECT_TRUE(result.value(QStringLiteral("path")).isNull());
+    // The pack log says why: the archive folder could not be made.
+    const QString log = QString::fromLatin1(m_tree.ReadFile(QStringLiteral("out/PackLog.txt")));
+    const QString archive = QDir::toNativeSeparators(Out() + QStringLiteral("/Archive/Plant.zpk"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: failed to save ") + archive + QStringLiteral(": cannot create ")
+                             + QDir::toNativeSeparators(Out() + QStringLiteral("/Archive: "))))
+        << log.toStdString();
+}
+
+TEST(RunResultJson, NamesThePackageFolderTheCleanUpLeftBehind)
+{
+    ScriptedHost host;
+    CFerroloDlg run(host);
+    run.m_runOutcome = RunOutcome::Cancelled;
+    run.m_leftBehind = ErrorRecord{QStringLiteral("cannot delete"), QStringLiteral("/data/out"),
+                                   QStringLiteral("3 entries in it could not be deleted")};
+    EXPECT_EQ(RunResultJson(run, false, 0).value(QStringLiteral("leftBehind")).toString(),
+              QStringLiteral("cannot delete /data/out: 3 entries in it could not be deleted"));
 }
 
 TEST_F(RunResultTest, RefusedRunPrintsNothingOnStandardOutput)

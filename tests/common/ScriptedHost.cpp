@@ -47,6 +47,8 @@ void ScriptedHost::SetProgressPosition(int newPosition)
 void ScriptedHost::ReportWork(const WorkProgress& work)
 {
     works.append(work);
+    if (onWork)
+        onWork(work);
 }
 
 bool ScriptedHost::StopRequested() const

@@ -64,6 +64,8 @@ public:
     int position = 0;
     QList<int> positions;  // every position set, in order
     QList<WorkProgress> works;
+    // Runs at each report of work, after it is recorded, if set.
+    std::function<void(const WorkProgress&)> onWork;
     int stopAfterReports = -1;
 
     QStringList browseResults;

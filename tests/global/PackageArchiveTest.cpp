@@ -349,8 +349,14 @@ TEST_F(PackageArchiveTest, FailureIsLoggedAsAnErrorAndLeavesNoHalfArchive)
     EXPECT_FALSE(dialog.CreatePackageArchive());
     EXPECT_EQ(ArchiveFolderEntries(), QStringList{QStringLiteral("Plant.zpk")});
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Archive/Plant.zpk/keep.txt")), QByteArray("kept"));
-    EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Error: failed to save ")
-                                           + tree.Path(QStringLiteral("out/Archive/Plant.zpk"))});
+    // The finished archive could not take its name: the reason follows the line.
+    const QString archive = tree.Path(QStringLiteral("out/Archive/Plant.zpk"));
+    ASSERT_EQ(dialog.m_log.Lines().size(), 1);
+    const QString line = dialog.m_log.Lines().first();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Error: failed to save ") + archive
+                                + QStringLiteral(": cannot rename ") + archive + QStringLiteral(".part-")))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(": Is a directory"))) << line.toStdString();
     EXPECT_EQ(dialog.m_log.ErrorCount(), 1);
 }
 
@@ -390,7 +396,13 @@ TEST_P(PackageArchiveFullDiskTest, LogsTheFailureAndLeavesNoArchive)
     const int result = RunWithFileSizeLimit(std::uint64_t(fullSize - GetParam().bytesShort), [&] {
         if (dialog.CreatePackageArchive())
             return 11;
-        if (dialog.m_log.Lines() != QStringList{QStringLiteral("Error: failed to save ") + archive})
+        // The line names the archive, then the file the writer could not write and why.
+        const QStringList lines = dialog.m_log.Lines();
+        if (lines.size() != 1
+            || !lines.first().startsWith(QStringLiteral("Error: failed to save ") + archive
+                                         + QStringLiteral(": cannot write ") + archive
+                                         + QStringLiteral(".part-"))
+            || !lines.first().endsWith(QStringLiteral(": File too large")))
             return 12;
         return ArchiveFolderEntries().isEmpty() ? 0 : 13;
     });

@@ -338,7 +338,8 @@ TEST_F(ZipWriterTest, NeverReplacesAnExistingFile)
     tree.WriteFile(QStringLiteral("a.zpk"), "someone else's file");
     CZipWriter writer;
     EXPECT_FALSE(writer.Open(ArchivePath()));
-    EXPECT_FALSE(writer.ErrorText().isEmpty());
+    EXPECT_TRUE(writer.ErrorText().startsWith(QStringLiteral("cannot create ") + ArchivePath() + QStringLiteral(": ")))
+        << writer.ErrorText().toStdString();
     EXPECT_FALSE(writer.AddFolder(Info("Plant")));
     EXPECT_FALSE(writer.Finish());
     EXPECT_EQ(tree.ReadFile(QStringLiteral("a.zpk")), QByteArray("someone else's file"));
@@ -393,7 +394,8 @@ TEST_P(ZipWriterSizeTest, ContentThatIsNotItsStatedSizeFailsTheArchive)
     const ZipEntryInfo info = Info("a.txt", static_cast<quint64>(row.statedSize));
     EXPECT_FALSE(row.inMemory ? writer.AddFile(info, bytes, ZipCompression::DeflateWhenSmaller)
                               : writer.AddFile(info, content, ZipCompression::DeflateWhenSmaller));
-    EXPECT_TRUE(writer.ErrorText().contains(QStringLiteral("changed"))) << writer.ErrorText().toStdString();
+    // The writer's own words, naming the entry.
+    EXPECT_EQ(writer.ErrorText(), QStringLiteral("a.txt: changed while it was read"));
     EXPECT_FALSE(writer.Stopped());
     EXPECT_FALSE(tree.Exists(QStringLiteral("a.zpk")));
 }
@@ -440,12 +442,14 @@ TEST_P(ZipWriterFullDiskTest, LeavesNoArchiveAndReportsTheFailure)
         QString childError;
         if (WriteArchive(ArchivePath(), &childError))
             return 11;
-        if (childError.isEmpty())
+        // The archive's file and the system's reason for the write that failed.
+        if (!childError.startsWith(QStringLiteral("cannot write ") + ArchivePath() + QStringLiteral(": "))
+            || !childError.endsWith(QStringLiteral("File too large")))
             return 12;
         return QFileInfo::exists(ArchivePath()) ? 13 : 0;
     });
-    // -1: no limit could be set; 11: reported success; 12: no error text; 13: the partial file
-    // stayed.
+    // -1: no limit could be set; 11: reported success; 12: the error text does not say what
+    // failed and why; 13: the partial file stayed.
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(tree.Exists(QStringLiteral("a.zpk")));
 }

@@ -282,7 +282,11 @@ TEST_F(PackTest, PackageFolderThatCannotBeCreatedIsReported)
     dlg.m_strPackageFolder = QStringLiteral("/sys/ferrolo-package");
 
     EXPECT_FALSE(dlg.CheckInputs());
-    EXPECT_EQ(Texts(), QStringList{Text(IDS_CREATE_PACKAGE_FAILED)});
+    // The system's reason follows on a line of its own.
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_TRUE(Texts().first().startsWith(Text(IDS_CREATE_PACKAGE_FAILED)
+                                           + QStringLiteral("\n/sys/ferrolo-package: ")))
+        << Texts().first().toStdString();
 }
 
 struct StakesCase {

@@ -169,7 +169,10 @@ TEST_F(PackLogTest, LogThatCannotBeWrittenIsTheOnlyMessage)
     dlg.WritePackLog();
 
     ASSERT_EQ(host.messages.size(), 1);
-    EXPECT_EQ(host.messages[0].text, QStringLiteral("Failed to generate log file!"));
+    // The message's own text first, then the log's path and the system's reason.
+    EXPECT_EQ(host.messages[0].text, QStringLiteral("Failed to generate log file!\nCannot write ")
+                                         + tree.Path(QStringLiteral("missing/PackLog.txt"))
+                                         + QStringLiteral(": No such file or directory"));
     EXPECT_EQ(host.messages[0].caption, QStringLiteral("QOR"));
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
     EXPECT_FALSE(tree.Exists(QStringLiteral("missing")));

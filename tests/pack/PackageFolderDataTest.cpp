@@ -158,7 +158,10 @@ TEST_F(PackageFolderDataTest, FailedCopyIsReported)
     tree.MakeFolder(QStringLiteral("out/Unit1/Vantora.xml"));  // a folder where a file must go
 
     EXPECT_FALSE(dlg.CreatePackageFolderData());
-    EXPECT_EQ(Texts(), QStringList{Text(IDS_COPY_DATA_FAILED)});
+    // The package's file that could not be written, and why, below the message.
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_COPY_DATA_FAILED) + QStringLiteral("\nCannot write ")
+                                   + tree.Path(QStringLiteral("out/Unit1/Vantora.xml"))
+                                   + QStringLiteral(": Is a directory")});
     EXPECT_EQ(host.messages[0].caption, kCaptionError);
 }
 

@@ -73,7 +73,9 @@ TEST_F(PackingRunTest, FailedCopyIsReportedAndThePackageFolderRemoved)
 
     dlg.OnPrepare();
 
-    EXPECT_EQ(Texts(), QStringList{Text(IDS_COPY_DATA_FAILED)});
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_COPY_DATA_FAILED) + QStringLiteral("\nCannot write ")
+                                   + tree.Path(QStringLiteral("out/readme.txt"))
+                                   + QStringLiteral(": Is a directory")});
     EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Stopped);
     EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
     EXPECT_TRUE(tree.Exists(QStringLiteral("src/readme.txt")));

@@ -1,0 +1,50 @@
+#include "support/ErrorRecord.h"
+
+#include "support/FileSystem.h"
+
+#include <system_error>
+
+QString ErrorRecord::Text() const
+{
+    if (!IsSet())
+        return QString();
+    QString text = what;
+    if (!path.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + DisplayPath(path);
+    return text.isEmpty() ? reason : text + QStringLiteral(": ") + reason;
+}
+
+QString ErrnoText(int error)
+{
+    // The generic category's message is strerror's text without its thread-safety trouble.
+    const std::string text = std::generic_category().message(error);
+    if (text.empty())
+        return QStringLiteral("error %1").arg(error);
+    return QString::fromLocal8Bit(text.data(), int(text.size()));
+}
+
+ErrorRecord ErrnoRecord(const QString& what, const QString& path, int error)
+{
+    return ErrorRecord{what, path, ErrnoText(error)};
+}
+
+ErrorRecord ErrorCodeRecord(const QString& what, const QString& path, const std::error_code& error)
+{
+    const std::string text = error.message();
+    return ErrorRecord{what, path, QString::fromLocal8Bit(text.data(), int(text.size()))};
+}
+
+QString WithReason(const QString& text, const ErrorRecord& failure)
+{
+    return failure.IsSet() ? text + QStringLiteral(": ") + failure.Text() : text;
+}
+
+QString WithReasonBelow(const QString& text, const ErrorRecord& failure)
+{
+    if (!failure.IsSet())
+        return text;
+    // A line of its own starts as a sentence does.
+    QString line = failure.Text();
+    line[0] = line[0].toUpper();
+    return text + QLatin1Char('\n') + line;
+}
