@@ -136,29 +136,31 @@ QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
              "rotation_angle =\"0.000\" rotation_angle_unit=\"deg\"/>";
 }
 
-bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved)
+bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,
+                              const CStopToken& stop)
 {
     unsaved.clear();
     if (!FolderHasEntry(sourceFolder, kLocationFile))
-        return WriteScanWorldLocations(sourceFolder, log, unsaved);
+        return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     // A file cut short (by a crash or a full disk) registers nothing, whatever lines it
     // still holds: it is written anew.
     const QString locationPath = JoinPath(sourceFolder, kLocationFile);
     CXmlDocumentWrapper existing;
     if (!existing.IsValid() || !existing.LoadFile(locationPath)) {
         log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + locationPath);
-        return WriteScanWorldLocations(sourceFolder, log, unsaved);
+        return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     }
     QList<QByteArray> lines;
     if (!ReadTextLines(locationPath, lines))
-        return WriteScanWorldLocations(sourceFolder, log, unsaved);
+        return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     bool hasLocationEntry = false;
     for (const QByteArray& line : lines)
         hasLocationEntry = hasLocationEntry || IsLocationEntry(line);
-    return hasLocationEntry ? true : WriteScanWorldLocations(sourceFolder, log, unsaved);
+    return hasLocationEntry ? true : WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
 }
 
-bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved)
+bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,
+                             const CStopToken& stop)
 {
     QStringList subFolders;
     ListSubFolders(sourceFolder, subFolders);
@@ -168,6 +170,9 @@ bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteAr
     QByteArray output = "<?xml version=\"1.0\"?>\r\n<Registration>\r\n";
     bool complete = true;
     for (const QString& subFolder : subFolders) {
+        // A stopped run leaves the source as it was.
+        if (stop.Requested())
+            return false;
         if (!FolderHasEntry(subFolder, kSiteDocument)
             || !FolderHasEntry(subFolder, QStringLiteral("Vantora.xml")))
             continue;

@@ -103,8 +103,7 @@ void CFerroloDlg::ShowError(const QString& text)
     MessageBox(text, kCaptionError, MessageIcon::Error);
 }
 
-bool CFerroloDlg::ReportWork(const WorkProgress& work)
+void CFerroloDlg::ReportWork(const WorkProgress& work)
 {
     m_host.ReportWork(work);
-    return !StopRequested();
 }

@@ -268,8 +268,8 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
 {
     // Emptying a large earlier package takes a while: it reports by entries and can be
     // stopped, and a stopped emptying is no failure to tell about.
-    const WorkCallback emptying = [this, entries](quint64 done) {
-        return ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, entries, false});
+    const ProgressReport emptying = [this, entries](quint64 done) {
+        ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, entries, false});
     };
     const auto failed = [this] {
         if (!StopRequested())
@@ -279,8 +279,8 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
     // The folder itself stays, so the run's lock on it stays valid. A link in the place of the
     // folder is not looked through: only the link goes, and a real folder takes its place.
     if (!QFileInfo(m_strPackageFolder).isSymLink())
-        return EmptyFolder(m_strPackageFolder, emptying) || failed();
-    if (!DeleteFolderTree(m_strPackageFolder, emptying))
+        return EmptyFolder(m_strPackageFolder, m_stop, emptying) || failed();
+    if (!DeleteFolderTree(m_strPackageFolder, m_stop, emptying))
         return failed();
     // Give the file system a moment to let go of the removed entry before the folder is made.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -297,19 +297,19 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
 void CFerroloDlg::DeletePreparedFolder()
 {
     // Reported by entries, and never stopped: this delete is what a stop asks for.
-    const WorkCallback deleting = [this](quint64 done) {
+    const ProgressReport deleting = [this](quint64 done) {
         ReportWork({WorkPhase::Deleting, QString(), done, 0, false});
-        return true;
     };
+    const CStopToken& unstoppable = CStopToken::Never();
     if (!m_bGlobal) {
-        DeletePath(m_strPackageFolder, deleting);
+        DeletePath(m_strPackageFolder, unstoppable, deleting);
         return;
     }
     // Only this run's own staging folder goes; the Package folder above it goes too when
     // nothing else is left in it.
     const QString staging =
         m_strPreparedFolder.isEmpty() ? m_strPackageFolder : m_strPreparedFolder;
-    DeleteFolderTree(staging, deleting);
+    DeleteFolderTree(staging, unstoppable, deleting);
     const QString location = m_strPackageLocation;
     const QString packageRoot = JoinPath(location, QStringLiteral("Package"));
     if (!location.isEmpty() && packageRoot != staging)

@@ -62,7 +62,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     // much is known only at its end.
     const quint64 total = m_bGlobal ? 0 : m_nCopiedByteCount;
     rules.progress = [this, total](quint64 bytes) {
-        return ReportWork({WorkPhase::Copying, QString(), bytes, total, true});
+        ReportWork({WorkPhase::Copying, QString(), bytes, total, true});
     };
     if (m_bGlobal) {
         rules.keep = [&sourceFolder](const TreeEntry& entry) {
@@ -84,7 +84,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         rules.workers = CopyWorkerCount();
     }
     TreeCopyTotals copied;
-    if (CopyTree(sourceFolder, destinationFolder, rules, &copied) != TreeCopyEnd::Copied)
+    if (CopyTree(sourceFolder, destinationFolder, rules, m_stop, &copied) != TreeCopyEnd::Copied)
         return false;
     // A Global copy takes less than the data set: what it took (copied or listed for the
     // archive) is what the run reports.

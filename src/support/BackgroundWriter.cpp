@@ -1,11 +1,18 @@
 #include "support/BackgroundWriter.h"
 
+#include "support/WorkerThread.h"
+
 #include <QFile>
 
-CBackgroundWriter::CBackgroundWriter(QFile& file) : m_file(file), m_thread([this] { Run(); }) {}
+CBackgroundWriter::CBackgroundWriter(QFile& file)
+    : m_file(file), m_thread(StartWorkerThread([this] { Run(); }))
+{
+}
 
 CBackgroundWriter::~CBackgroundWriter()
 {
+    if (!m_thread.joinable())
+        return;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return !m_busy; });
@@ -21,6 +28,13 @@ bool CBackgroundWriter::Write(std::string& block)
     m_changed.wait(lock, [this] { return !m_busy; });
     if (!m_error.isEmpty())
         return false;
+    if (!m_thread.joinable()) {
+        // No thread could be started: the block is written here and now.
+        if (WriteOut(block))
+            return true;
+        m_error = m_file.errorString();
+        return false;
+    }
     m_block.swap(block);
     m_busy = true;
     lock.unlock();
@@ -49,12 +63,17 @@ void CBackgroundWriter::Run()
         if (!m_busy)
             return;
         lock.unlock();
-        const qint64 length = static_cast<qint64>(m_block.size());
-        const bool written = m_file.write(m_block.data(), length) == length;
+        const bool written = WriteOut(m_block);
         lock.lock();
         if (!written)
             m_error = m_file.errorString();
         m_busy = false;
         m_changed.notify_all();
     }
+}
+
+bool CBackgroundWriter::WriteOut(const std::string& block)
+{
+    const qint64 length = static_cast<qint64>(block.size());
+    return m_file.write(block.data(), length) == length;
 }
