@@ -123,6 +123,30 @@ TEST_F(RunStopTest, StopWhileTheArchiveIsWrittenEndsTheRunAtOnce)
     ExpectNothingLeft();
 }
 
+TEST_F(RunStopTest, GlobalStepsAskedToStopWriteNothingAndLogNothing)
+{
+    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strPackageFolder = tree.MakeFolder(QStringLiteral("pkg"));
+    tree.WriteSite(QStringLiteral("pkg/Unit1"), QStringLiteral("guid-Unit1"));
+    tree.WriteFile(QStringLiteral("pkg/SiteMap.htm"),
+                   "<img src=\"SiteMap.png\">\n<area href=\"Unit1/index.htm\" coords=\"1,2,3\">\n");
+    const QByteArray geoTags = "<GeoTags><GeoTag><Link>" + tree.WriteFile(QStringLiteral("doc.pdf"), "pdf").toUtf8()
+                               + "</Link></GeoTag></GeoTags>";
+    tree.WriteFile(QStringLiteral("pkg/GeoTags.xml"), geoTags);
+    host.stopNow = true;
+
+    EXPECT_FALSE(dlg.WriteSitesInfo());
+    EXPECT_FALSE(dlg.RewriteGeoTagLinks());
+    EXPECT_FALSE(dlg.WriteScanWorldLocations());
+
+    EXPECT_FALSE(tree.Exists(QStringLiteral("pkg/SitesInfo.xml")));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("pkg/GeoTags.xml")), geoTags);
+    // The source is left as it was, and nothing waits to go into the package instead.
+    EXPECT_FALSE(tree.Exists(QStringLiteral("src/SWLocation.xml")));
+    EXPECT_TRUE(dlg.m_unsavedScanWorldLocations.isEmpty());
+    EXPECT_EQ(dlg.m_log.Lines(), QStringList());
+}
+
 struct NoThreadRow {
     const char* name;
     bool global;

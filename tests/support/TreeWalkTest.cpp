@@ -4,6 +4,7 @@
 #include "support/FileSystem.h"
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
+#include "support/WorkerThread.h"
 
 #include "common/FileLinks.h"
 #include "common/TempTree.h"
@@ -345,6 +346,21 @@ TEST_P(CopyTreeTest, StopsWhenAskedAndSaysSo)
     int files = 0;
     MeasureFolder(tree.Path(QStringLiteral("dst")), true, false, &size, nullptr, &files);
     EXPECT_LT(files, 100);
+}
+
+TEST_P(CopyTreeTest, WorkersThatCannotStartLeaveTheCopyToTheWalkingThread)
+{
+    MakeFiles(50);
+    tree.MakeFolder(QStringLiteral("dst"));
+    TreeCopyRules rules;
+    rules.workers = GetParam();
+    const CFailingThreadStarts noThreads;
+    TreeCopyTotals copied;
+    ASSERT_EQ(CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules,
+                       CStopToken::Never(), &copied),
+              TreeCopyEnd::Copied);
+    EXPECT_EQ(copied.files, 50u);
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/f3/n10.bin")), tree.ReadFile(QStringLiteral("src/f3/n10.bin")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CopyTreeTest, ::testing::Values(1, 4),
