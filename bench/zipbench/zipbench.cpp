@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     const bool written = std::strcmp(argv[1], "ferrolo") == 0
-                             ? WriteFolderArchive(folder, archive, CZipWriter::Progress())
+                             ? WriteFolderArchive(folder, archive, CStopToken::Never(), ProgressReport())
                              : WriteWithQuaZip(folder, archive);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     if (!written) {

@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "support/Messages.h"
+#include "support/WorkerThread.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -527,7 +528,13 @@ void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
     m_worker = QThread::create([this, command] { (m_dlg.*command)(); });
     connect(m_worker, &QThread::finished, this, &CFerroloWindow::EndRun);
     m_refreshTimer.start();
-    m_worker->start();
+    if (!StartWorkerThread(*m_worker)) {
+        // Nothing of the run has happened: the window is ready again and says why.
+        EndRun();
+        ShowMessage(tr("The run could not start: the system has no thread left for it. Close "
+                       "some programs and try again."),
+                    kCaptionError, MessageIcon::Error, MessageButtons::Ok);
+    }
 }
 
 void CFerroloWindow::EndRun()

@@ -3,6 +3,8 @@
 #include "cli/StopSignals.h"
 #include "support/Messages.h"
 
+#include <QFileDevice>
+
 namespace {
 
 // The line is drawn at most this often for work reports, which may come per file.
@@ -52,6 +54,12 @@ MessageAnswer ConsoleHost::ShowMessage(const QString& text, const QString& capti
         return MessageAnswer::No;
     }
     m_errors << " [y/n] " << Qt::flush;
+    // Ctrl-C while the question waits answers it at once, without waiting for Enter.
+    const auto* terminal = qobject_cast<const QFileDevice*>(m_input.device());
+    if (terminal && !WaitForInputOrStop(terminal->handle())) {
+        m_errors << Qt::endl;
+        return MessageAnswer::No;
+    }
     const QString reply = m_input.readLine().trimmed().toLower();
     // Ctrl-C while the question waited means No, whatever was typed.
     if (StopRequested())

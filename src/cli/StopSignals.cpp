@@ -5,6 +5,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -26,11 +31,36 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 
 #else
 
+// The handler writes a byte here so that a wait for the terminal wakes at once, whichever
+// thread the signal reached; -1 when the pipe could not be made.
+int g_wakeRead = -1;
+int g_wakeWrite = -1;
+
 void OnStopSignal(int signal)
 {
     // The first signal names the stop; one of the other kind later changes nothing.
     int none = 0;
     g_stopSignal.compare_exchange_strong(none, signal);
+    if (g_wakeWrite >= 0) {
+        const int savedErrno = errno;
+        const char byte = 1;
+        // A full pipe already wakes the wait.
+        [[maybe_unused]] const ssize_t written = ::write(g_wakeWrite, &byte, 1);
+        errno = savedErrno;
+    }
+}
+
+void MakeWakePipe()
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return;
+    for (const int end : ends) {
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+    }
+    g_wakeRead = ends[0];
+    g_wakeWrite = ends[1];
 }
 
 #endif
@@ -42,11 +72,13 @@ void InstallStopSignalHandlers()
 #ifdef _WIN32
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 #else
+    if (g_wakeRead < 0)
+        MakeWakePipe();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    // The handler runs once; the next signal of its kind takes its default action again. No
-    // SA_RESTART: a question waiting on the terminal returns at once and is answered No.
+    // The handler runs once; the next signal of its kind takes its default action again. A
+    // question on the terminal hears the signal through the wake pipe (WaitForInputOrStop).
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -56,4 +88,24 @@ void InstallStopSignalHandlers()
 int StopSignalReceived()
 {
     return g_stopSignal.load();
+}
+
+bool WaitForInputOrStop(int input)
+{
+#ifdef _WIN32
+    (void)input;
+    return true;
+#else
+    // Without the pipe the flag is looked at a few times a second.
+    constexpr int kFlagCheckMs = 200;
+    while (StopSignalReceived() == 0) {
+        struct pollfd waits[2] = {{input, POLLIN, 0}, {g_wakeRead, POLLIN, 0}};
+        const int ready = ::poll(waits, g_wakeRead >= 0 ? 2 : 1, kFlagCheckMs);
+        if (ready < 0 && errno != EINTR)
+            return true;  // the read itself will tell what is wrong with the input
+        if (ready > 0 && waits[0].revents != 0)
+            return StopSignalReceived() == 0;
+    }
+    return false;
+#endif
 }

@@ -9,3 +9,8 @@ void InstallStopSignalHandlers();
 
 // The signal that asked the run to stop (SIGINT or SIGTERM), or 0 when none did.
 int StopSignalReceived();
+
+// Waits until the descriptor `input` has something to read (a line typed on a terminal, or its
+// end) or a stop signal arrives, whichever comes first: true when it can be read, false once a
+// stop was asked. On Windows, where a console read itself ends on Ctrl-C, true at once.
+bool WaitForInputOrStop(int input);

@@ -6,6 +6,7 @@
 
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/WorkerThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,7 +240,8 @@ public:
     {
         if (!m_sources.entries->Rewind() || !OpenRoots())
             return false;
-        m_thread = std::thread([this] { Run(); });
+        // Without a thread of its own the reader reads each entry when it is asked for.
+        m_thread = StartWorkerThread([this] { Run(); });
         return true;
     }
 
@@ -247,6 +249,8 @@ public:
     // (Failed() then).
     bool Next(PreparedEntry& entry)
     {
+        if (!m_thread.joinable())
+            return ReadNext(entry);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
         if (m_queue.empty())
@@ -278,6 +282,20 @@ public:
     }
 
 private:
+    // Reads and prepares the next entry on the calling thread.
+    bool ReadNext(PreparedEntry& entry)
+    {
+        entry = PreparedEntry();
+        CPackageEntryList& list = *m_sources.entries;
+        if (list.Next(entry.listed)) {
+            Prepare(entry);
+            return true;
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_failed = list.ReadFailed();
+        return false;
+    }
+
     void Run()
     {
         CPackageEntryList& list = *m_sources.entries;
@@ -592,8 +610,8 @@ bool IsStoredEntry(const QByteArray& name)
                        [&suffix](const char* stored) { return suffix == stored; });
 }
 
-bool WriteFolderArchive(const QString& folder, const QString& zipPath,
-                        const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut,
+bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CStopToken& stop,
+                        const ProgressReport& progress, const ArchiveLeftOut& leftOut,
                         const PackageSources& sources, ErrorRecord* failure)
 {
     CZipWriter writer;
@@ -604,7 +622,7 @@ bool WriteFolderArchive(const QString& folder, const QString& zipPath,
             *failure = writer.Error().IsSet() ? writer.Error() : readFailure;
         return false;
     };
-    if (!writer.Open(zipPath, progress))
+    if (!writer.Open(zipPath, stop, progress))
         return failed();
     // On failure the writer, going out of scope, removes the partial file.
     if (sources.entries && sources.packageFolder == folder) {
@@ -631,8 +649,8 @@ bool WriteFolderArchive(const QString& folder, const QString& zipPath,
 }
 
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
-                         const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut,
-                         ErrorRecord* failure)
+                         const CStopToken& stop, const ProgressReport& progress,
+                         const ArchiveLeftOut& leftOut, ErrorRecord* failure)
 {
     const auto failed = [failure](const ErrorRecord& why) {
         if (failure)
@@ -653,7 +671,8 @@ bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& s
         QFile::remove(archiveFolder.filePath(stale));
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    if (!WriteFolderArchive(plan.compressedFolder, partPath, progress, leftOut, sources, failure))
+    if (!WriteFolderArchive(plan.compressedFolder, partPath, stop, progress, leftOut, sources,
+                            failure))
         return false;
     std::filesystem::rename(ToFsPath(partPath), ToFsPath(plan.archivePath), error);
     if (error) {

@@ -52,13 +52,13 @@ struct PackageSources {
 // folder otherwise, followed by what the run added to the package folder; the rest is in name
 // order.
 // .jpg, .png and .dat files are stored, the rest deflated unless its first block does not
-// shrink. `progress` is called per block archived (CZipWriter) and stops the writing when it
-// returns false. False when `folder` could not be read, the zip file not written, or the
-// writing was stopped; the zip file is then removed, and `failure` (when given) says why. An
-// existing file at `zipPath` is never replaced.
+// shrink. `progress` hears the bytes archived per block, and `stop` is asked per entry and
+// per block (CZipWriter). False when `folder` could not be read, the zip file not written, or
+// the writing was stopped; the zip file is then removed, and `failure` (when given) says why.
+// An existing file at `zipPath` is never replaced.
 using ArchiveLeftOut = std::function<void(const QString& path, const TreeEntry& entry)>;
-bool WriteFolderArchive(const QString& folder, const QString& zipPath,
-                        const CZipWriter::Progress& progress,
+bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CStopToken& stop,
+                        const ProgressReport& progress,
                         const ArchiveLeftOut& leftOut = ArchiveLeftOut(),
                         const PackageSources& sources = PackageSources(),
                         ErrorRecord* failure = nullptr);
@@ -67,8 +67,8 @@ bool WriteFolderArchive(const QString& folder, const QString& zipPath,
 // content from `sources`. The archive is written under a temporary name beside its final one
 // and then moved over it, so an archive of an earlier run is replaced only by a complete one;
 // an unfinished archive that a killed run left there is removed first. False when the
-// compressed folder is missing or the archive could not be written; `failure` (when given)
-// then says why.
+// compressed folder is missing, the archive could not be written, or `stop` said stop;
+// `failure` (when given) then says why.
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
-                         const CZipWriter::Progress& progress, const ArchiveLeftOut& leftOut,
-                         ErrorRecord* failure = nullptr);
+                         const CStopToken& stop, const ProgressReport& progress,
+                         const ArchiveLeftOut& leftOut, ErrorRecord* failure = nullptr);

@@ -136,35 +136,40 @@ QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
              "rotation_angle =\"0.000\" rotation_angle_unit=\"deg\"/>";
 }
 
-bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved)
+bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,
+                              const CStopToken& stop)
 {
     unsaved.clear();
     if (!FolderHasEntry(sourceFolder, kLocationFile))
-        return WriteScanWorldLocations(sourceFolder, log, unsaved);
+        return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     // A file cut short (by a crash or a full disk) registers nothing, whatever lines it
     // still holds: it is written anew.
     const QString locationPath = JoinPath(sourceFolder, kLocationFile);
     CXmlDocumentWrapper existing;
     if (!existing.IsValid() || !existing.LoadFile(locationPath)) {
         log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + locationPath);
-        return WriteScanWorldLocations(sourceFolder, log, unsaved);
+        return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     }
     QList<QByteArray> lines;
     if (!ReadTextLines(locationPath, lines))
-        return WriteScanWorldLocations(sourceFolder, log, unsaved);
+        return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     bool hasLocationEntry = false;
     for (const QByteArray& line : lines)
         hasLocationEntry = hasLocationEntry || IsLocationEntry(line);
-    return hasLocationEntry ? true : WriteScanWorldLocations(sourceFolder, log, unsaved);
+    return hasLocationEntry ? true : WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
 }
 
-bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArray& output)
+bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArray& output,
+                           const CStopToken& stop)
 {
     QStringList subFolders;
     ListSubFolders(sourceFolder, subFolders);
 
     output = "<?xml version=\"1.0\"?>\r\n<Registration>\r\n";
     for (const QString& subFolder : subFolders) {
+        // A stopped run leaves the source as it was.
+        if (stop.Requested())
+            return false;
         if (!FolderHasEntry(subFolder, kSiteDocument)
             || !FolderHasEntry(subFolder, QStringLiteral("Vantora.xml")))
             continue;
@@ -186,12 +191,16 @@ bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArra
     return true;
 }
 
-bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved)
+bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,
+                             const CStopToken& stop)
 {
     // The file is built whole and then written beside the old one, which it replaces: a
     // write that breaks off never leaves a cut-off file in the source.
     QByteArray output;
-    const bool complete = ScanWorldRegistration(sourceFolder, log, output);
+    const bool complete = ScanWorldRegistration(sourceFolder, log, output, stop);
+    // A stopped run leaves the source as it was.
+    if (stop.Requested())
+        return false;
     const QString outputPath = JoinPath(sourceFolder, kLocationFile);
     if (!WriteFileReplacing(outputPath, output)) {
         // A source that cannot be written still gets its registration into the package.

@@ -27,19 +27,24 @@ QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
                          const QByteArray& translation);
 
 class CPackLog;
+class CStopToken;
 class CXmlNodeWrapper;
 
 // Makes sure the source folder holds an SWLocation.xml with location entries: a well-formed
 // file that has them is left as it is, otherwise it is written anew from the sites'
 // CubeMapMeta.xml. What the source folder could not take is left in `unsaved` (empty when it
-// took it). False when the file was not written whole.
-bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved);
+// took it). False when the file was not written whole. When `stop` says stop (asked per site)
+// nothing is written and nothing is left in `unsaved`: false.
+bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,
+                              const CStopToken& stop);
 // The registration of the source folder's sites in `output`, as SWLocation.xml holds it. False
 // (with a warning line, and `output` cut off after the last whole entry) when a site's
-// document cannot be read or lacks its coordinates.
-bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArray& output);
+// document cannot be read or lacks its coordinates, or `stop` said stop.
+bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArray& output,
+                           const CStopToken& stop);
 // Writes SWLocation.xml anew into the source folder (see UpdateScanWorldLocations).
-bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved);
+bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,
+                             const CStopToken& stop);
 // Appends the site's line to `output`; false (with a warning line) when the site's document
 // lacks a coordinate system or a centre coordinate.
 bool WriteScanWorldEntry(CPackLog& log, QByteArray& output, const CXmlNodeWrapper& root,

@@ -223,7 +223,8 @@ QString SiteDocumentPath(const QString& packageFolder, const QString& siteFolder
     return JoinPath(JoinPath(packageFolder, relative), document);
 }
 
-bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package, CPackLog& log)
+bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package, CPackLog& log,
+                    const CStopToken& stop)
 {
     const QString outputPath = JoinPath(packageFolder, QStringLiteral("SitesInfo.xml"));
     CTextFileWriter output;
@@ -250,6 +251,9 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
     QStringList pages;
     ListFilesByExtension(packageFolder, QStringLiteral("htm"), pages);
     for (const QString& page : pages) {
+        // An index left unclosed is dropped: the package is deleted anyway.
+        if (stop.Requested())
+            return false;
         // A page that cannot be read as a page (a pipe, a device, an encoding that no codec
         // here knows) adds nothing, with a line that says so; a folder of a page's name is
         // passed over without one.
@@ -285,6 +289,8 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
                                + "\" />"))
                     return failedToSave();
             } else if (IsAreaLine(line)) {
+                if (stop.Requested())
+                    return false;
                 const QString siteDocument = SiteDocumentPath(
                     packageFolder, SiteFolderOfLink(decode(LinkValueOf(line))));
                 // A link that leads out of the package names no site of it.

@@ -253,12 +253,13 @@ CZipWriter::~CZipWriter()
         deflateEnd(m_deflate.get());
 }
 
-bool CZipWriter::Open(const QString& path, const Progress& progress)
+bool CZipWriter::Open(const QString& path, const CStopToken& stop, const ProgressReport& progress)
 {
     if (m_state == State::Open)
         return false;  // the archive that is open stays as it is
     m_error = ErrorRecord();
     m_stopped = false;
+    m_stop = &stop;
     m_progress = progress;
     m_contentDone = 0;
     m_output.clear();
@@ -293,7 +294,8 @@ bool CZipWriter::Open(const QString& path, const Progress& progress)
 
 bool CZipWriter::AddFolder(const ZipEntryInfo& info)
 {
-    if (!Usable())
+    // A tree of many folders is long work too: a stop is heard here as well as per block.
+    if (!Usable() || !GoOn())
         return false;
     EntryPlan entry(info, true);
     if (entry.name.size() > static_cast<int>(kMax16))
@@ -531,11 +533,17 @@ bool CZipWriter::CheckContentEnd(QIODevice& content, const ZipEntryInfo& info)
 bool CZipWriter::ReportBlock(qint64 length)
 {
     m_contentDone += static_cast<quint64>(length);
-    if (m_progress && !m_progress(m_contentDone)) {
-        m_stopped = true;
-        return Fail(QStringLiteral("stopped"));
-    }
-    return true;
+    if (m_progress)
+        m_progress(m_contentDone);
+    return GoOn();
+}
+
+bool CZipWriter::GoOn()
+{
+    if (!m_stop->Requested())
+        return true;
+    m_stopped = true;
+    return Fail(QStringLiteral("stopped"));
 }
 
 // Feeds `length` bytes to the deflate stream. Its output goes to the archive as it comes, or,

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
+#include "support/ProgressReport.h"
+#include "support/StopToken.h"
+
 #include <memory>
 #include <string>
 
@@ -35,10 +37,6 @@ enum class ZipCompression {
 
 class CZipWriter {
 public:
-    // Called per block of content taken in, with the content bytes of all entries taken in
-    // so far. Returning false stops the archive: it is aborted as by Abort().
-    using Progress = std::function<bool(quint64 bytesDone)>;
-
     CZipWriter();
     // An archive neither finished nor aborted is aborted.
     ~CZipWriter();
@@ -47,7 +45,11 @@ public:
 
     // Creates the archive file at `path`; an existing file is never replaced. False when it
     // cannot be created, or while another archive is open in this writer (which stays so).
-    bool Open(const QString& path, const Progress& progress = Progress());
+    // Per block of content taken in, `progress` hears the content bytes of all entries taken
+    // in so far, then `stop` is asked: a stop aborts the archive as Abort() does. `stop` must
+    // outlive the archive's writing.
+    bool Open(const QString& path, const CStopToken& stop = CStopToken::Never(),
+              const ProgressReport& progress = ProgressReport());
 
     // Adds a folder entry ("name/"; the slash is added when missing).
     bool AddFolder(const ZipEntryInfo& info);
@@ -74,8 +76,7 @@ public:
 
     // Every call after a failure (or a stop) returns false, and the archive file has then
     // been removed. Error() says what failed, on which file, and why (the first failure
-    // only); ErrorText() is its text. Stopped() tells a stop by the progress callback from a
-    // failure.
+    // only); ErrorText() is its text. Stopped() tells a stop from a failure.
     const ErrorRecord& Error() const { return m_error; }
     QString ErrorText() const { return m_error.Text(); }
     bool Stopped() const { return m_stopped; }
@@ -96,6 +97,8 @@ private:
     bool ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo& info);
     bool CheckContentEnd(QIODevice& content, const ZipEntryInfo& info);
     bool ReportBlock(qint64 length);
+    // False, with the archive aborted as stopped, once the stop token says stop.
+    bool GoOn();
     bool Deflate(const char* data, qint64 length, int flush, bool toArchive);
     bool Append(const char* data, size_t length);
     bool Append(const std::string& bytes) { return Append(bytes.data(), bytes.size()); }
@@ -114,7 +117,8 @@ private:
     State m_state = State::Closed;
     ErrorRecord m_error;
     bool m_stopped = false;
-    Progress m_progress;
+    const CStopToken* m_stop = &CStopToken::Never();
+    ProgressReport m_progress;
     quint64 m_contentDone = 0;
 
     std::unique_ptr<z_stream_s> m_deflate;

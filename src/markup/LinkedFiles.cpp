@@ -307,8 +307,7 @@ bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString
     const QString baseFolder = LinkBaseFolder(markupPath, run.sourceFolder);
 
     const CXmlNodeWrapper root(document.RootNode());
-    for (const pugi::xml_node& link : MarkupLinkElements(root))
-        {
+    for (const pugi::xml_node& link : MarkupLinkElements(root)) {
         if (run.stop.Requested())
             return false;
         RewriteLinkElement(run, link, baseFolder);

@@ -108,8 +108,7 @@ bool CFerroloDlg::StopRequested() const
     return m_stop.Requested();
 }
 
-bool CFerroloDlg::ReportWork(const WorkProgress& work)
+void CFerroloDlg::ReportWork(const WorkProgress& work)
 {
     m_host.ReportWork(work);
-    return !StopRequested();
 }

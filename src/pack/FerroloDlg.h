@@ -155,9 +155,8 @@ public:
 
     // True once the user asked the run to stop.
     bool StopRequested() const;
-    // Reports how far a long phase has come; false once the user asked the run to stop, so that
-    // a walk's progress callback can hand the answer on as it is.
-    bool ReportWork(const WorkProgress& work);
+    // Reports how far a long phase has come to the host.
+    void ReportWork(const WorkProgress& work);
 
 protected:
     IDialogHost& m_host;

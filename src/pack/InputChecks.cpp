@@ -280,8 +280,8 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
 {
     // Emptying a large earlier package takes a while: it reports by entries and can be
     // stopped, and a stopped emptying is no failure to tell about.
-    const WorkCallback emptying = [this, entries](quint64 done) {
-        return ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, entries, false});
+    const ProgressReport emptying = [this, entries](quint64 done) {
+        ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, entries, false});
     };
     const auto failed = [this] {
         if (!StopRequested())
@@ -291,8 +291,8 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
     // The folder itself stays, so the run's lock on it stays valid. A link in the place of the
     // folder is not looked through: only the link goes, and a real folder takes its place.
     if (!QFileInfo(m_strPackageFolder).isSymLink())
-        return EmptyFolder(m_strPackageFolder, emptying) || failed();
-    if (!DeleteFolderTree(m_strPackageFolder, emptying))
+        return EmptyFolder(m_strPackageFolder, m_stop, emptying) || failed();
+    if (!DeleteFolderTree(m_strPackageFolder, m_stop, emptying))
         return failed();
     // Give the file system a moment to let go of the removed entry before the folder is made.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -330,9 +330,8 @@ void CFerroloDlg::DeletePreparedFolder()
 {
     m_leftBehind = ErrorRecord();
     // Reported by entries, and never stopped: this delete is what a stop asks for.
-    const WorkCallback deleting = [this](quint64 done) {
+    const ProgressReport deleting = [this](quint64 done) {
         ReportWork({WorkPhase::Deleting, QString(), done, 0, false});
-        return true;
     };
     // The user is told what is left: they may have to remove it themselves.
     const auto leftBehind = [this](const QString& folder) {
@@ -342,8 +341,9 @@ void CFerroloDlg::DeletePreparedFolder()
         m_leftBehind = LeftBehind(folder);
         ShowError(WithReasonBelow(LoadResourceString(IDS_PACKAGE_NOT_REMOVED), m_leftBehind));
     };
+    const CStopToken& unstoppable = CStopToken::Never();
     if (!m_bGlobal) {
-        if (!DeletePath(m_strPackageFolder, deleting))
+        if (!DeletePath(m_strPackageFolder, unstoppable, deleting))
             leftBehind(m_strPackageFolder);
         return;
     }
@@ -351,7 +351,7 @@ void CFerroloDlg::DeletePreparedFolder()
     // nothing else is left in it.
     const QString staging =
         m_strPreparedFolder.isEmpty() ? m_strPackageFolder : m_strPreparedFolder;
-    if (!DeleteFolderTree(staging, deleting))
+    if (!DeleteFolderTree(staging, unstoppable, deleting))
         leftBehind(staging);
     const QString location = m_strPackageLocation;
     const QString packageRoot = JoinPath(location, QStringLiteral("Package"));

@@ -184,7 +184,7 @@ void ForeseeScanWorldFile(PreflightReport& report)
 {
     CPackLog log;
     QByteArray registration;
-    ScanWorldRegistration(report.sourceFolder, log, registration);
+    ScanWorldRegistration(report.sourceFolder, log, registration, CStopToken::Never());
     report.warnings.append(log.Lines());
     QByteArray earlier;
     if (ReadWholeFile(JoinPath(report.sourceFolder, QStringLiteral("SWLocation.xml")), earlier))

@@ -56,10 +56,17 @@ void CFerroloDlg::OnPrepareGlobal()
     m_log.Reset();
     m_bScanWorldInputsChecked = false;
     UpdateScanWorldLocations();
-    if (m_bScanWorldInputsChecked)
+    if (StopRequested()) {
+        // Stopped in the input checks or the scan-world step: the folder the checks prepared
+        // goes, and the run asks nothing more.
+        if (m_bScanWorldInputsChecked)
+            DeletePreparedFolder();
+        m_runOutcome = RunOutcome::Cancelled;
+    } else if (m_bScanWorldInputsChecked) {
         OnPrepare();
-    else
+    } else {
         m_runOutcome = RunOutcome::Refused;
+    }
     m_runLock.Release();
     m_bGlobal = false;
 }
@@ -117,13 +124,15 @@ bool CFerroloDlg::RunPacking()
     if (StopRequested())
         return EndStoppedRun(m_runOutcome);
     if (m_bGlobal) {
-        // A failed Global step leaves its lines in the log and the others still run.
+        // A failed Global step leaves its lines in the log and the others still run; a stop
+        // ends the run before the next one.
         KeepScanWorldLocationsInPackage();
-        WriteSitesInfo();
-        RewriteGeoTagLinks();
-        if (StopRequested())
-            return EndStoppedRun(m_runOutcome);
-        CreatePackageArchive();
+        if (!StopRequested())
+            WriteSitesInfo();
+        if (!StopRequested())
+            RewriteGeoTagLinks();
+        if (!StopRequested())
+            CreatePackageArchive();
         if (StopRequested())
             return EndStoppedRun(m_runOutcome);
     }

@@ -74,7 +74,7 @@ bool CFerroloDlg::RewriteGeoTagLinks()
 
 bool CFerroloDlg::WriteSitesInfo()
 {
-    return ::WriteSitesInfo(m_strPackageFolder, m_globalPackage.get(), m_log);
+    return ::WriteSitesInfo(m_strPackageFolder, m_globalPackage.get(), m_log, m_stop);
 }
 
 bool CFerroloDlg::UpdateScanWorldLocations()
@@ -85,12 +85,14 @@ bool CFerroloDlg::UpdateScanWorldLocations()
     m_bScanWorldInputsChecked = CheckInputs();
     if (!m_bScanWorldInputsChecked)
         return false;
-    return ::UpdateScanWorldLocations(m_strSourceFolder, m_log, m_unsavedScanWorldLocations);
+    return ::UpdateScanWorldLocations(m_strSourceFolder, m_log, m_unsavedScanWorldLocations,
+                                      m_stop);
 }
 
 bool CFerroloDlg::WriteScanWorldLocations()
 {
-    return ::WriteScanWorldLocations(m_strSourceFolder, m_log, m_unsavedScanWorldLocations);
+    return ::WriteScanWorldLocations(m_strSourceFolder, m_log, m_unsavedScanWorldLocations,
+                                     m_stop);
 }
 
 bool CFerroloDlg::KeepScanWorldLocationsInPackage()
@@ -114,9 +116,9 @@ bool CFerroloDlg::CreatePackageArchive()
 
     // What the list holds is most of it; what the run wrote adds little.
     const quint64 total = sources.entries ? sources.entries->ByteCount() : 0;
-    const CZipWriter::Progress progress = [this, &plan, total](quint64 bytesDone) {
-        return ReportWork({WorkPhase::Archiving, plan.archivePath,
-                           total ? qMin(bytesDone, total) : bytesDone, total, true});
+    const ProgressReport progress = [this, &plan, total](quint64 bytesDone) {
+        ReportWork({WorkPhase::Archiving, plan.archivePath,
+                    total ? qMin(bytesDone, total) : bytesDone, total, true});
     };
     // A listed file that cannot be read after all is not in the package: the run's counts
     // say what the archive holds.
@@ -128,7 +130,7 @@ bool CFerroloDlg::CreatePackageArchive()
         }
     };
     ErrorRecord failure;
-    const bool written = WritePackageArchive(plan, sources, progress, leftOut, &failure);
+    const bool written = WritePackageArchive(plan, sources, m_stop, progress, leftOut, &failure);
     m_globalPackage.reset();
     if (!written) {
         // A stopped run ends as stopped; a run that leaves no archive otherwise must not end

@@ -40,7 +40,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     // much is known only at its end.
     const quint64 total = m_bGlobal ? 0 : m_nCopiedByteCount;
     rules.progress = [this, total](quint64 bytes) {
-        return ReportWork({WorkPhase::Copying, QString(), bytes, total, true});
+        ReportWork({WorkPhase::Copying, QString(), bytes, total, true});
     };
     if (m_bGlobal) {
         rules.keep = [&sourceFolder](const TreeEntry& entry) {
@@ -62,7 +62,8 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         rules.workers = CopyWorkerCount();
     }
     TreeCopyTotals copied;
-    if (CopyTree(sourceFolder, destinationFolder, rules, &copied, failure) != TreeCopyEnd::Copied)
+    if (CopyTree(sourceFolder, destinationFolder, rules, m_stop, &copied, failure)
+        != TreeCopyEnd::Copied)
         return false;
     // What the copy took (in Global mode copied or listed for the archive) is what the run
     // reports: a Global copy takes less than the data set the space check measured, and any

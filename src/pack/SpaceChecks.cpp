@@ -18,11 +18,12 @@ bool CFerroloDlg::CheckDiskSpace()
     quint64 dataSetSize = 0;
     // The measure walks every file of the source: long on a large data set, so it reports and
     // can be stopped. What it finds is also the total of the copy's progress.
-    const WorkCallback measured = [this](quint64 files) {
-        return ReportWork({WorkPhase::Measuring, QString(), files, 0, false});
+    const ProgressReport measured = [this](quint64 files) {
+        ReportWork({WorkPhase::Measuring, QString(), files, 0, false});
     };
     int fileCount = 0;
-    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize, nullptr, &fileCount, measured))
+    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize, nullptr, &fileCount, m_stop,
+                       measured))
         return false;
     const QString disk = PackageDiskOf(m_strPackageFolder);
     if (disk.isEmpty())

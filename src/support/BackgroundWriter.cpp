@@ -1,5 +1,7 @@
 #include "support/BackgroundWriter.h"
 
+#include "support/WorkerThread.h"
+
 #include <QFile>
 
 bool WriteWhole(QFile& file, const char* data, qint64 length)
@@ -13,10 +15,15 @@ bool WriteWhole(QFile& file, const char* data, qint64 length)
     return true;
 }
 
-CBackgroundWriter::CBackgroundWriter(QFile& file) : m_file(file), m_thread([this] { Run(); }) {}
+CBackgroundWriter::CBackgroundWriter(QFile& file)
+    : m_file(file), m_thread(StartWorkerThread([this] { Run(); }))
+{
+}
 
 CBackgroundWriter::~CBackgroundWriter()
 {
+    if (!m_thread.joinable())
+        return;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return !m_busy; });
@@ -32,6 +39,13 @@ bool CBackgroundWriter::Write(std::string& block)
     m_changed.wait(lock, [this] { return !m_busy; });
     if (!m_error.isEmpty())
         return false;
+    if (!m_thread.joinable()) {
+        // No thread could be started: the block is written here and now.
+        if (WriteOut(block))
+            return true;
+        m_error = m_file.errorString();
+        return false;
+    }
     m_block.swap(block);
     m_busy = true;
     lock.unlock();
@@ -60,12 +74,16 @@ void CBackgroundWriter::Run()
         if (!m_busy)
             return;
         lock.unlock();
-        const qint64 length = static_cast<qint64>(m_block.size());
-        const bool written = WriteWhole(m_file, m_block.data(), length);
+        const bool written = WriteOut(m_block);
         lock.lock();
         if (!written)
             m_error = m_file.errorString();
         m_busy = false;
         m_changed.notify_all();
     }
+}
+
+bool CBackgroundWriter::WriteOut(const std::string& block)
+{
+    return WriteWhole(m_file, block.data(), static_cast<qint64>(block.size()));
 }

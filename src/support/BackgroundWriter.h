@@ -1,5 +1,6 @@
 // Writing a file on a thread of its own: the caller hands over one block at a time and goes on
 // making the next while the last is written, so that making and writing take a core each.
+// When no thread can be started, every block is written by the caller as it is handed over.
 #pragma once
 
 #include <QString>
@@ -39,6 +40,8 @@ public:
 
 private:
     void Run();
+    // Appends `block` to the file; false when not all of it was written.
+    bool WriteOut(const std::string& block);
 
     QFile& m_file;
     mutable std::mutex m_mutex;

@@ -6,6 +6,7 @@
 #include "support/PosixFileTree.h"
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
+#include "support/WorkerThread.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -317,17 +318,17 @@ private:
 };
 
 bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, int* fileCount,
-                       const WorkCallback& progress)
+                       const CStopToken& stopToken, const ProgressReport& progress)
 {
     std::atomic<quint64> filesMeasured{0};
     std::atomic<bool> stop{false};
     const std::thread::id caller = std::this_thread::get_id();
-    // Only the calling thread reports: the progress callback is the caller's.
+    // Only the calling thread reports: the progress report is the caller's.
     const std::function<bool()> fileMeasured = [&]() {
         const quint64 done = ++filesMeasured;
-        if (stop)
-            return false;
-        if (progress && std::this_thread::get_id() == caller && !progress(done))
+        if (progress && std::this_thread::get_id() == caller)
+            progress(done);
+        if (stopToken.Requested())
             stop = true;
         return !stop;
     };
@@ -345,18 +346,30 @@ bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, 
         for (size_t i = next++; i < parts.size() && !stop; i = next++)
             ends[i] = WalkTree(top.subFolders.at(int(i)), *parts[i]);
     };
-    std::future<void> helper;
+    // A helper that cannot be started leaves every part to this thread.
+    std::promise<void> helperDone;
+    std::future<void> helperEnd = helperDone.get_future();
+    std::thread helper;
     if (parts.size() > 1 && !top.stopped)
-        helper = std::async(std::launch::async, measureParts);
+        helper = StartWorkerThread([&] {
+            measureParts();
+            helperDone.set_value();
+        });
     if (!top.stopped)
         measureParts();
-    if (helper.valid()) {
-        // The helper's files are reported here while it still works, so that a stop is heard.
-        while (helper.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            if (progress && !stop && !progress(filesMeasured))
+    if (helper.joinable()) {
+        // The helper's files are reported here while it still works, and the stop is asked,
+        // so that a stop ends it even when its walk finds no file for a while.
+        while (helperEnd.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            if (progress)
+                progress(filesMeasured);
+            if (stopToken.Requested())
                 stop = true;
         }
-        if (progress && !stop && !progress(filesMeasured))
+        helper.join();
+        if (progress)
+            progress(filesMeasured);
+        if (stopToken.Requested())
             stop = true;
     }
 
@@ -386,16 +399,22 @@ bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, 
 
 #ifdef Q_OS_WIN
 // Removes the entries below `folder` (never entering a link), going on past failures.
-bool DeleteEntries(const fs::path& folder, quint64& removed, const WorkCallback& progress)
+bool DeleteEntries(const fs::path& folder, quint64& removed, const CStopToken& stop,
+                   const ProgressReport& progress)
 {
     std::vector<fs::directory_entry> entries;
     // Collect first: removing entries while the search is open may make it skip some.
     ReadEntries(folder, entries);
     for (const fs::directory_entry& entry : entries) {
         std::error_code ec;
-        if (KindOf(entry) == EntryKind::Folder && !DeleteEntries(entry.path(), removed, progress))
+        if (KindOf(entry) == EntryKind::Folder
+            && !DeleteEntries(entry.path(), removed, stop, progress))
             return false;
-        if (fs::remove(entry.path(), ec) && !ec && progress && !progress(++removed))
+        if (!fs::remove(entry.path(), ec) || ec)
+            continue;
+        if (progress)
+            progress(++removed);
+        if (stop.Requested())
             return false;
     }
     return true;
@@ -403,15 +422,16 @@ bool DeleteEntries(const fs::path& folder, quint64& removed, const WorkCallback&
 #endif
 
 // Removes the entries below the folder at `folder` (never entering a link); false only when
-// `progress` stopped it.
-bool RemoveContent(const fs::path& folder, const WorkCallback& progress)
+// `stop` said stop.
+bool RemoveContent(const fs::path& folder, const CStopToken& stop, const ProgressReport& progress)
 {
     quint64 removed = 0;
 #ifdef Q_OS_WIN
-    return DeleteEntries(folder, removed, progress);
+    return DeleteEntries(folder, removed, stop, progress);
 #else
     const posix_tree::Descriptor handle(posix_tree::OpenFolderAt(AT_FDCWD, folder.c_str()));
-    return !handle.IsOpen() || posix_tree::RemoveFolderContent(handle.Get(), removed, progress);
+    return !handle.IsOpen()
+           || posix_tree::RemoveFolderContent(handle.Get(), removed, stop, progress);
 #endif
 }
 
@@ -463,7 +483,8 @@ bool MatchesWildcard(const QString& name, const QString& pattern)
 } // namespace
 
 bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* size,
-                   int* subFolderCount, int* fileCount, const WorkCallback& progress)
+                   int* subFolderCount, int* fileCount, const CStopToken& stop,
+                   const ProgressReport& progress)
 {
     if (!size)
         return false;
@@ -481,9 +502,11 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
     }
 
     if (recurse)
-        return MeasureInParallel(path, size, subFolderCount, fileCount, progress);
-    const std::function<bool()> fileMeasured = [&progress, files = quint64(0)]() mutable {
-        return !progress || progress(++files);
+        return MeasureInParallel(path, size, subFolderCount, fileCount, stop, progress);
+    const std::function<bool()> fileMeasured = [&, files = quint64(0)]() mutable {
+        if (progress)
+            progress(++files);
+        return !stop.Requested();
     };
     MeasureVisitor measure(recurse, fileMeasured);
     const WalkEnd walked = WalkTree(path, measure);
@@ -497,7 +520,8 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
     return measure.result && !measure.stopped;
 }
 
-bool DeleteFolderTree(const QString& folder, const WorkCallback& progress)
+bool DeleteFolderTree(const QString& folder, const CStopToken& stop,
+                      const ProgressReport& progress)
 {
     if (folder.isEmpty())
         return false;
@@ -508,7 +532,7 @@ bool DeleteFolderTree(const QString& folder, const WorkCallback& progress)
         // The link is what lies at this path; what it points to is not ours to delete.
         return fs::remove(root, ec) && !ec;
     case EntryKind::Folder:
-        if (!RemoveContent(root, progress))
+        if (!RemoveContent(root, stop, progress))
             return false;
         return fs::remove(root, ec) && !ec;
     default:
@@ -516,12 +540,12 @@ bool DeleteFolderTree(const QString& folder, const WorkCallback& progress)
     }
 }
 
-bool EmptyFolder(const QString& folder, const WorkCallback& progress)
+bool EmptyFolder(const QString& folder, const CStopToken& stop, const ProgressReport& progress)
 {
     if (folder.isEmpty())
         return false;
     const fs::path root = ToFsPath(folder);
-    if (KindOf(root) != EntryKind::Folder || !RemoveContent(root, progress))
+    if (KindOf(root) != EntryKind::Folder || !RemoveContent(root, stop, progress))
         return false;
     std::error_code ec;
     return fs::is_empty(root, ec) && !ec;
@@ -542,7 +566,7 @@ bool CopyFileContent(const QString& source, const QString& destination)
 #else
     const bool copied = posix_tree::CopyFileAt(AT_FDCWD, ToFsPath(source).c_str(), true, AT_FDCWD,
                                                ToFsPath(temporary).c_str(),
-                                               posix_tree::ChunkProgress())
+                                               CStopToken::Never(), ProgressReport())
                         == posix_tree::FileCopy::Copied;
 #endif
     if (!copied) {
@@ -553,7 +577,8 @@ bool CopyFileContent(const QString& source, const QString& destination)
     return ReplaceWithTemporary(temporary, destination);
 }
 
-bool CopyFileTo(const QString& source, const QString& destination, const WorkCallback& progress)
+bool CopyFileTo(const QString& source, const QString& destination, const CStopToken& stop,
+                const ProgressReport& progress)
 {
     if (source.isEmpty() || destination.isEmpty())
         return false;
@@ -561,9 +586,11 @@ bool CopyFileTo(const QString& source, const QString& destination, const WorkCal
     std::error_code ec;
     const fs::file_status status = fs::status(from, ec);
     if (fs::is_regular_file(status)) {
-        if (!CopyFileContent(source, destination))
+        if (stop.Requested() || !CopyFileContent(source, destination))
             return false;
-        return !progress || progress(quint64(fs::file_size(from, ec)));
+        if (progress)
+            progress(quint64(fs::file_size(from, ec)));
+        return true;
     }
     if (!fs::is_directory(status))
         return false;
@@ -575,7 +602,7 @@ bool CopyFileTo(const QString& source, const QString& destination, const WorkCal
         return false;
     TreeCopyRules rules;
     rules.progress = progress;
-    return !ec && CopyTree(source, destination, rules) == TreeCopyEnd::Copied;
+    return !ec && CopyTree(source, destination, rules, stop) == TreeCopyEnd::Copied;
 }
 
 bool RenamePath(const QString& current, const QString& renamed)
@@ -587,7 +614,7 @@ bool RenamePath(const QString& current, const QString& renamed)
     return !ec;
 }
 
-bool DeletePath(const QString& path, const WorkCallback& progress)
+bool DeletePath(const QString& path, const CStopToken& stop, const ProgressReport& progress)
 {
     if (path.isEmpty())
         return false;
@@ -597,7 +624,7 @@ bool DeletePath(const QString& path, const WorkCallback& progress)
     case EntryKind::Missing:
         return false;
     case EntryKind::Folder:
-        if (!RemoveContent(target, progress))
+        if (!RemoveContent(target, stop, progress))
             return false;
         fs::remove(target, ec);
         break;

@@ -11,14 +11,12 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "support/ProgressReport.h"
+#include "support/StopToken.h"
+
 #include <filesystem>
-#include <functional>
 
 struct ErrorRecord;
-
-// Called now and then during long work with the amount done so far (bytes or entries, as
-// the operation says); returning false asks the work to stop.
-using WorkCallback = std::function<bool(quint64 done)>;
 
 // Conversions between Qt's path text and std::filesystem's path. Lossless both ways: on
 // POSIX a byte of a name that is not UTF-8 becomes a lone surrogate U+DC80..U+DCFF and turns
@@ -34,33 +32,38 @@ QString DisplayPath(const QString& path);
 // Total size in bytes of the files below `path` (only its own files when `recurse` is
 // false). With `quickDrive` and a file-system root, the space in use on that file system
 // instead, counts 0. The result is false when the folder cannot be searched, when the entry
-// measured last could not be read, or when `progress` (called per file with the files
-// measured so far) stopped it. A link counts as what it points to; a loop, a link that points
-// nowhere, a pipe, a device or a socket counts nothing. Counts may be null.
+// measured last could not be read, or when `stop` said stop (asked per file); `progress`
+// hears the files measured so far. A link counts as what it points to; a loop, a link that
+// points nowhere, a pipe, a device or a socket counts nothing. Counts may be null.
 bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* size,
                    int* subFolderCount = nullptr, int* fileCount = nullptr,
-                   const WorkCallback& progress = WorkCallback());
+                   const CStopToken& stop = CStopToken::Never(),
+                   const ProgressReport& progress = ProgressReport());
 
 // Deletes the folder's files and sub-folders and the folder itself, going on past entries
 // that cannot be deleted. True only when the folder itself was removed. When `folder` is
 // itself a link, only the link is removed. A file is not a folder: false, and it stays.
-// `progress` hears the number of entries removed so far; when it returns false the delete
-// stops there (false).
-bool DeleteFolderTree(const QString& folder, const WorkCallback& progress = WorkCallback());
+// `progress` hears the number of entries removed so far; when `stop` says stop (asked per
+// entry) the delete ends there (false). A delete that a stop asks for passes no token.
+bool DeleteFolderTree(const QString& folder, const CStopToken& stop = CStopToken::Never(),
+                      const ProgressReport& progress = ProgressReport());
 
 // Deletes the folder's files and sub-folders but keeps the folder itself (its handles, locks
 // and permissions stay valid), going on past entries that cannot be deleted. True when the
-// folder is empty afterwards. False, with nothing deleted, for a link or a file. `progress`
-// as for DeleteFolderTree.
-bool EmptyFolder(const QString& folder, const WorkCallback& progress = WorkCallback());
+// folder is empty afterwards. False, with nothing deleted, for a link or a file. `stop` and
+// `progress` as for DeleteFolderTree.
+bool EmptyFolder(const QString& folder, const CStopToken& stop = CStopToken::Never(),
+                 const ProgressReport& progress = ProgressReport());
 
 // Copies a file, or a folder with everything in it, to the full destination path, replacing
 // existing files and keeping their modification times. A link is copied as what it points
 // to; a link already at a destination is replaced, never written through. Loops, links that
-// point nowhere, pipes, devices and sockets are left out. False at the first failure.
-// `progress` hears the bytes copied so far after every file and every 64 MiB of a large one.
+// point nowhere, pipes, devices and sockets are left out. False at the first failure, and
+// when `stop` said stop (asked per file and per 64 MiB). `progress` hears the bytes copied so
+// far after every file and every 64 MiB of a large one.
 bool CopyFileTo(const QString& source, const QString& destination,
-                const WorkCallback& progress = WorkCallback());
+                const CStopToken& stop = CStopToken::Never(),
+                const ProgressReport& progress = ProgressReport());
 
 // Copies the content of one file to the full destination path through the kernel's copy
 // path, replacing a file there and keeping the source's modification time. A link at `source` is followed (its content is what counts);
@@ -74,8 +77,9 @@ bool CopyFileContent(const QString& source, const QString& destination);
 bool RenamePath(const QString& current, const QString& renamed);
 
 // Deletes a file, or a folder with everything in it, permanently; a link as itself. False
-// when anything stays. `progress` as for DeleteFolderTree.
-bool DeletePath(const QString& path, const WorkCallback& progress = WorkCallback());
+// when anything stays. `stop` and `progress` as for DeleteFolderTree.
+bool DeletePath(const QString& path, const CStopToken& stop = CStopToken::Never(),
+                const ProgressReport& progress = ProgressReport());
 
 // Fills `subFolders` with the full paths of the immediate sub-folders of `folder`, in the
 // order of the directory search; returns their number. A link to a folder is listed as the

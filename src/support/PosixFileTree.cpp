@@ -68,13 +68,16 @@ enum class MoveFailure { None, Read, Write, Stopped };
 
 // Moves all bytes of `in` (`size` bytes when opened) to `out`: on Linux with the kernel's
 // copy paths (copy_file_range, then sendfile), elsewhere, or where neither works, with plain
-// reads and writes. `progress` hears of every chunk.
-MoveFailure CopyContent(int in, off_t size, int out, const ChunkProgress& progress)
+// reads and writes. `progress` hears of every chunk, and `stop` is asked after it.
+MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
+                        const ProgressReport& progress)
 {
     off_t copied = 0;
     const auto reportChunk = [&](off_t moved) {
         copied += moved;
-        return !progress || progress(quint64(copied));
+        if (progress)
+            progress(quint64(copied));
+        return !stop.Requested();
     };
 #ifdef Q_OS_LINUX
     constexpr off_t kChunk = off_t(64) << 20;
@@ -133,8 +136,8 @@ MoveFailure CopyContent(int in, off_t size, int out, const ChunkProgress& progre
 } // namespace
 
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
-                    int destinationFolder, const char* destinationName,
-                    const ChunkProgress& progress, int* error)
+                    int destinationFolder, const char* destinationName, const CStopToken& stop,
+                    const ProgressReport& progress, int* error)
 {
     const auto ended = [error](FileCopy result, int number) {
         if (error)
@@ -162,7 +165,7 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     if (!destination.IsOpen())
         return ended(FileCopy::Failed, errno);
 
-    const MoveFailure failure = CopyContent(in.Get(), info.st_size, destination.Get(), progress);
+    const MoveFailure failure = CopyContent(in.Get(), info.st_size, destination.Get(), stop, progress);
     int moveError = errno;
     // The time the source was last changed, as a copy on Windows keeps it; the access time
     // is the copy's own.
@@ -189,7 +192,8 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     }
 }
 
-bool RemoveFolderContent(int folder, quint64& removed, const RemoveProgress& progress)
+bool RemoveFolderContent(int folder, quint64& removed, const CStopToken& stop,
+                         const ProgressReport& progress)
 {
     std::vector<FolderEntry> entries;
     ReadFolder(folder, entries);
@@ -203,12 +207,14 @@ bool RemoveFolderContent(int folder, quint64& removed, const RemoveProgress& pro
         }
         if (isFolder) {
             const Descriptor child(OpenFolderAt(folder, name));
-            if (child.IsOpen() && !RemoveFolderContent(child.Get(), removed, progress))
+            if (child.IsOpen() && !RemoveFolderContent(child.Get(), removed, stop, progress))
                 return false;
         }
         if (::unlinkat(folder, name, isFolder ? AT_REMOVEDIR : 0) == 0) {
             ++removed;
-            if (progress && !progress(removed))
+            if (progress)
+                progress(removed);
+            if (stop.Requested())
                 return false;
         }
     }

@@ -8,7 +8,9 @@
 
 #ifndef Q_OS_WIN
 
-#include <functional>
+#include "support/ProgressReport.h"
+#include "support/StopToken.h"
+
 #include <string>
 #include <vector>
 
@@ -45,9 +47,6 @@ int OpenFolderAt(int parent, const char* name);
 // errno, when the search cannot start or breaks off.
 bool ReadFolder(int folder, std::vector<FolderEntry>& entries);
 
-// Called after every chunk of a file with the bytes of that file copied so far; false stops.
-using ChunkProgress = std::function<bool(quint64 copied)>;
-
 enum class FileCopy { Copied, SourceUnreadable, Failed, Stopped };
 
 // Copies the regular file `sourceName` of `sourceFolder` onto `destinationName` of
@@ -56,19 +55,18 @@ enum class FileCopy { Copied, SourceUnreadable, Failed, Stopped };
 // A link at the source is followed only with `followLink`; a link at the destination is
 // replaced, never written through. SourceUnreadable when the source cannot be opened or read
 // or is no regular file; Failed when the destination cannot be written; either with the
-// system's error number in `error`, when given. Stopped when `progress` said so. A copy that
-// does not end Copied leaves no destination file behind.
+// system's error number in `error`, when given. Stopped when `stop` said stop (asked after
+// every chunk). `progress` hears the bytes of this file copied so far after every chunk. A
+// copy that does not end Copied leaves no destination file behind.
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
-                    int destinationFolder, const char* destinationName,
-                    const ChunkProgress& progress, int* error = nullptr);
-
-// Called after every entry removed, with the number removed so far; false stops.
-using RemoveProgress = std::function<bool(quint64 removed)>;
+                    int destinationFolder, const char* destinationName, const CStopToken& stop,
+                    const ProgressReport& progress, int* error = nullptr);
 
 // Removes every entry below the open folder, links as themselves (never followed), going on
-// past entries that cannot be removed. False only when `progress` stopped it; `removed`
-// counts the entries removed.
-bool RemoveFolderContent(int folder, quint64& removed, const RemoveProgress& progress);
+// past entries that cannot be removed. False only when `stop` said stop (asked per entry);
+// `removed` counts the entries removed, and `progress` hears that count per entry.
+bool RemoveFolderContent(int folder, quint64& removed, const CStopToken& stop,
+                         const ProgressReport& progress);
 
 } // namespace posix_tree
 

@@ -24,6 +24,14 @@ public:
     // A new run starts: a Request() of the run before no longer counts.
     void Reset() { m_requested.store(false, std::memory_order_relaxed); }
 
+    // A token that never says stop: for work that a stop must not cut short (deleting the
+    // unfinished package a stop leaves) and for callers that offer no stop.
+    static const CStopToken& Never()
+    {
+        static const CStopToken never;
+        return never;
+    }
+
 private:
     std::function<bool()> m_asked;
     std::atomic<bool> m_requested{false};

@@ -2,6 +2,7 @@
 
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
+#include "support/WorkerThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -58,22 +59,31 @@ ErrorRecord CopyFailure(posix_tree::FileCopy result, const QString& source,
 // a stop ends every worker after its current block.
 class CopyPool {
 public:
-    // `source` and `destination` only name the files of a failure.
-    CopyPool(int workers, const QString& source, const QString& destination)
-        : m_capacity(size_t(workers) * 8), m_source(source), m_destination(destination)
+    // Starts up to `workers` threads: as many as the system gives. `source` and `destination`
+    // only name the files of a failure.
+    CopyPool(int workers, const CStopToken& stop, const QString& source, const QString& destination)
+        : m_capacity(size_t(workers) * 8), m_source(source), m_destination(destination),
+          m_stop([&stop] { return stop.Requested(); })
     {
-        for (int i = 0; i < workers; ++i)
-            m_threads.emplace_back([this] { Work(); });
+        for (int i = 0; i < workers; ++i) {
+            std::thread thread = StartWorkerThread([this] { Work(); });
+            if (!thread.joinable())
+                break;
+            m_threads.push_back(std::move(thread));
+        }
     }
     ~CopyPool() { Close(); }
 
+    // The number of workers that started; with none the walking thread copies alone.
+    int Workers() const { return int(m_threads.size()); }
+
     // Queues `task`; false when the copy has already failed or was stopped.
-    bool Submit(FileTask task, const std::function<bool()>& waiting)
+    bool Submit(FileTask task, const std::function<void()>& waiting)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (m_queue.size() >= m_capacity && !m_stop)
+        while (m_queue.size() >= m_capacity && !m_stop.Requested())
             WaitAWhile(lock, waiting);
-        if (m_stop)
+        if (m_stop.Requested())
             return false;
         m_queue.push_back(std::move(task));
         // One worker is enough for one file; waking them all costs a system call each.
@@ -82,10 +92,10 @@ public:
     }
 
     // Waits until every queued file is copied (or the copy ended early), then ends the workers.
-    void Finish(const std::function<bool()>& waiting)
+    void Finish(const std::function<void()>& waiting)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while ((!m_queue.empty() || m_running > 0) && !m_stop)
+        while ((!m_queue.empty() || m_running > 0) && !m_stop.Requested())
             WaitAWhile(lock, waiting);
         while (m_running > 0)
             m_progressed.wait(lock);
@@ -94,22 +104,21 @@ public:
     }
 
     // Ends the copy early: queued files are dropped, running ones end after their block.
-    void Stop() { m_stop = true; }
+    void Stop() { m_stop.Request(); }
 
     bool Failed() const { return m_failed; }
     // The first file that failed and why; read once the workers have ended (Finish).
     const ErrorRecord& Failure() const { return m_failure; }
-    bool Stopped() const { return m_stop; }
+    bool Stopped() const { return m_stop.Requested(); }
     quint64 Bytes() const { return m_bytes; }
     quint64 Files() const { return m_files; }
 
 private:
-    void WaitAWhile(std::unique_lock<std::mutex>& lock, const std::function<bool()>& waiting)
+    void WaitAWhile(std::unique_lock<std::mutex>& lock, const std::function<void()>& waiting)
     {
         m_progressed.wait_for(lock, std::chrono::milliseconds(100));
         lock.unlock();
-        if (!waiting())
-            m_stop = true;
+        waiting();
         lock.lock();
     }
 
@@ -144,14 +153,14 @@ private:
 
             posix_tree::FileCopy result = posix_tree::FileCopy::Stopped;
             int error = 0;
-            if (!m_stop) {
+            if (!m_stop.Requested()) {
                 quint64 counted = 0;
                 result = posix_tree::CopyFileAt(
                     task.from->Fd(), task.name.constData(), task.followLink, task.to->Fd(),
-                    task.name.constData(), [this, &counted](quint64 copied) {
+                    task.name.constData(), m_stop,
+                    [this, &counted](quint64 copied) {
                         m_bytes += copied - counted;
                         counted = copied;
-                        return !m_stop;
                     },
                     &error);
                 if (result == posix_tree::FileCopy::Copied)
@@ -164,10 +173,10 @@ private:
                 && !m_failed) {
                 m_failure = CopyFailure(result, m_source, m_destination, task.relativePath, error);
                 m_failed = true;
-                m_stop = true;
+                m_stop.Request();
             }
             --m_running;
-            if (m_running == 0 && (m_queue.empty() || m_stop))
+            if (m_running == 0 && (m_queue.empty() || m_stop.Requested()))
                 m_progressed.notify_one();
         }
     }
@@ -181,7 +190,8 @@ private:
     std::deque<FileTask> m_queue;
     int m_running = 0;
     bool m_closing = false;
-    std::atomic<bool> m_stop{false};
+    // Says stop when the caller's token does, or once a file failed.
+    CStopToken m_stop;
     std::atomic<bool> m_failed{false};
     ErrorRecord m_failure;  // guarded by m_mutex
     std::atomic<quint64> m_bytes{0};
@@ -192,8 +202,9 @@ private:
 
 class CopyVisitor : public ITreeVisitor {
 public:
-    CopyVisitor(const TreeCopyRules& rules, const QString& source, const QString& destination)
-        : m_rules(rules), m_source(source), m_destination(destination)
+    CopyVisitor(const TreeCopyRules& rules, const CStopToken& stop, const QString& source,
+                const QString& destination)
+        : m_rules(rules), m_stop(stop), m_source(source), m_destination(destination)
     {
     }
 
@@ -212,8 +223,12 @@ public:
             return false;
         }
         m_destinations.push_back(std::make_shared<const FolderHandle>(fd));
-        if (m_rules.workers > 1 && !m_rules.leaveOutUnreadable)
-            m_pool = std::make_unique<CopyPool>(m_rules.workers, m_source, m_destination);
+        if (m_rules.workers > 1 && !m_rules.leaveOutUnreadable) {
+            m_pool = std::make_unique<CopyPool>(m_rules.workers, m_stop, m_source, m_destination);
+            // No worker could start: the walking thread copies every file itself.
+            if (m_pool->Workers() == 0)
+                m_pool.reset();
+        }
         return true;
     }
 #endif
@@ -227,7 +242,7 @@ public:
         if (m_pool) {
             if (m_end != TreeCopyEnd::Copied)
                 m_pool->Stop();
-            m_pool->Finish([this] { return Report(); });
+            m_pool->Finish([this] { Report(); });
             // A worker's failure may have come first; the walk's own is kept when both failed.
             if (m_pool->Failed() && !m_failure.IsSet())
                 m_failure = m_pool->Failure();
@@ -256,6 +271,9 @@ public:
 
     WalkStep EnterFolder(const TreeEntry& folder) override
     {
+        // A tree of many empty folders is long work too.
+        if (m_stop.Requested())
+            return Stopped();
         Top(folder);
         if (m_rules.keep && !m_rules.keep(folder))
             return WalkStep::Skip;
@@ -341,23 +359,30 @@ private:
                            QStringLiteral("the list of the package's entries could not be written")};
     }
 
-    bool Report()
+    void Report()
     {
         if (!m_rules.progress)
-            return true;
+            return;
 #ifndef Q_OS_WIN
-        if (m_pool)
-            return m_rules.progress(m_pool->Bytes() + m_listedBytes);
+        if (m_pool) {
+            m_rules.progress(m_pool->Bytes() + m_listedBytes);
+            return;
+        }
 #endif
-        return m_rules.progress(m_bytes + m_listedBytes);
+        m_rules.progress(m_bytes + m_listedBytes);
     }
 
-    WalkStep Reported()
+    WalkStep Stopped()
     {
-        if (Report())
-            return WalkStep::Go;
         m_end = TreeCopyEnd::Stopped;
         return WalkStep::Stop;
+    }
+
+    // Reports, then asks whether the copy goes on.
+    WalkStep Reported()
+    {
+        Report();
+        return m_stop.Requested() ? Stopped() : WalkStep::Go;
     }
 
 #ifdef Q_OS_WIN
@@ -429,7 +454,7 @@ private:
         if (m_pool) {
             if (!m_pool->Submit({file.folder, file.name, file.throughLink, m_destinations.back(),
                                  file.relativePath},
-                                [this] { return Report(); })) {
+                                [this] { Report(); })) {
                 // The pool's failure is taken when it finishes.
                 if (m_pool->Failed()) {
                     m_end = TreeCopyEnd::Failed;
@@ -444,10 +469,10 @@ private:
         int error = 0;
         const posix_tree::FileCopy result = posix_tree::CopyFileAt(
             file.folder->Fd(), file.name.constData(), file.throughLink,
-            m_destinations.back()->Fd(), file.name.constData(),
+            m_destinations.back()->Fd(), file.name.constData(), m_stop,
             [this, before](quint64 copied) {
                 m_bytes = before + copied;
-                return Report();
+                Report();
             },
             &error);
         switch (result) {
@@ -474,17 +499,12 @@ private:
         return Reported();
     }
 
-    WalkStep Stopped()
-    {
-        m_end = TreeCopyEnd::Stopped;
-        return WalkStep::Stop;
-    }
-
     std::vector<std::shared_ptr<const FolderHandle>> m_destinations;
     std::unique_ptr<CopyPool> m_pool;
 #endif
 
     const TreeCopyRules& m_rules;
+    const CStopToken& m_stop;
     const QString m_source;
     const QString m_destination;
     ErrorRecord m_failure;
@@ -500,9 +520,9 @@ private:
 } // namespace
 
 TreeCopyEnd CopyTree(const QString& source, const QString& destination, const TreeCopyRules& rules,
-                     TreeCopyTotals* copied, ErrorRecord* failure)
+                     const CStopToken& stop, TreeCopyTotals* copied, ErrorRecord* failure)
 {
-    CopyVisitor visitor(rules, source, destination);
+    CopyVisitor visitor(rules, stop, source, destination);
     TreeCopyEnd end = TreeCopyEnd::Failed;
     if (visitor.Start()) {
         WalkOptions options;

@@ -5,6 +5,8 @@
 // in walk order, so what a caller logs does not depend on the workers' timing.
 #pragma once
 
+#include "support/ProgressReport.h"
+#include "support/StopToken.h"
 #include "support/TreeWalk.h"
 
 #include <QString>
@@ -31,8 +33,8 @@ struct TreeCopyRules {
     std::function<void(int count)> rootListed;
     // Before each of the source folder's own entries is handled, kept or not.
     std::function<void(const TreeEntry&)> topEntry;
-    // The bytes copied so far, after every file and every large block; false stops the copy.
-    std::function<bool(quint64 bytes)> progress;
+    // Hears the bytes copied so far, after every file and every large block.
+    ProgressReport progress;
     // True: a file or folder that cannot be read is left out and the copy goes on (the copy
     // is then done by the walking thread alone). False: it fails the copy.
     bool leaveOutUnreadable = false;
@@ -53,13 +55,14 @@ struct TreeCopyTotals {
 // Copies the content of the folder `source` into the folder `destination` (which must
 // exist; folders already there are merged into, files replaced). Failed at the first file
 // or folder that cannot be written (or read, see the rules); the rest is then not copied.
-// `copied`, when given, receives the files and bytes taken: copied, or only listed.
-// `failure`, when given, receives on Failed the first failure: the source's entry that
-// could not be read ("cannot read") or the destination's that could not be written
+// Stopped when `stop` said stop (asked per entry and per large block; workers end after
+// their block). `copied`, when given, receives the files and bytes taken: copied, or only
+// listed. `failure`, when given, receives on Failed the first failure: the source's entry
+// that could not be read ("cannot read") or the destination's that could not be written
 // ("cannot write", "cannot create"), with the system's reason.
 TreeCopyEnd CopyTree(const QString& source, const QString& destination,
-                     const TreeCopyRules& rules, TreeCopyTotals* copied = nullptr,
-                     ErrorRecord* failure = nullptr);
+                     const TreeCopyRules& rules, const CStopToken& stop = CStopToken::Never(),
+                     TreeCopyTotals* copied = nullptr, ErrorRecord* failure = nullptr);
 
 // The number of workers for a copy that may use every core: two per core (making a file and
 // setting its time wait on the file system's locks and journal about as long as they

@@ -7,6 +7,7 @@
 #include "common/TempTree.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/WorkerThread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,6 +114,31 @@ TEST_F(WindowRun, PrepareMakesThePackageAndShowsTheSuccessMessage)
     EXPECT_EQ(Stored(kSourceSettingsKey), QStringList{source});
     EXPECT_EQ(Stored(kPackageSettingsKey), QStringList{package});
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowRun, RunWhoseThreadCannotStartSaysSoAndLeavesTheWindowReady)
+{
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+
+    {
+        const CFailingThreadStarts noThreads;
+        PressAndWait(*window, "prepareButton");
+    }
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).text.startsWith(QStringLiteral("The run could not start")))
+        << messages.at(0).text.toStdString();
+    EXPECT_EQ(messages.at(0).icon, MessageIcon::Error);
+    EXPECT_FALSE(tree.Exists("Out"));
+    EXPECT_EQ(Button(*window, "closeButton")->text(), QStringLiteral("Close"));
+    for (const char* name : kControls)
+        EXPECT_TRUE(window->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+
+    // The next run, with threads to spare, packs as ever.
+    PressAndWait(*window, "prepareButton");
+    EXPECT_TRUE(tree.Exists("Out/Unit1/CubeMapMeta.xml"));
 }
 
 TEST_F(WindowRun, EscapeCloseBoxAndStopAskToStopAndNoLetsTheRunGoOn)

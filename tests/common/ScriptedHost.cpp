@@ -47,13 +47,14 @@ void ScriptedHost::SetProgressPosition(int newPosition)
 void ScriptedHost::ReportWork(const WorkProgress& work)
 {
     works.append(work);
-    if (onWork)
-        onWork(work);
+    ++m_reportCount;
+    if (onReport)
+        onReport(work);
 }
 
 bool ScriptedHost::StopRequested() const
 {
-    return stopAfterReports >= 0 && works.size() >= stopAfterReports;
+    return stopNow || (stopAfterReports >= 0 && m_reportCount >= stopAfterReports);
 }
 
 QString ScriptedHost::BrowseForFolder(const QString& title, const QString& initialFolder, bool)

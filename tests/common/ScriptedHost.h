@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 struct RecordedMessage {
@@ -39,7 +40,7 @@ public:
     int ProgressPosition() const override { return position; }
     void SetProgressPosition(int newPosition) override;
     // Recorded in `works`; a stop is asked for once `stopAfterReports` reports came (never
-    // when negative).
+    // when negative), or once `stopNow` is set. Asked from the run's working threads too.
     void ReportWork(const WorkProgress& work) override;
     bool StopRequested() const override;
 
@@ -64,11 +65,16 @@ public:
     int position = 0;
     QList<int> positions;  // every position set, in order
     QList<WorkProgress> works;
-    // Runs at each report of work, after it is recorded, if set.
-    std::function<void(const WorkProgress&)> onWork;
     int stopAfterReports = -1;
+    std::atomic<bool> stopNow{false};
+    // Runs at each report of work, after it is recorded, if set.
+    std::function<void(const WorkProgress&)> onReport;
 
     QStringList browseResults;
     QStringList browseTitles;
     QStringList browseInitialFolders;
+
+private:
+    // The number of reports, for StopRequested on the working threads.
+    std::atomic<int> m_reportCount{0};
 };

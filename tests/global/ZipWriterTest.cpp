@@ -356,13 +356,15 @@ TEST_F(ZipWriterTest, AnArchiveLeftUnfinishedIsRemoved)
     EXPECT_FALSE(tree.Exists(QStringLiteral("a.zpk")));
 }
 
-TEST_F(ZipWriterTest, StopFromTheProgressCallbackRemovesThePartialFile)
+TEST_F(ZipWriterTest, StopRemovesThePartialFile)
 {
     std::vector<quint64> reports;
+    CStopToken stop;
     CZipWriter writer;
-    ASSERT_TRUE(writer.Open(ArchivePath(), [&reports](quint64 done) {
+    ASSERT_TRUE(writer.Open(ArchivePath(), stop, [&reports, &stop](quint64 done) {
         reports.push_back(done);
-        return done < 2 * 1024 * 1024;
+        if (done >= 2 * 1024 * 1024)
+            stop.Request();
     }));
     ASSERT_TRUE(AddBytes(writer, "small.txt", "small"));
     EXPECT_FALSE(AddBytes(writer, "big.bin", RandomBytes(5 * 1024 * 1024)));

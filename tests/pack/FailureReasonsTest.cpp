@@ -39,7 +39,7 @@ public:
     void AddAFileDuringTheCleanUp()
     {
         const QString late = tree.Path(QStringLiteral("out/late.txt"));
-        host.onWork = [late](const WorkProgress& work) {
+        host.onReport = [late](const WorkProgress& work) {
             if (work.phase == WorkPhase::Deleting && !QFile::exists(late)) {
                 QFile file(late);
                 if (file.open(QIODevice::WriteOnly))

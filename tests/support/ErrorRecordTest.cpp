@@ -122,7 +122,7 @@ TEST_P(CopyFailureTest, NamesTheFileTheSideAndTheReason)
 
     ErrorRecord failure;
     EXPECT_EQ(CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules,
-                       nullptr, &failure),
+                       CStopToken::Never(), nullptr, &failure),
               TreeCopyEnd::Failed);
     EXPECT_EQ(failure.Text(), GetParam().expected(tree));
 }
@@ -165,7 +165,7 @@ TEST(CopyFailure, PoolKeepsTheFullDisksFileAndReason)
         rules.workers = 4;
         ErrorRecord failure;
         if (CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules,
-                     nullptr, &failure)
+                     CStopToken::Never(), nullptr, &failure)
             != TreeCopyEnd::Failed)
             return 11;
         QFile file(report);

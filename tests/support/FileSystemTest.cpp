@@ -133,9 +133,8 @@ TEST_F(MeasureFolderTest, ManySubFoldersAddUpAsOneWalk)
     std::vector<quint64> reported;
 
     EXPECT_TRUE(MeasureFolder(tree.Path(QStringLiteral("r")), true, false, &size, &folders, &files,
-                              [&reported](quint64 measured) {
+                              CStopToken::Never(), [&reported](quint64 measured) {
                                   reported.push_back(measured);
-                                  return true;
                               }));
     EXPECT_EQ(size, expectedSize + 7 + 1000);
     EXPECT_EQ(folders, 12 * 2 + 1);
@@ -449,10 +448,9 @@ TEST(CopyFileTo, ReportsProgressForEveryFileOfAFolder)
     quint64 last = 0;
     int calls = 0;
     EXPECT_TRUE(CopyFileTo(tree.Path(QStringLiteral("src/Site")), tree.Path(QStringLiteral("dst")),
-                           [&](quint64 bytes) {
+                           CStopToken::Never(), [&](quint64 bytes) {
                                ++calls;
                                last = bytes;
-                               return true;
                            }));
     EXPECT_GE(calls, 3);
     EXPECT_EQ(last, 70000u + 10u + 3u);

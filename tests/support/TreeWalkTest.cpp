@@ -4,6 +4,7 @@
 #include "support/FileSystem.h"
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
+#include "support/WorkerThread.h"
 
 #include "common/FileLinks.h"
 #include "common/TempTree.h"
@@ -303,7 +304,6 @@ TEST_P(CopyTreeTest, EveryFileArrivesWhole)
     rules.progress = [&last](quint64 bytes) {
         EXPECT_GE(bytes, last);
         last = bytes;
-        return true;
     };
 
     ASSERT_EQ(CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules),
@@ -335,13 +335,32 @@ TEST_P(CopyTreeTest, StopsWhenAskedAndSaysSo)
     TreeCopyRules rules;
     rules.workers = GetParam();
     int calls = 0;
-    rules.progress = [&calls](quint64) { return ++calls < 5; };
-    EXPECT_EQ(CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules),
+    CStopToken stop;
+    rules.progress = [&calls, &stop](quint64) {
+        if (++calls == 5)
+            stop.Request();
+    };
+    EXPECT_EQ(CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules, stop),
               TreeCopyEnd::Stopped);
     quint64 size = 0;
     int files = 0;
     MeasureFolder(tree.Path(QStringLiteral("dst")), true, false, &size, nullptr, &files);
     EXPECT_LT(files, 100);
+}
+
+TEST_P(CopyTreeTest, WorkersThatCannotStartLeaveTheCopyToTheWalkingThread)
+{
+    MakeFiles(50);
+    tree.MakeFolder(QStringLiteral("dst"));
+    TreeCopyRules rules;
+    rules.workers = GetParam();
+    const CFailingThreadStarts noThreads;
+    TreeCopyTotals copied;
+    ASSERT_EQ(CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules,
+                       CStopToken::Never(), &copied),
+              TreeCopyEnd::Copied);
+    EXPECT_EQ(copied.files, 50u);
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/f3/n10.bin")), tree.ReadFile(QStringLiteral("src/f3/n10.bin")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CopyTreeTest, ::testing::Values(1, 4),
@@ -404,14 +423,21 @@ TEST(StopRequest, EndsMeasureAndDelete)
     for (int i = 0; i < 20; ++i)
         tree.WriteFile(QStringLiteral("r/s%1/a.bin").arg(i), "abc");
     quint64 size = 0;
+    CStopToken measureStop;
     EXPECT_FALSE(MeasureFolder(tree.Path(QStringLiteral("r")), true, false, &size, nullptr, nullptr,
-                               [](quint64 files) { return files < 3; }));
+                               measureStop, [&measureStop](quint64 files) {
+                                   if (files >= 3)
+                                       measureStop.Request();
+                               }));
 
     quint64 seen = 0;
-    EXPECT_FALSE(DeleteFolderTree(tree.Path(QStringLiteral("r")), [&seen](quint64 removed) {
-        seen = removed;
-        return removed < 5;
-    }));
+    CStopToken deleteStop;
+    EXPECT_FALSE(DeleteFolderTree(tree.Path(QStringLiteral("r")), deleteStop,
+                                  [&seen, &deleteStop](quint64 removed) {
+                                      seen = removed;
+                                      if (removed == 5)
+                                          deleteStop.Request();
+                                  }));
     EXPECT_EQ(seen, 5u);
     EXPECT_TRUE(tree.Exists(QStringLiteral("r")));
     EXPECT_TRUE(DeleteFolderTree(tree.Path(QStringLiteral("r"))));

@@ -1,0 +1,196 @@
+// A stop asked in the middle of a long step ends the run at once and leaves no package; a
+// system that gives no thread still gets its package, made on the calling thread.
+#include "pack/PackFixture.h"
+
+#include "support/WorkerThread.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A stop is heard between two items of any loop: far less than this.
+constexpr qint64 kStopBoundMs = 1000;
+
+// The time since a stop was asked, taken when the run returns.
+class StopClock {
+public:
+    void Stop(ScriptedHost& host)
+    {
+        m_clock.start();
+        host.stopNow = true;
+    }
+    bool Stopped() const { return m_clock.isValid(); }
+    qint64 ElapsedMs() const { return m_clock.elapsed(); }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+class RunStopTest : public PackTest {
+protected:
+    // One site whose markup links `count` files of the source's Docs folder.
+    QString WriteSourceWithLinks(int count)
+    {
+        const QString source = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+        QByteArray marks;
+        for (int i = 0; i < count; ++i) {
+            const QString doc = tree.WriteFile(QStringLiteral("src/Docs/doc%1.txt").arg(i), "doc");
+            marks += "  <mv:Mark><mv:Url>" + doc.toUtf8() + "</mv:Url></mv:Mark>\n";
+        }
+        tree.WriteFile(QStringLiteral("src/Unit1/markup.xml"),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<mv:Markup xmlns:mv=\"urn:vantora:markup\">\n"
+                       "  <mv:GUID>guid-Unit1</mv:GUID>\n" + marks + "</mv:Markup>\n");
+        return source;
+    }
+
+    // A Global source of a few sites with `megabytes` of tiles that the archive takes.
+    QString WriteGlobalSource(int megabytes)
+    {
+        const QString source = WriteSource(
+            QStringLiteral("src"), {QStringLiteral("Unit1"), QStringLiteral("Unit2")});
+        tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+        tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+        QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char((i * 7919) >> 5);  // deflate has work to do
+        for (int i = 0; i < megabytes; ++i)
+            tree.WriteFile(QStringLiteral("src/Unit%1/Scan/part%2.bin").arg(1 + i % 2).arg(i), block);
+        return source;
+    }
+
+    // No package folder, no Package staging folder and no archive (finished or not) are left.
+    void ExpectNothingLeft()
+    {
+        EXPECT_FALSE(tree.Exists(QStringLiteral("out/Unit1")));
+        EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
+        EXPECT_TRUE(QDir(tree.Path(QStringLiteral("out/Archive"))).entryList(QDir::Files).isEmpty());
+    }
+};
+
+TEST_F(RunStopTest, StopDuringTheLinkedFilesOfTheMarkupEndsTheRunAtOnce)
+{
+    constexpr int kLinks = 3000;
+    SetFields(WriteSourceWithLinks(kLinks), tree.Path(QStringLiteral("out")));
+    // The stop comes once the markup step has gathered its first hundred linked files.
+    StopClock stop;
+    std::atomic<bool> runEnded{false};
+    std::thread watcher([&] {
+        const QDir shared(tree.Path(QStringLiteral("out/SharedData")));
+        while (!runEnded) {
+            if (shared.exists() && shared.entryList(QDir::Files).size() >= 100) {
+                stop.Stop(host);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    dlg.OnPrepare();
+    const qint64 afterStop = stop.Stopped() ? stop.ElapsedMs() : -1;
+    runEnded = true;
+    watcher.join();
+
+    ASSERT_TRUE(stop.Stopped());
+    EXPECT_LT(afterStop, kStopBoundMs);
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_LT(dlg.m_arrFilePairs.size(), size_t(kLinks));  // it ended in the middle
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
+}
+
+TEST_F(RunStopTest, StopWhileTheArchiveIsWrittenEndsTheRunAtOnce)
+{
+    SetFields(WriteGlobalSource(24), tree.Path(QStringLiteral("out")));
+    StopClock stop;
+    host.onReport = [&](const WorkProgress& work) {
+        if (work.phase == WorkPhase::Archiving && !stop.Stopped())
+            stop.Stop(host);
+    };
+
+    dlg.OnPrepareGlobal();
+
+    ASSERT_TRUE(stop.Stopped());
+    EXPECT_LT(stop.ElapsedMs(), kStopBoundMs);
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
+    ExpectNothingLeft();
+}
+
+TEST_F(RunStopTest, GlobalStepsAskedToStopWriteNothingAndLogNothing)
+{
+    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
+    dlg.m_strPackageFolder = tree.MakeFolder(QStringLiteral("pkg"));
+    tree.WriteSite(QStringLiteral("pkg/Unit1"), QStringLiteral("guid-Unit1"));
+    tree.WriteFile(QStringLiteral("pkg/SiteMap.htm"),
+                   "<img src=\"SiteMap.png\">\n<area href=\"Unit1/index.htm\" coords=\"1,2,3\">\n");
+    const QByteArray geoTags = "<GeoTags><GeoTag><Link>" + tree.WriteFile(QStringLiteral("doc.pdf"), "pdf").toUtf8()
+                               + "</Link></GeoTag></GeoTags>";
+    tree.WriteFile(QStringLiteral("pkg/GeoTags.xml"), geoTags);
+    host.stopNow = true;
+
+    EXPECT_FALSE(dlg.WriteSitesInfo());
+    EXPECT_FALSE(dlg.RewriteGeoTagLinks());
+    EXPECT_FALSE(dlg.WriteScanWorldLocations());
+
+    EXPECT_FALSE(tree.Exists(QStringLiteral("pkg/SitesInfo.xml")));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("pkg/GeoTags.xml")), geoTags);
+    // The source is left as it was, and nothing waits to go into the package instead.
+    EXPECT_FALSE(tree.Exists(QStringLiteral("src/SWLocation.xml")));
+    EXPECT_TRUE(dlg.m_unsavedScanWorldLocations.isEmpty());
+    EXPECT_EQ(dlg.m_log.Lines(), QStringList());
+}
+
+struct NoThreadRow {
+    const char* name;
+    bool global;
+};
+
+class NoThreadRunTest : public RunStopTest, public ::testing::WithParamInterface<NoThreadRow> {};
+
+TEST_P(NoThreadRunTest, RunWithoutThreadsPacksOnTheCallingThread)
+{
+    const bool global = GetParam().global;
+    const QString source = global ? WriteGlobalSource(3) : WriteSourceWithLinks(20);
+    SetFields(source, tree.Path(QStringLiteral("out")));
+    const QByteArray tile = tree.ReadFile(QStringLiteral("src/Unit2/Scan/part1.bin"));
+
+    {
+        // Every start of a worker thread fails, as on a system at its process limit.
+        const CFailingThreadStarts noThreads;
+        if (global)
+            dlg.OnPrepareGlobal();
+        else
+            dlg.OnPrepare();
+    }
+
+    ASSERT_EQ(dlg.m_runOutcome, RunOutcome::Completed) << Texts().join('\n').toStdString();
+    if (!global) {
+        EXPECT_EQ(dlg.m_arrFilePairs.size(), 20u);
+        EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Docs/doc19.txt")), QByteArray("doc"));
+        EXPECT_TRUE(tree.Exists(QStringLiteral("out/SharedData/doc19.txt")));
+        return;
+    }
+    QuaZip zip(tree.Path(QStringLiteral("out/Archive/src.zpk")));
+    ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+    ASSERT_TRUE(zip.setCurrentFile(QStringLiteral("src/Unit2/Scan/part1.bin")))
+        << zip.getFileNameList().join('\n').toStdString();
+    QuaZipFile entry(&zip);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entry.readAll(), tile);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, NoThreadRunTest,
+                         ::testing::Values(NoThreadRow{"ordinary", false}, NoThreadRow{"global", true}),
+                         [](const ::testing::TestParamInfo<NoThreadRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
