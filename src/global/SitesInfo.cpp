@@ -14,7 +14,6 @@
 #include "support/XmlDocument.h"
 
 #include <QDir>
-#include <QDirIterator>
 
 #include <filesystem>
 #include <system_error>
@@ -61,10 +60,7 @@ void ListFilesByExtension(const QString& folder, const QString& extension, QStri
         return;
     // Hidden and system entries (broken links among them) are listed as a directory search
     // lists them; only the name decides.
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
+    for (const QString& name : ListEntryNames(folder)) {
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot >= 0 && name.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0)
             files.append(JoinPath(folder, name));

@@ -5,7 +5,6 @@
 
 #include "support/BackgroundWriter.h"
 
-#include <QIODevice>
 
 #include <libdeflate.h>
 #include <utf8.h>
@@ -13,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <ctime>
 #include <limits>
 
@@ -239,7 +240,7 @@ CZipWriter::~CZipWriter()
         deflateEnd(m_deflate.get());
 }
 
-bool CZipWriter::Open(const QString& path, const Progress& progress)
+bool CZipWriter::Open(const NativePath& path, const Progress& progress)
 {
     if (m_state == State::Open)
         return false;  // the archive that is open stays as it is
@@ -266,10 +267,10 @@ bool CZipWriter::Open(const QString& path, const Progress& progress)
     m_block.resize(static_cast<size_t>(kBlockSize));
     m_deflated.resize(static_cast<int>(DeflateBound(kBlockSize)));
 
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    m_path = path;
+    if (!m_file.CreateNew(path)) {
         m_state = State::Failed;
-        m_error = QStringLiteral("cannot create %1: %2").arg(path, m_file.errorString());
+        m_error = QStringLiteral("cannot create %1: %2").arg(path.Display(), m_file.ErrorText());
         return false;
     }
     m_background = std::make_unique<CBackgroundWriter>(m_file);
@@ -291,7 +292,7 @@ bool CZipWriter::AddFolder(const ZipEntryInfo& info)
     return true;
 }
 
-bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompression compression)
+bool CZipWriter::AddFile(const ZipEntryInfo& info, CNativeFile& content, ZipCompression compression)
 {
     if (!Usable())
         return false;
@@ -439,9 +440,8 @@ bool CZipWriter::Finish()
         return false;
     m_background.reset();
     // The state stays Open until the archive is verified, so that a failure removes it.
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    if (!m_file.Close())
+        return WriteError(m_file.ErrorText());
     if (!VerifyWrittenEnd(end))
         return false;
     m_state = State::Finished;
@@ -457,8 +457,7 @@ void CZipWriter::Abort()
         m_error = QStringLiteral("the archive was abandoned");
     m_state = State::Failed;
     m_background.reset();
-    m_file.close();
-    m_file.remove();
+    RemoveFile();
     std::string().swap(m_central);
 }
 
@@ -468,8 +467,7 @@ bool CZipWriter::Fail(const QString& error)
         m_error = error;
     if (m_state == State::Open) {
         m_background.reset();
-        m_file.close();
-        m_file.remove();
+        RemoveFile();
     } else if (m_state == State::Finished) {
         return false;
     }
@@ -487,13 +485,13 @@ bool CZipWriter::Usable()
     return false;
 }
 
-bool CZipWriter::ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo& info)
+bool CZipWriter::ReadBlock(CNativeFile& content, qint64 length, const ZipEntryInfo& info)
 {
     for (qint64 done = 0; done < length;) {
-        const qint64 count = content.read(m_block.data() + done, length - done);
+        const qint64 count = content.Read(m_block.data() + done, length - done);
         if (count < 0)
             return Fail(QString::fromUtf8(info.name) + QStringLiteral(" could not be read: ")
-                        + content.errorString());
+                        + content.ErrorText());
         if (count == 0)
             return Fail(QString::fromUtf8(info.name) + QStringLiteral(" changed while it was read"));
         done += count;
@@ -502,13 +500,13 @@ bool CZipWriter::ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo
 }
 
 // After the stated size the content must be at its end; a file that grew is not archived cut.
-bool CZipWriter::CheckContentEnd(QIODevice& content, const ZipEntryInfo& info)
+bool CZipWriter::CheckContentEnd(CNativeFile& content, const ZipEntryInfo& info)
 {
     char extra = 0;
-    const qint64 more = content.read(&extra, 1);
+    const qint64 more = content.Read(&extra, 1);
     if (more < 0)
         return Fail(QString::fromUtf8(info.name) + QStringLiteral(" could not be read: ")
-                    + content.errorString());
+                    + content.ErrorText());
     if (more > 0)
         return Fail(QString::fromUtf8(info.name) + QStringLiteral(" changed while it was read"));
     return true;
@@ -565,8 +563,8 @@ bool CZipWriter::WriteNow(const std::string& bytes)
     if (!FlushOutput() || !WaitForWrites())
         return false;
     const qint64 length = static_cast<qint64>(bytes.size());
-    if (m_file.write(bytes.data(), length) != length)
-        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    if (!m_file.Write(bytes.data(), length))
+        return WriteError(m_file.ErrorText());
     m_written += bytes.size();
     return true;
 }
@@ -606,7 +604,19 @@ bool CZipWriter::WaitForWrites()
 
 bool CZipWriter::WriteFailed()
 {
-    return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_background->ErrorText()));
+    return WriteError(m_background->ErrorText());
+}
+
+bool CZipWriter::WriteError(const QString& reason)
+{
+    return Fail(QStringLiteral("cannot write %1: %2").arg(m_path.Display(), reason));
+}
+
+void CZipWriter::RemoveFile()
+{
+    m_file.Close();
+    std::error_code error;
+    std::filesystem::remove(m_path.Fs(), error);
 }
 
 // Rewrites bytes already given to the archive: in the output still held, or in the file.
@@ -619,9 +629,8 @@ bool CZipWriter::WriteAt(quint64 offset, const std::string& bytes)
     if (!FlushOutput() || !WaitForWrites())
         return false;
     const qint64 length = static_cast<qint64>(bytes.size());
-    if (!m_file.seek(static_cast<qint64>(offset)) || m_file.write(bytes.data(), length) != length
-        || !m_file.seek(static_cast<qint64>(m_written)))
-        return Fail(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    if (!m_file.WriteAt(offset, bytes.data(), length))
+        return WriteError(m_file.ErrorText());
     return true;
 }
 
@@ -635,20 +644,20 @@ void CZipWriter::AddCentralRecord(const EntryPlan& entry)
 // directory they point to, and compares both with what was written.
 bool CZipWriter::VerifyWrittenEnd(const std::string& end)
 {
-    const QString path = m_file.fileName();
+    const QString path = m_path.Display();
     const auto mismatch = [this, &path](const QString& what) {
         return Fail(QStringLiteral("%1 read back does not hold what was written (%2)").arg(path, what));
     };
-    QFile reader(path);
-    if (!reader.open(QIODevice::ReadOnly))
-        return mismatch(reader.errorString());
-    if (static_cast<quint64>(reader.size()) != m_written)
+    CNativeFile reader;
+    if (!reader.OpenRead(m_path, false))
+        return mismatch(reader.ErrorText());
+    if (static_cast<quint64>(reader.Size()) != m_written)
         return mismatch(QStringLiteral("its size"));
 
     const qint64 tailLength = static_cast<qint64>(end.size());
-    QByteArray tail;
-    if (reader.seek(reader.size() - tailLength))
-        tail = reader.read(tailLength);
+    QByteArray tail(int(tailLength), Qt::Uninitialized);
+    if (!reader.Seek(quint64(reader.Size() - tailLength)) || reader.Read(tail.data(), tailLength) != tailLength)
+        tail.clear();
     if (tail.size() != tailLength || std::memcmp(tail.constData(), end.data(), end.size()) != 0)
         return mismatch(QStringLiteral("its end records"));
 
@@ -673,11 +682,11 @@ bool CZipWriter::VerifyWrittenEnd(const std::string& end)
         || centralOffset + centralSize + end.size() != m_written)
         return mismatch(QStringLiteral("its entry count or central directory size"));
 
-    if (!reader.seek(static_cast<qint64>(centralOffset)))
-        return mismatch(reader.errorString());
+    if (!reader.Seek(centralOffset))
+        return mismatch(reader.ErrorText());
     for (quint64 done = 0; done < centralSize;) {
         const qint64 length = static_cast<qint64>(std::min<quint64>(centralSize - done, kBlockSize));
-        if (reader.read(m_block.data(), length) != length
+        if (reader.Read(m_block.data(), length) != length
             || std::memcmp(m_block.data(), m_central.data() + done, static_cast<size_t>(length)) != 0)
             return mismatch(QStringLiteral("its central directory"));
         done += static_cast<quint64>(length);

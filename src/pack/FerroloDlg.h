@@ -175,6 +175,8 @@ protected:
 private:
     // Input-check helpers (app/InputChecks.cpp).
     bool AcceptCreation(FolderCreation outcome);
+    // Takes the run's lock on `folder`; false, with the message shown, when another run holds
+    // it or a folder stands there that can not be locked.
     bool LockRunOn(const QString& folder);
     bool ConfirmAndEmptyPackageFolder();
     bool EmptyPackageFolder(quint64 entries);

@@ -1,8 +1,8 @@
 #include "support/BackgroundWriter.h"
 
-#include <QFile>
+#include "platform/NativeFile.h"
 
-CBackgroundWriter::CBackgroundWriter(QFile& file) : m_file(file), m_thread([this] { Run(); }) {}
+CBackgroundWriter::CBackgroundWriter(CNativeFile& file) : m_file(file), m_thread([this] { Run(); }) {}
 
 CBackgroundWriter::~CBackgroundWriter()
 {
@@ -50,10 +50,10 @@ void CBackgroundWriter::Run()
             return;
         lock.unlock();
         const qint64 length = static_cast<qint64>(m_block.size());
-        const bool written = m_file.write(m_block.data(), length) == length;
+        const bool written = m_file.Write(m_block.data(), length);
         lock.lock();
         if (!written)
-            m_error = m_file.errorString();
+            m_error = m_file.ErrorText();
         m_busy = false;
         m_changed.notify_all();
     }

@@ -9,13 +9,13 @@
 #include <string>
 #include <thread>
 
-class QFile;
+class CNativeFile;
 
 class CBackgroundWriter {
 public:
     // `file` is open for writing; nobody else touches it until Wait() returned or this writer
     // is gone.
-    explicit CBackgroundWriter(QFile& file);
+    explicit CBackgroundWriter(CNativeFile& file);
     // Waits for the block in hand, then ends the thread.
     ~CBackgroundWriter();
     CBackgroundWriter(const CBackgroundWriter&) = delete;
@@ -35,7 +35,7 @@ public:
 private:
     void Run();
 
-    QFile& m_file;
+    CNativeFile& m_file;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_block;      // the block being written, or empty

@@ -1,6 +1,6 @@
 #include "support/TreeCopy.h"
 
-#include "support/FileSystem.h"
+#include "platform/NativePath.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "support/TreeWalk.h"
 
+#include "platform/NativePath.h"
 #include "platform/PathRules.h"
-#include "support/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
