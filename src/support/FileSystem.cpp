@@ -364,7 +364,7 @@ bool MeasureFolder(const NativePath& path, bool recurse, bool quickDrive, quint6
         return !progress || progress(++files);
     };
     MeasureVisitor measure(recurse, fileMeasured);
-    const WalkEnd walked = WalkTree(path.Text(), measure);
+    const WalkEnd walked = WalkTree(path, measure);
     if (walked == WalkEnd::RootUnreadable)
         return false;
     *size = measure.size;
@@ -453,7 +453,7 @@ bool CopyFileTo(const NativePath& source, const NativePath& destination, const W
         return false;
     TreeCopyRules rules;
     rules.progress = progress;
-    return !ec && CopyTree(source.Text(), destination.Text(), rules) == TreeCopyEnd::Copied;
+    return !ec && CopyTree(source, destination, rules) == TreeCopyEnd::Copied;
 }
 
 bool RenamePath(const NativePath& current, const NativePath& renamed)

@@ -168,15 +168,15 @@ public:
     explicit CopyVisitor(const TreeCopyRules& rules) : m_rules(rules) {}
 
 #ifdef Q_OS_WIN
-    bool Start(const QString& destination)
+    bool Start(const NativePath& destination)
     {
-        m_destinations.push_back(ToFsPath(destination));
+        m_destinations.push_back(destination.Fs());
         return true;
     }
 #else
-    bool Start(const QString& destination)
+    bool Start(const NativePath& destination)
     {
-        const int fd = ::open(ToFsPath(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return false;
         m_destinations.push_back(std::make_shared<const FolderHandle>(fd));
@@ -429,14 +429,14 @@ private:
 
 } // namespace
 
-TreeCopyEnd CopyTree(const QString& source, const QString& destination, const TreeCopyRules& rules,
+TreeCopyEnd CopyTree(const NativePath& source, const NativePath& destination, const TreeCopyRules& rules,
                      TreeCopyTotals* copied)
 {
     CopyVisitor visitor(rules);
     if (!visitor.Start(destination))
         return TreeCopyEnd::Failed;
     WalkOptions options;
-    options.destination = destination;
+    options.destination = destination.Text();
     options.sortByName = rules.sortByName;
     const WalkEnd walked = WalkTree(source, visitor, options);
     return visitor.Finish(walked, copied);

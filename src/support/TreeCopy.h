@@ -52,7 +52,7 @@ struct TreeCopyTotals {
 // exist; folders already there are merged into, files replaced). Failed at the first file
 // or folder that cannot be written (or read, see the rules); the rest is then not copied.
 // `copied`, when given, receives the files and bytes taken: copied, or only listed.
-TreeCopyEnd CopyTree(const QString& source, const QString& destination,
+TreeCopyEnd CopyTree(const NativePath& source, const NativePath& destination,
                      const TreeCopyRules& rules, TreeCopyTotals* copied = nullptr);
 
 // The number of workers for a copy that may use every core: two per core (making a file and

@@ -99,9 +99,9 @@ public:
             m_destination = {info.st_dev, info.st_ino};
     }
 
-    WalkEnd WalkRoot(const QString& root)
+    WalkEnd WalkRoot(const NativePath& root)
     {
-        const int fd = ::open(ToFsPath(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return WalkEnd::RootUnreadable;
         const auto folder = std::make_shared<const FolderHandle>(fd);
@@ -274,9 +274,9 @@ public:
             m_destination = fs::canonical(ToFsPath(options.destination), error);
     }
 
-    WalkEnd WalkRoot(const QString& root)
+    WalkEnd WalkRoot(const NativePath& root)
     {
-        const fs::path path = ToFsPath(root);
+        const fs::path path = root.Fs();
         std::vector<fs::path> entries;
         if (!Read(path, entries))
             return WalkEnd::RootUnreadable;
@@ -371,7 +371,7 @@ private:
 
 #endif
 
-WalkEnd WalkTree(const QString& root, ITreeVisitor& visitor, const WalkOptions& options)
+WalkEnd WalkTree(const NativePath& root, ITreeVisitor& visitor, const WalkOptions& options)
 {
     Walker walker(visitor, options);
     return walker.WalkRoot(root);

@@ -11,6 +11,8 @@
 // and names stay the bytes the file system holds.
 #pragma once
 
+#include "platform/NativePath.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -93,7 +95,7 @@ struct WalkOptions {
 // Walks the folder at `root` (which may itself be reached through a link) and everything
 // below it. A folder whose content cannot be read after it was entered is reported as left
 // out between its EnterFolder and LeaveFolder.
-WalkEnd WalkTree(const QString& root, ITreeVisitor& visitor,
+WalkEnd WalkTree(const NativePath& root, ITreeVisitor& visitor,
                  const WalkOptions& options = WalkOptions());
 
 // The full path of an entry below `root`, lossless (see ToFsPath), native separators.

@@ -367,7 +367,7 @@ protected:
     void SetUp() override
     {
         EndToEndTest::SetUp();
-        ASSERT_TRUE(RenamePath(m_tree.Path(QStringLiteral("Plant")), Root(GetParam().source)));
+        ASSERT_TRUE(RenamePath(m_tree.Path(QStringLiteral("Plant")), NativePath::FromNative(Root(GetParam().source))));
     }
 
     QByteArray Root(const QByteArray& name) const
@@ -432,8 +432,8 @@ TEST_P(ByteRootTest, RunPacksUnderTheRootsOwnBytes)
     if (!row.global) {
         // The package folder is the location itself, printed as its own bytes.
         EXPECT_EQ(m_rawOutput, location + '\n');
-        EXPECT_TRUE(FolderHasEntry(locationPath, QStringLiteral("SitesInfo.xml")));
-        EXPECT_TRUE(FolderHasEntry(locationPath, QStringLiteral("PackLog.txt")));
+        for (const char* name : {"GeoTags.xml", "SharedData", "Unit1", "Unit2"})
+            EXPECT_TRUE(FolderHasEntry(locationPath, QString::fromLatin1(name))) << name;
         return;
     }
     const QByteArray archive = location + "/Archive/" + row.source + ".zpk";

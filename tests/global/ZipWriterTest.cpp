@@ -421,13 +421,30 @@ struct LimitRow {
 
 class ZipWriterFullDiskTest : public ZipWriterTest, public ::testing::WithParamInterface<LimitRow> {
 protected:
+    // The entries' content lies in files made before the limit is set: the limit is for the
+    // archive alone.
+    void SetUp() override
+    {
+        tree.WriteFile(QStringLiteral("big.bin"), RandomBytes(3 * 1024 * 1024));
+        tree.WriteFile(QStringLiteral("a.xml"), TextBytes(100000));
+    }
+
+    bool AddContentFile(CZipWriter& writer, const QByteArray& name, const QString& file) const
+    {
+        CNativeFile content;
+        return content.OpenRead(tree.Path(file))
+               && writer.AddFile(Info(name, quint64(content.Size())), content,
+                                 ZipCompression::DeflateWhenSmaller);
+    }
+
     // Writes the test archive; true when Finish() succeeded.
-    static bool WriteArchive(const QString& path, QString* error)
+    bool WriteArchive(const QString& path, QString* error) const
     {
         CZipWriter writer;
         const bool written = writer.Open(path) && writer.AddFolder(Info("Plant"))
-                             && AddBytes(writer, "Plant/big.bin", RandomBytes(3 * 1024 * 1024))
-                             && AddBytes(writer, "Plant/a.xml", TextBytes(100000)) && writer.Finish();
+                             && AddContentFile(writer, "Plant/big.bin", QStringLiteral("big.bin"))
+                             && AddContentFile(writer, "Plant/a.xml", QStringLiteral("a.xml"))
+                             && writer.Finish();
         *error = writer.ErrorText();
         return written;
     }
