@@ -182,14 +182,13 @@ bool CNativeFile::OpenRead(const NativePath& path, bool followLink)
     if (!Opened())
         return false;
     struct stat status {};
-    if (::fstat(m_fd, &status) != 0)
-        return Failed();
-    if (!S_ISREG(status.st_mode)) {
-        Close();
-        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        return Failed();
-    }
-    return true;
+    const bool looked = ::fstat(m_fd, &status) == 0;
+    if (looked && S_ISREG(status.st_mode))
+        return true;
+    const int error = !looked ? errno : S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    Close();
+    errno = error;
+    return Failed();
 }
 
 bool CNativeFile::CreateNew(const NativePath& path)
