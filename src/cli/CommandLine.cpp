@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 
 #include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -96,7 +97,11 @@ Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream
 // The fields expect absolute, clean paths without a trailing separator.
 QString FieldPath(const QString& argument)
 {
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(argument)));
+    // Made absolute by the file system's own bytes: a current folder whose name is not UTF-8
+    // stays what it is.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(ToFsPath(argument), error);
+    return QDir::toNativeSeparators(QDir::cleanPath(error ? argument : FromFsPath(absolute)));
 }
 
 // The document in ASCII: every character beyond it is written as a \uXXXX escape (they occur
@@ -113,6 +118,19 @@ QString JsonText(const QJsonObject& json)
             ascii += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
     }
     return ascii;
+}
+
+// Writes `path` and a line end: to a device as the file system's bytes, so that a name that
+// is not UTF-8 reaches a script unchanged; to a string as the lossless text.
+void WritePath(QTextStream& output, const QString& path)
+{
+    QIODevice* device = output.device();
+    if (!device) {
+        output << path << '\n';
+        return;
+    }
+    output.flush();
+    device->write(NativePathBytes(path) + '\n');
 }
 
 int RunPreflightCommand(const Options& options, QTextStream& output)
@@ -149,7 +167,7 @@ int RunPrepareCommand(const Options& options, QTextStream& input, QTextStream& o
     if (options.json)
         output << JsonText(RunResultJson(dialog, options.global, clock.elapsed()));
     else if (dialog.m_runOutcome == RunOutcome::Completed && !dialog.m_strResultPath.isEmpty())
-        output << dialog.m_strResultPath << '\n';
+        WritePath(output, dialog.m_strResultPath);
     output.flush();
     return status;
 }

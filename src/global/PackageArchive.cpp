@@ -4,13 +4,12 @@
 
 #include "global/PackageEntryList.h"
 
+#include "platform/NativeFile.h"
+
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/WorkerThread.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QUuid>
 
@@ -69,33 +68,28 @@ void TakeStatus(const struct stat& status, ZipEntryInfo& info)
     info.mode = status.st_mode;
 }
 
-bool OpenContentAt(int folder, const QByteArray& name, bool followLink, QFile& content,
+bool OpenContentAt(int folder, const QByteArray& name, bool followLink, CNativeFile& content,
                    ZipEntryInfo& info, int& error)
 {
     struct stat status {};
     const int fd = OpenRegularFileAt(folder, name, followLink, status, error);
     if (fd < 0)
         return false;
-    if (!content.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        error = EINVAL;
-        return false;
-    }
+    content.Adopt(fd);
     TakeStatus(status, info);
     return true;
 }
 #endif
 
 // Opens the file the walk found.
-bool OpenContent(const TreeEntry& file, QFile& content, ZipEntryInfo& info, int& error)
+bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info, int& error)
 {
 #ifdef Q_OS_WIN
-    content.setFileName(FromFsPath(file.path));
-    if (!content.open(QIODevice::ReadOnly)) {
+    if (!content.OpenRead(NativePath::FromFs(file.path))) {
         error = EACCES;
         return false;
     }
-    info.size = static_cast<quint64>(content.size());
+    info.size = static_cast<quint64>(content.Size());
     info.modified = file.modifiedSeconds;
     info.mode = file.mode;
     return true;
@@ -161,7 +155,7 @@ public:
             return WalkStep::Go;
         ZipEntryInfo info;
         info.name = m_prefix + file.relativePath;
-        QFile content;
+        CNativeFile content;
         int error = 0;
         if (!OpenContent(file, content, info, error))
             return LeftOut(UnreadableEntry(file, error));
@@ -356,20 +350,23 @@ private:
     // cannot be opened.
     static bool OpenAt(const std::filesystem::path& path, PreparedEntry& entry)
     {
-        QFile file(FromFsPath(path));
-        if (!file.open(QIODevice::ReadOnly)) {
+        CNativeFile file;
+        if (!file.OpenRead(NativePath::FromFs(path))) {
             entry.error = EACCES;
             return false;
         }
         entry.error = 0;
-        entry.info.size = static_cast<quint64>(file.size());
+        entry.info.size = static_cast<quint64>(file.Size());
         entry.info.modified = entry.listed.modifiedSeconds;
         entry.info.mode = entry.listed.mode;
         entry.whole = entry.info.size <= kReadAheadFileSize;
-        if (entry.whole)
-            entry.content = file.read(qint64(entry.info.size) + 1);
-        else
-            entry.path = file.fileName();
+        if (!entry.whole) {
+            entry.path = FromFsPath(path);
+            return true;
+        }
+        // A byte more than stated shows a file that grew; the writer then refuses it.
+        entry.content.resize(int(entry.info.size) + 1);
+        entry.content.truncate(int(qMax<qint64>(file.Read(entry.content.data(), entry.content.size()), 0)));
         return true;
     }
 
@@ -530,21 +527,14 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                 return false;
             continue;
         }
-        QFile large;
+        CNativeFile large;
 #ifdef Q_OS_WIN
-        large.setFileName(entry.path);
-        const bool opened = large.open(QIODevice::ReadOnly);
+        if (!large.OpenRead(entry.path))
+            return false;
 #else
-        const bool opened = large.open(entry.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-        if (!opened)
-            ListedEntryReader::Discard(entry);
+        large.Adopt(entry.fd);
         entry.fd = -1;
 #endif
-        if (!opened) {
-            failure = ErrorRecord{QStringLiteral("cannot read"),
-                                  QString::fromUtf8(entry.info.name), large.errorString()};
-            return false;
-        }
         if (!writer.AddFile(entry.info, large, compression))
             return false;
     }
@@ -657,26 +647,27 @@ bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& s
             *failure = why;
         return false;
     };
-    if (!QFileInfo(plan.compressedFolder).isDir())
-        return failed(ErrorRecord{QString(), plan.compressedFolder, QStringLiteral("is no folder")});
     std::error_code error;
-    std::filesystem::create_directories(ToFsPath(plan.archiveFolder), error);
+    if (!std::filesystem::is_directory(NativePath(plan.compressedFolder).Fs(), error))
+        return failed(ErrorRecord{QString(), plan.compressedFolder, QStringLiteral("is no folder")});
+    std::filesystem::create_directories(NativePath(plan.archiveFolder).Fs(), error);
     if (error)
         return failed(ErrorCodeRecord(QStringLiteral("cannot create"), plan.archiveFolder, error));
     // A run that was killed left its unfinished archive; only one run at a time packs into a
     // package location, so any such file of this name is no other run's.
     const QString partPrefix = LastPathComponent(plan.archivePath) + QStringLiteral(".part-");
-    const QDir archiveFolder(plan.archiveFolder);
-    for (const QString& stale : archiveFolder.entryList({partPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
-        QFile::remove(archiveFolder.filePath(stale));
+    for (const QString& stale : ListEntryNames(plan.archiveFolder)) {
+        if (stale.startsWith(partPrefix))
+            DeleteFileEntry(JoinPath(plan.archiveFolder, stale));
+    }
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (!WriteFolderArchive(plan.compressedFolder, partPath, stop, progress, leftOut, sources,
                             failure))
         return false;
-    std::filesystem::rename(ToFsPath(partPath), ToFsPath(plan.archivePath), error);
+    std::filesystem::rename(NativePath(partPath).Fs(), NativePath(plan.archivePath).Fs(), error);
     if (error) {
-        QFile::remove(partPath);
+        DeleteFileEntry(partPath);
         return failed(ErrorCodeRecord(QStringLiteral("cannot rename"), partPath, error));
     }
     return true;

@@ -1,12 +1,14 @@
 #include "global/PackageEntryList.h"
 
-#include <QDir>
+#include <cstring>
 
 namespace {
 
 // Beyond this the list moves from memory to its file: a data set of tens of thousands of files
 // would otherwise hold megabytes for the whole run. Ten thousand entries fit.
 constexpr int kMemoryLimit = 256 << 10;
+// Once in its file, the list is written and read in blocks of this size.
+constexpr int kFileBlock = 64 << 10;
 
 // A record: flags, depth and name length, the name, then a folder's time and mode or a file's
 // size, all little-endian.
@@ -28,17 +30,9 @@ quint64 TakeNumber(const char* in, int bytes)
     return value;
 }
 
-bool ReadExactly(QIODevice& device, char* to, qint64 length)
-{
-    return device.read(to, length) == length;
-}
-
 } // namespace
 
-CPackageEntryList::CPackageEntryList() : m_memoryDevice(&m_memory), m_device(&m_memoryDevice)
-{
-    m_memoryDevice.open(QIODevice::ReadWrite);
-}
+CPackageEntryList::CPackageEntryList() = default;
 
 bool CPackageEntryList::Append(const TreeEntry& entry)
 {
@@ -57,12 +51,11 @@ bool CPackageEntryList::Append(const TreeEntry& entry)
     } else {
         PutNumber(record, entry.size, 8);
     }
-    if (m_device == &m_memoryDevice && m_memory.size() + record.size() > kMemoryLimit && !MoveToFile())
+    if (!m_file.IsOpen() && m_records.size() + record.size() > kMemoryLimit && !MoveToFile())
         return false;
-    if (m_device->write(record) != record.size()) {
-        m_writeFailed = true;
+    m_records += record;
+    if (m_file.IsOpen() && m_records.size() >= kFileBlock && !FlushToFile())
         return false;
-    }
     if (!folder) {
         ++m_files;
         m_bytes += entry.size;
@@ -72,31 +65,73 @@ bool CPackageEntryList::Append(const TreeEntry& entry)
 
 bool CPackageEntryList::MoveToFile()
 {
-    // Named after us, so that one left behind by a killed run tells whose it is.
-    m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/ferrolo-entries-XXXXXX"));
-    if (!m_file.open() || m_file.write(m_memory) != m_memory.size()) {
+    if (!m_file.CreateTemporary()) {
         m_writeFailed = true;
         return false;
     }
-    m_memoryDevice.close();
-    m_memory = QByteArray();
-    m_device = &m_file;
+    return FlushToFile();
+}
+
+bool CPackageEntryList::FlushToFile()
+{
+    if (!m_file.Write(m_records.constData(), m_records.size())) {
+        m_writeFailed = true;
+        return false;
+    }
+    m_records.clear();
     return true;
 }
 
 bool CPackageEntryList::Rewind()
 {
     m_folders.clear();
-    m_readFailed = m_writeFailed || (m_device == &m_file && !m_file.flush()) || !m_device->seek(0);
+    m_readAt = 0;
+    if (!m_file.IsOpen()) {
+        m_reading = m_records;
+        m_readFailed = m_writeFailed;
+        return !m_readFailed;
+    }
+    m_reading.clear();
+    m_readFailed = m_writeFailed || !FlushToFile() || !m_file.Seek(0);
     return !m_readFailed;
+}
+
+bool CPackageEntryList::ReadMore()
+{
+    if (!m_file.IsOpen())
+        return false;
+    // The rest of the block at hand goes first, then the next block of the file.
+    QByteArray block = m_reading.mid(m_readAt);
+    const int kept = block.size();
+    block.resize(kept + kFileBlock);
+    const qint64 count = m_file.Read(block.data() + kept, kFileBlock);
+    if (count < 0)
+        m_readFailed = true;
+    if (count <= 0)
+        return false;
+    block.truncate(kept + int(count));
+    m_reading = block;
+    m_readAt = 0;
+    return true;
+}
+
+bool CPackageEntryList::ReadExactly(char* to, int length)
+{
+    while (m_reading.size() - m_readAt < length) {
+        if (!ReadMore())
+            return false;
+    }
+    std::memcpy(to, m_reading.constData() + m_readAt, size_t(length));
+    m_readAt += length;
+    return true;
 }
 
 bool CPackageEntryList::Next(ListedEntry& entry)
 {
-    if (m_readFailed || m_device->atEnd())
+    if (m_readFailed || (m_readAt == m_reading.size() && !ReadMore()))
         return false;
     char header[kHeaderSize];
-    if (!ReadExactly(*m_device, header, kHeaderSize)) {
+    if (!ReadExactly(header, kHeaderSize)) {
         m_readFailed = true;
         return false;
     }
@@ -109,8 +144,8 @@ bool CPackageEntryList::Next(ListedEntry& entry)
     const int tailSize = folder ? 12 : 8;
     // The folders before an entry are its path: one deeper than them at most.
     if (depth < 1 || size_t(depth) > m_folders.size() + 1
-        || !ReadExactly(*m_device, name.data(), nameSize)
-        || !ReadExactly(*m_device, tail, tailSize)) {
+        || !ReadExactly(name.data(), nameSize)
+        || !ReadExactly(tail, tailSize)) {
         m_readFailed = true;
         return false;
     }

@@ -8,9 +8,9 @@
 
 #include "support/TreeWalk.h"
 
-#include <QBuffer>
+#include "platform/NativeFile.h"
+
 #include <QByteArray>
-#include <QTemporaryFile>
 #include <QtGlobal>
 
 #include <vector>
@@ -46,11 +46,20 @@ public:
 
 private:
     bool MoveToFile();
+    // Hands the records gathered in memory to the file.
+    bool FlushToFile();
+    // Reads the next block of the file behind what is still at hand; false at its end and on
+    // failure (ReadFailed then).
+    bool ReadMore();
+    // Takes the next `length` bytes of the list; false when it has fewer.
+    bool ReadExactly(char* to, int length);
 
-    QByteArray m_memory;
-    QBuffer m_memoryDevice;
-    QTemporaryFile m_file;
-    QIODevice* m_device;
+    // Every record while the list is small; once it is in its file, those not written yet.
+    QByteArray m_records;
+    CNativeFile m_file;  // nameless, gone with the list
+    // While reading: the records at hand and where the next one starts.
+    QByteArray m_reading;
+    int m_readAt = 0;
     quint64 m_files = 0;
     quint64 m_bytes = 0;
     bool m_writeFailed = false;

@@ -61,10 +61,7 @@ void ListFilesByExtension(const QString& folder, const QString& extension, QStri
         return;
     // Hidden and system entries (broken links among them) are listed as a directory search
     // lists them; only the name decides.
-    std::vector<QByteArray> names;
-    ReadFolderNames(folder, names);
-    for (const QByteArray& found : names) {
-        const QString name = PathFromNativeBytes(found);
+    for (const QString& name : ListEntryNames(folder)) {
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot >= 0 && name.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0)
             files.append(JoinPath(folder, name));

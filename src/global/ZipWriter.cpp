@@ -6,7 +6,6 @@
 #include "support/BackgroundWriter.h"
 #include "support/FileSystem.h"
 
-#include <QIODevice>
 
 #include <libdeflate.h>
 #include <utf8.h>
@@ -14,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <ctime>
 #include <limits>
 
@@ -253,7 +254,7 @@ CZipWriter::~CZipWriter()
         deflateEnd(m_deflate.get());
 }
 
-bool CZipWriter::Open(const QString& path, const CStopToken& stop, const ProgressReport& progress)
+bool CZipWriter::Open(const NativePath& path, const CStopToken& stop, const ProgressReport& progress)
 {
     if (m_state == State::Open)
         return false;  // the archive that is open stays as it is
@@ -281,10 +282,10 @@ bool CZipWriter::Open(const QString& path, const CStopToken& stop, const Progres
     m_block.resize(static_cast<size_t>(kBlockSize));
     m_deflated.resize(static_cast<int>(DeflateBound(kBlockSize)));
 
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    m_path = path;
+    if (!m_file.CreateNew(path)) {
         m_state = State::Failed;
-        m_error = ErrorRecord{QStringLiteral("cannot create"), path, m_file.errorString()};
+        m_error = ErrorRecord{QStringLiteral("cannot create"), path.Text(), m_file.ErrorText()};
         return false;
     }
     m_background = std::make_unique<CBackgroundWriter>(m_file);
@@ -307,7 +308,7 @@ bool CZipWriter::AddFolder(const ZipEntryInfo& info)
     return true;
 }
 
-bool CZipWriter::AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompression compression)
+bool CZipWriter::AddFile(const ZipEntryInfo& info, CNativeFile& content, ZipCompression compression)
 {
     if (!Usable())
         return false;
@@ -457,9 +458,8 @@ bool CZipWriter::Finish()
         return false;
     m_background.reset();
     // The state stays Open until the archive is verified, so that a failure removes it.
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        return Fail(ErrorRecord{QStringLiteral("cannot write"), m_file.fileName(), m_file.errorString()});
+    if (!m_file.Close())
+        return WriteError(m_file.ErrorText());
     if (!VerifyWrittenEnd(end))
         return false;
     m_state = State::Finished;
@@ -475,8 +475,7 @@ void CZipWriter::Abort()
         m_error.reason = QStringLiteral("the archive was abandoned");
     m_state = State::Failed;
     m_background.reset();
-    m_file.close();
-    m_file.remove();
+    RemoveFile();
     std::string().swap(m_central);
 }
 
@@ -486,8 +485,7 @@ bool CZipWriter::Fail(const ErrorRecord& error)
         m_error = error;
     if (m_state == State::Open) {
         m_background.reset();
-        m_file.close();
-        m_file.remove();
+        RemoveFile();
     } else if (m_state == State::Finished) {
         return false;
     }
@@ -505,12 +503,12 @@ bool CZipWriter::Usable()
     return false;
 }
 
-bool CZipWriter::ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo& info)
+bool CZipWriter::ReadBlock(CNativeFile& content, qint64 length, const ZipEntryInfo& info)
 {
     for (qint64 done = 0; done < length;) {
-        const qint64 count = content.read(m_block.data() + done, length - done);
+        const qint64 count = content.Read(m_block.data() + done, length - done);
         if (count < 0)
-            return Fail(ContentError(info, content.errorString()));
+            return Fail(ContentError(info, content.ErrorText()));
         if (count == 0)
             return Fail(ContentChanged(info));
         done += count;
@@ -519,12 +517,12 @@ bool CZipWriter::ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo
 }
 
 // After the stated size the content must be at its end; a file that grew is not archived cut.
-bool CZipWriter::CheckContentEnd(QIODevice& content, const ZipEntryInfo& info)
+bool CZipWriter::CheckContentEnd(CNativeFile& content, const ZipEntryInfo& info)
 {
     char extra = 0;
-    const qint64 more = content.read(&extra, 1);
+    const qint64 more = content.Read(&extra, 1);
     if (more < 0)
-        return Fail(ContentError(info, content.errorString()));
+        return Fail(ContentError(info, content.ErrorText()));
     if (more > 0)
         return Fail(ContentChanged(info));
     return true;
@@ -587,8 +585,8 @@ bool CZipWriter::WriteNow(const std::string& bytes)
     if (!FlushOutput() || !WaitForWrites())
         return false;
     const qint64 length = static_cast<qint64>(bytes.size());
-    if (!WriteWhole(m_file, bytes.data(), length))
-        return Fail(ErrorRecord{QStringLiteral("cannot write"), m_file.fileName(), m_file.errorString()});
+    if (!m_file.Write(bytes.data(), length))
+        return WriteError(m_file.ErrorText());
     m_written += bytes.size();
     return true;
 }
@@ -628,7 +626,19 @@ bool CZipWriter::WaitForWrites()
 
 bool CZipWriter::WriteFailed()
 {
-    return Fail(ErrorRecord{QStringLiteral("cannot write"), m_file.fileName(), m_background->ErrorText()});
+    return WriteError(m_background->ErrorText());
+}
+
+bool CZipWriter::WriteError(const QString& reason)
+{
+    return Fail(ErrorRecord{QStringLiteral("cannot write"), m_path.Text(), reason});
+}
+
+void CZipWriter::RemoveFile()
+{
+    m_file.Close();
+    std::error_code error;
+    std::filesystem::remove(m_path.Fs(), error);
 }
 
 // Rewrites bytes already given to the archive: in the output still held, or in the file.
@@ -641,9 +651,8 @@ bool CZipWriter::WriteAt(quint64 offset, const std::string& bytes)
     if (!FlushOutput() || !WaitForWrites())
         return false;
     const qint64 length = static_cast<qint64>(bytes.size());
-    if (!m_file.seek(static_cast<qint64>(offset)) || !WriteWhole(m_file, bytes.data(), length)
-        || !m_file.seek(static_cast<qint64>(m_written)))
-        return Fail(ErrorRecord{QStringLiteral("cannot write"), m_file.fileName(), m_file.errorString()});
+    if (!m_file.WriteAt(offset, bytes.data(), length))
+        return WriteError(m_file.ErrorText());
     return true;
 }
 
@@ -657,21 +666,21 @@ void CZipWriter::AddCentralRecord(const EntryPlan& entry)
 // directory they point to, and compares both with what was written.
 bool CZipWriter::VerifyWrittenEnd(const std::string& end)
 {
-    const QString path = m_file.fileName();
+    const QString path = m_path.Display();
     const auto mismatch = [this, &path](const QString& what) {
         return Fail(ErrorRecord{QString(), path,
                                 QStringLiteral("read back does not hold what was written (%1)").arg(what)});
     };
-    QFile reader(path);
-    if (!reader.open(QIODevice::ReadOnly))
-        return mismatch(reader.errorString());
-    if (static_cast<quint64>(reader.size()) != m_written)
+    CNativeFile reader;
+    if (!reader.OpenRead(m_path, false))
+        return mismatch(reader.ErrorText());
+    if (static_cast<quint64>(reader.Size()) != m_written)
         return mismatch(QStringLiteral("its size"));
 
     const qint64 tailLength = static_cast<qint64>(end.size());
-    QByteArray tail;
-    if (reader.seek(reader.size() - tailLength))
-        tail = reader.read(tailLength);
+    QByteArray tail(int(tailLength), Qt::Uninitialized);
+    if (!reader.Seek(quint64(reader.Size() - tailLength)) || reader.Read(tail.data(), tailLength) != tailLength)
+        tail.clear();
     if (tail.size() != tailLength || std::memcmp(tail.constData(), end.data(), end.size()) != 0)
         return mismatch(QStringLiteral("its end records"));
 
@@ -696,11 +705,11 @@ bool CZipWriter::VerifyWrittenEnd(const std::string& end)
         || centralOffset + centralSize + end.size() != m_written)
         return mismatch(QStringLiteral("its entry count or central directory size"));
 
-    if (!reader.seek(static_cast<qint64>(centralOffset)))
-        return mismatch(reader.errorString());
+    if (!reader.Seek(centralOffset))
+        return mismatch(reader.ErrorText());
     for (quint64 done = 0; done < centralSize;) {
         const qint64 length = static_cast<qint64>(std::min<quint64>(centralSize - done, kBlockSize));
-        if (reader.read(m_block.data(), length) != length
+        if (reader.Read(m_block.data(), length) != length
             || std::memcmp(m_block.data(), m_central.data() + done, static_cast<size_t>(length)) != 0)
             return mismatch(QStringLiteral("its central directory"));
         done += static_cast<quint64>(length);

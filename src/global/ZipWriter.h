@@ -4,10 +4,10 @@
 // and the finished archive's central directory is read back before it counts.
 #pragma once
 
+#include "platform/NativeFile.h"
 #include "support/ErrorRecord.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,7 +18,6 @@
 #include <string>
 
 class CBackgroundWriter;
-class QIODevice;
 struct z_stream_s;
 
 // What the caller knows of one entry; the writer looks nothing up.
@@ -48,7 +47,7 @@ public:
     // Per block of content taken in, `progress` hears the content bytes of all entries taken
     // in so far, then `stop` is asked: a stop aborts the archive as Abort() does. `stop` must
     // outlive the archive's writing.
-    bool Open(const QString& path, const CStopToken& stop = CStopToken::Never(),
+    bool Open(const NativePath& path, const CStopToken& stop = CStopToken::Never(),
               const ProgressReport& progress = ProgressReport());
 
     // Adds a folder entry ("name/"; the slash is added when missing).
@@ -59,7 +58,7 @@ public:
     // fits one block is written in one piece, a larger one gets its sizes and CRC written
     // into its local header afterwards (no data descriptor). False when the content cannot
     // be read, holds more or fewer bytes than stated, or the archive cannot be written.
-    bool AddFile(const ZipEntryInfo& info, QIODevice& content, ZipCompression compression);
+    bool AddFile(const ZipEntryInfo& info, CNativeFile& content, ZipCompression compression);
 
     // Adds a file entry whose whole content, at most one block of 1 MiB, is in memory:
     // `content` must hold exactly `info.size` bytes (more or fewer fail as a file that changed
@@ -94,8 +93,8 @@ private:
     bool AddWholeEntry(EntryPlan& entry, const char* data, qint64 length,
                        ZipCompression compression);
     bool Usable();
-    bool ReadBlock(QIODevice& content, qint64 length, const ZipEntryInfo& info);
-    bool CheckContentEnd(QIODevice& content, const ZipEntryInfo& info);
+    bool ReadBlock(CNativeFile& content, qint64 length, const ZipEntryInfo& info);
+    bool CheckContentEnd(CNativeFile& content, const ZipEntryInfo& info);
     bool ReportBlock(qint64 length);
     // False, with the archive aborted as stopped, once the stop token says stop.
     bool GoOn();
@@ -107,11 +106,16 @@ private:
     bool HandOverBlock(qint64 length);
     bool WaitForWrites();
     bool WriteFailed();
+    // Fails the archive with "cannot write <path>: <reason>".
+    bool WriteError(const QString& reason);
+    // Closes the archive file and removes it.
+    void RemoveFile();
     bool WriteAt(quint64 offset, const std::string& bytes);
     void AddCentralRecord(const EntryPlan& entry);
     bool VerifyWrittenEnd(const std::string& end);
 
-    QFile m_file;
+    NativePath m_path;
+    CNativeFile m_file;
     // Writes the output on a thread of its own while the next entries are read.
     std::unique_ptr<CBackgroundWriter> m_background;
     State m_state = State::Closed;

@@ -184,6 +184,8 @@ private:
     // Shows the refusal (a message number, 0 for none; the reason of a failed creation below
     // it); true when there is none.
     bool AcceptCreation(unsigned refusal, const ErrorRecord& failure);
+    // Takes the run's lock on `folder`; false, with the message shown, when another run holds
+    // it or a folder stands there that can not be locked.
     bool LockRunOn(const QString& folder);
     bool ConfirmAndEmptyPackageFolder();
     bool EmptyPackageFolder(quint64 entries);

@@ -13,10 +13,10 @@
 #include "support/Messages.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <chrono>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 FolderCreation FolderCreationOutcomeOf(const std::error_code& error)
@@ -99,30 +99,18 @@ namespace {
 // `path` made absolute against the current folder and cleaned, with the native separator.
 QString CleanAbsolutePath(const QString& path)
 {
-    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(ToFsPath(path), error);
+    return QDir::toNativeSeparators(QDir::cleanPath(error ? path : FromFsPath(absolute)));
 }
 
 // `path` (absolute and clean) with its existing part replaced by the real location it reaches
 // through links; the missing rest is appended as written.
 QString ResolvedPath(const QString& path)
 {
-    QString existing = QDir::fromNativeSeparators(path);
-    QStringList missing;
-    for (;;) {
-        const QFileInfo info(existing);
-        const QString canonical = info.canonicalFilePath();
-        if (!canonical.isEmpty()) {
-            QString resolved = canonical;
-            for (const QString& name : missing)
-                resolved = resolved + QLatin1Char('/') + name;
-            return QDir::toNativeSeparators(QDir::cleanPath(resolved));
-        }
-        const QString parent = info.path();
-        if (parent == existing || parent.isEmpty() || parent == QLatin1String("."))
-            return path;
-        missing.prepend(info.fileName());
-        existing = parent;
-    }
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(ToFsPath(path), error);
+    return error ? path : QDir::toNativeSeparators(QDir::cleanPath(FromFsPath(resolved)));
 }
 
 bool Overlap(const QString& a, const QString& b)
@@ -234,11 +222,21 @@ bool CFerroloDlg::LockRunOn(const QString& folder)
     // The Global command checks its inputs twice under one lock.
     if (m_runLock.Folder() == folder)
         return true;
-    // A folder that cannot be opened cannot be locked either; what stands there (a file, a
-    // dangling link) is judged by the checks that follow.
-    if (m_runLock.Acquire(folder) != CFolderLock::Result::HeldElsewhere)
+    switch (m_runLock.Acquire(folder)) {
+    case CFolderLock::Result::Acquired:
         return true;
-    ShowError(LoadResourceString(IDS_PACKED_BY_ANOTHER_RUN).arg(folder));
+    case CFolderLock::Result::HeldElsewhere:
+        ShowError(LoadResourceString(IDS_PACKED_BY_ANOTHER_RUN).arg(DisplayPath(folder)));
+        return false;
+    case CFolderLock::Result::Unavailable:
+        break;
+    }
+    // What stands there and is no folder (a file, a dangling link) is judged by the checks
+    // that follow; a folder that can not be locked is not packed without its lock.
+    std::error_code error;
+    if (!std::filesystem::is_directory(ToFsPath(folder), error))
+        return true;
+    ShowError(LoadResourceString(IDS_FOLDER_NOT_LOCKABLE).arg(DisplayPath(folder)));
     return false;
 }
 
@@ -290,7 +288,7 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
     };
     // The folder itself stays, so the run's lock on it stays valid. A link in the place of the
     // folder is not looked through: only the link goes, and a real folder takes its place.
-    if (!QFileInfo(m_strPackageFolder).isSymLink())
+    if (!IsLink(m_strPackageFolder))
         return EmptyFolder(m_strPackageFolder, m_stop, emptying) || failed();
     if (!DeleteFolderTree(m_strPackageFolder, m_stop, emptying))
         return failed();

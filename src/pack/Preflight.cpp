@@ -17,9 +17,8 @@
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
 
-#include <QFileInfo>
-
 #include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -67,13 +66,14 @@ QString RunPackageFolder(const QString& sourceFolder, const QString& packageLoca
 // entry above it must be a folder the user may write in.
 void ForeseeCreation(const QString& path, PreflightReport& report)
 {
-    QFileInfo above(path);
-    do {
-        above = QFileInfo(above.absolutePath());
-    } while (!above.exists() && !above.isRoot());
-    if (!above.isDir()) {
+    NativePath above = NativePath(path).Parent();
+    std::error_code error;
+    while (!above.IsEmpty() && !std::filesystem::exists(above.Fs(), error)
+           && above.Parent() != above)
+        above = above.Parent();
+    if (!std::filesystem::is_directory(above.Fs(), error)) {
         report.refusals.append(LoadResourceString(IDS_PACKAGE_PATH_NOT_FOUND));
-    } else if (!above.isWritable()) {
+    } else if (!IsWritableFolder(above)) {
         report.refusals.append(LoadResourceString(IDS_CREATE_PACKAGE_FAILED));
     } else {
         report.packageAction = PackageFolderAction::Create;

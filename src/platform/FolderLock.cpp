@@ -1,7 +1,5 @@
 #include "platform/FolderLock.h"
 
-#include <QDir>
-#include <QFile>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,10 +17,10 @@ CFolderLock::~CFolderLock()
 
 #ifdef _WIN32
 
-CFolderLock::Result CFolderLock::Acquire(const QString& folder)
+CFolderLock::Result CFolderLock::Acquire(const NativePath& folder)
 {
     Release();
-    const std::wstring path = QDir::toNativeSeparators(folder).toStdWString();
+    const std::wstring path = folder.Wide();
     // Sharing everything but the right to add files: the share check makes a second lock fail
     // at once, and nothing else asks for that right on a folder.
     HANDLE handle = CreateFileW(path.c_str(), FILE_ADD_FILE,
@@ -32,7 +30,7 @@ CFolderLock::Result CFolderLock::Acquire(const QString& folder)
         return GetLastError() == ERROR_SHARING_VIOLATION ? Result::HeldElsewhere
                                                          : Result::Unavailable;
     m_handle = handle;
-    m_folder = folder;
+    m_folder = folder.Text();
     return Result::Acquired;
 }
 
@@ -46,11 +44,11 @@ void CFolderLock::Release()
 
 #else
 
-CFolderLock::Result CFolderLock::Acquire(const QString& folder)
+CFolderLock::Result CFolderLock::Acquire(const NativePath& folder)
 {
     Release();
     const int descriptor =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return Result::Unavailable;
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
@@ -59,7 +57,7 @@ CFolderLock::Result CFolderLock::Acquire(const QString& folder)
         return held ? Result::HeldElsewhere : Result::Unavailable;
     }
     m_descriptor = descriptor;
-    m_folder = folder;
+    m_folder = folder.Text();
     return Result::Acquired;
 }
 

@@ -6,6 +6,8 @@
 // creating and deleting entries in it stay possible.
 #pragma once
 
+#include "platform/NativePath.h"
+
 #include <QString>
 
 class CFolderLock {
@@ -23,7 +25,7 @@ public:
 
     // Takes the lock of `folder` without waiting. A lock held before is released first, also
     // when the new one cannot be taken.
-    Result Acquire(const QString& folder);
+    Result Acquire(const NativePath& folder);
     // Gives the lock up; nothing happens when none is held.
     void Release();
     // The folder whose lock is held; empty when none is.

@@ -1,8 +1,12 @@
 #include "platform/MountPoints.h"
 
+#include "platform/NativeFile.h"
+#include "platform/PathRules.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -48,7 +52,7 @@ QStringList MountPointsOfMountInfo(const QByteArray& mountInfo)
         // mount id, parent id, major:minor, root, mount point, ...
         if (fields.size() < 5 || fields.at(4).isEmpty())
             continue;
-        mountPoints.append(QDir::cleanPath(QFile::decodeName(UnescapeMountField(fields.at(4)))));
+        mountPoints.append(QDir::cleanPath(PathFromNativeBytes(UnescapeMountField(fields.at(4)))));
     }
     return mountPoints;
 }
@@ -69,21 +73,30 @@ namespace {
 MountFacts ReadMountFacts(const QString& folder)
 {
     MountFacts facts;
+    const NativePath path(folder);
     struct stat status {};
-    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+    if (::stat(path.c_str(), &status) != 0)
         return facts;
     facts.folderKnown = true;
     facts.folderDevice = quint64(status.st_dev);
-    const QString parent = QFileInfo(folder).path();
-    if (::stat(QFile::encodeName(parent).constData(), &status) == 0) {
+    if (::stat(path.Parent().c_str(), &status) == 0) {
         facts.parentKnown = true;
         facts.parentDevice = quint64(status.st_dev);
     }
     // Without a mount table (no /proc) the devices alone decide; a bind mount of a folder of
     // the same file system then goes unseen.
-    QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
-    if (mountInfo.open(QIODevice::ReadOnly))
-        facts.mountPoints = MountPointsOfMountInfo(mountInfo.readAll());
+    CNativeFile mountInfo;
+    if (!mountInfo.OpenRead(QStringLiteral("/proc/self/mountinfo")))
+        return facts;
+    // The kernel makes the text as it is read and tells no size: read until it ends.
+    QByteArray text;
+    for (qint64 count = 1; count > 0;) {
+        const int at = text.size();
+        text.resize(at + 64 * 1024);
+        count = mountInfo.Read(text.data() + at, 64 * 1024);
+        text.truncate(at + int(qMax<qint64>(count, 0)));
+    }
+    facts.mountPoints = MountPointsOfMountInfo(text);
     return facts;
 }
 
@@ -98,7 +111,8 @@ bool IsMountedFileSystemRoot(const QString& folder)
 
 bool IsMountedFileSystemRoot(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir())
+    std::error_code error;
+    if (!std::filesystem::is_directory(NativePath(folder).Fs(), error))
         return false;
     QString withSeparator = QDir::toNativeSeparators(folder);
     if (!withSeparator.endsWith(QLatin1Char('\\')))

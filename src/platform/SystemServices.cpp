@@ -1,10 +1,19 @@
 #include "platform/SystemServices.h"
 
+#include "platform/NativePath.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QUuid>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <sys/statvfs.h>
+#endif
 
 QString LocalAppDataFolder()
 {
@@ -15,40 +24,56 @@ QString LocalAppDataFolder()
 
 namespace {
 
-// The storage of the nearest existing folder at or above `path`: the package folder exists
-// by the time the space is checked, but a caller may ask before.
-QStorageInfo StorageOf(const QString& path)
+// The nearest existing folder at or above `path`: the package folder exists by the time the
+// space is checked, but a caller may ask before.
+NativePath ExistingFolderOf(const NativePath& path)
 {
-    QFileInfo info(path);
-    while (!info.exists() && !info.isRoot() && !info.path().isEmpty() && info.path() != path) {
-        const QString parent = info.path();
-        if (parent == info.filePath())
+    NativePath folder = path;
+    std::error_code error;
+    while (!folder.IsEmpty() && !std::filesystem::is_directory(folder.Fs(), error)) {
+        const NativePath parent = folder.Parent();
+        if (parent == folder)
             break;
-        info = QFileInfo(parent);
+        folder = parent;
     }
-    return QStorageInfo(info.filePath());
+    return folder;
+}
+
+// Bytes available to the user and in use on the file system that holds `folder`.
+bool QuerySpace(const NativePath& folder, quint64& available, quint64& used)
+{
+    if (folder.IsEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    ULARGE_INTEGER free{};
+    ULARGE_INTEGER total{};
+    ULARGE_INTEGER totalFree{};
+    if (!GetDiskFreeSpaceExW(folder.Wide().c_str(), &free, &total, &totalFree))
+        return false;
+    available = free.QuadPart;
+    used = total.QuadPart - totalFree.QuadPart;
+#else
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) != 0)
+        return false;
+    available = quint64(space.f_bavail) * space.f_frsize;
+    used = quint64(space.f_blocks - space.f_bfree) * space.f_frsize;
+#endif
+    return true;
 }
 
 } // namespace
 
 bool QueryAvailableBytes(const QString& disk, quint64& availableBytes)
 {
-    if (disk.isEmpty())
-        return false;
-    const QStorageInfo storage = StorageOf(disk);
-    if (!storage.isValid() || !storage.isReady())
-        return false;
-    availableBytes = static_cast<quint64>(storage.bytesAvailable());
-    return true;
+    quint64 used = 0;
+    return !disk.isEmpty() && QuerySpace(ExistingFolderOf(disk), availableBytes, used);
 }
 
 bool QueryUsedBytes(const QString& root, quint64& usedBytes)
 {
-    const QStorageInfo storage(root);
-    if (!storage.isValid() || !storage.isReady())
-        return false;
-    usedBytes = static_cast<quint64>(storage.bytesTotal() - storage.bytesFree());
-    return true;
+    quint64 available = 0;
+    return QuerySpace(root, available, usedBytes);
 }
 
 QString CreateGuidText()

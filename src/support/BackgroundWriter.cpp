@@ -1,21 +1,9 @@
 #include "support/BackgroundWriter.h"
 
+#include "platform/NativeFile.h"
 #include "support/WorkerThread.h"
 
-#include <QFile>
-
-bool WriteWhole(QFile& file, const char* data, qint64 length)
-{
-    for (qint64 done = 0; done < length;) {
-        const qint64 count = file.write(data + done, length - done);
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
-}
-
-CBackgroundWriter::CBackgroundWriter(QFile& file)
+CBackgroundWriter::CBackgroundWriter(CNativeFile& file)
     : m_file(file), m_thread(StartWorkerThread([this] { Run(); }))
 {
 }
@@ -43,7 +31,7 @@ bool CBackgroundWriter::Write(std::string& block)
         // No thread could be started: the block is written here and now.
         if (WriteOut(block))
             return true;
-        m_error = m_file.errorString();
+        m_error = m_file.ErrorText();
         return false;
     }
     m_block.swap(block);
@@ -77,7 +65,7 @@ void CBackgroundWriter::Run()
         const bool written = WriteOut(m_block);
         lock.lock();
         if (!written)
-            m_error = m_file.errorString();
+            m_error = m_file.ErrorText();
         m_busy = false;
         m_changed.notify_all();
     }
@@ -85,5 +73,5 @@ void CBackgroundWriter::Run()
 
 bool CBackgroundWriter::WriteOut(const std::string& block)
 {
-    return WriteWhole(m_file, block.data(), static_cast<qint64>(block.size()));
+    return m_file.Write(block.data(), static_cast<qint64>(block.size()));
 }

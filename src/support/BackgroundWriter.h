@@ -10,18 +10,13 @@
 #include <string>
 #include <thread>
 
-class QFile;
-
-// Writes all `length` bytes of `data` to `file`. A short write is followed by another for the
-// rest, which then fails with the system's reason in the file's error string (a short write
-// alone leaves it "Unknown error"). False when not every byte was written.
-bool WriteWhole(QFile& file, const char* data, qint64 length);
+class CNativeFile;
 
 class CBackgroundWriter {
 public:
     // `file` is open for writing; nobody else touches it until Wait() returned or this writer
     // is gone.
-    explicit CBackgroundWriter(QFile& file);
+    explicit CBackgroundWriter(CNativeFile& file);
     // Waits for the block in hand, then ends the thread.
     ~CBackgroundWriter();
     CBackgroundWriter(const CBackgroundWriter&) = delete;
@@ -43,7 +38,7 @@ private:
     // Appends `block` to the file; false when not all of it was written.
     bool WriteOut(const std::string& block);
 
-    QFile& m_file;
+    CNativeFile& m_file;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_block;      // the block being written, or empty

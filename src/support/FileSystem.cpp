@@ -1,5 +1,6 @@
 #include "support/FileSystem.h"
 
+#include "platform/NativeFile.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/ErrorRecord.h"
@@ -8,8 +9,6 @@
 #include "support/TreeWalk.h"
 #include "support/WorkerThread.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QUuid>
 
 #include <algorithm>
@@ -25,132 +24,15 @@
 #include <thread>
 #include <vector>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
-
-namespace {
-
-#ifndef Q_OS_WIN
-// Length of the UTF-8 sequence at `at` when it is well formed (no overlong form, no
-// surrogate, nothing beyond U+10FFFF), else 0.
-int Utf8SequenceLength(const unsigned char* bytes, int at, int size)
-{
-    const unsigned char lead = bytes[at];
-    if (lead < 0x80)
-        return 1;
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (at + length > size || bytes[at + 1] < low || bytes[at + 1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i) {
-        if (bytes[at + i] < 0x80 || bytes[at + i] > 0xBF)
-            return 0;
-    }
-    return length;
-}
-#endif
-
-// A lone low surrogate that stands for one byte that is not UTF-8.
-bool IsEscapedByte(const QString& text, int at)
-{
-    const ushort c = text.at(at).unicode();
-    return c >= 0xDC80 && c <= 0xDCFF && (at == 0 || !text.at(at - 1).isHighSurrogate());
-}
-
-} // namespace
-
-QByteArray NativePathBytes(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return path.toUtf8();
-#else
-    QByteArray bytes;
-    bytes.reserve(path.size());
-    int plainFrom = 0;
-    for (int i = 0; i < path.size(); ++i) {
-        if (!IsEscapedByte(path, i))
-            continue;
-        bytes += path.mid(plainFrom, i - plainFrom).toUtf8();
-        bytes += char(path.at(i).unicode() - 0xDC00);
-        plainFrom = i + 1;
-    }
-    bytes += path.mid(plainFrom).toUtf8();
-    return bytes;
-#endif
-}
-
-QString PathFromNativeBytes(const QByteArray& bytes)
-{
-#ifdef Q_OS_WIN
-    return QString::fromUtf8(bytes);
-#else
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const int size = bytes.size();
-    QString text;
-    int plainFrom = 0;
-    for (int i = 0; i < size;) {
-        const int length = Utf8SequenceLength(data, i, size);
-        if (length > 0) {
-            i += length;
-            continue;
-        }
-        text += QString::fromUtf8(bytes.constData() + plainFrom, i - plainFrom);
-        text += QChar(ushort(0xDC00 + data[i]));
-        plainFrom = ++i;
-    }
-    text += QString::fromUtf8(bytes.constData() + plainFrom, size - plainFrom);
-    return text;
-#endif
-}
-
-QString DisplayPath(const QString& path)
-{
-    QString text = path;
-    for (int i = 0; i < text.size(); ++i) {
-        if (IsEscapedByte(path, i))
-            text[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return text;
-}
-
-std::filesystem::path ToFsPath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    const QByteArray bytes = NativePathBytes(path);
-    return fs::path(std::string(bytes.constData(), size_t(bytes.size())));
-#endif
-}
-
-QString FromFsPath(const std::filesystem::path& path)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(path.wstring());
-#else
-    const std::string& native = path.native();
-    return PathFromNativeBytes(QByteArray(native.data(), int(native.size())));
-#endif
-}
 
 namespace {
 
@@ -482,7 +364,7 @@ bool MatchesWildcard(const QString& name, const QString& pattern)
 
 } // namespace
 
-bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* size,
+bool MeasureFolder(const NativePath& path, bool recurse, bool quickDrive, quint64* size,
                    int* subFolderCount, int* fileCount, const CStopToken& stop,
                    const ProgressReport& progress)
 {
@@ -494,15 +376,15 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
     if (fileCount)
         *fileCount = 0;
 
-    if (quickDrive && IsFileSystemRoot(path)) {
+    if (quickDrive && IsFileSystemRoot(path.Text())) {
         quint64 used = 0;
-        const bool ok = QueryUsedBytes(path, used);
+        const bool ok = QueryUsedBytes(path.Text(), used);
         *size = ok ? used : 0;
         return ok;
     }
 
     if (recurse)
-        return MeasureInParallel(path, size, subFolderCount, fileCount, stop, progress);
+        return MeasureInParallel(path.Text(), size, subFolderCount, fileCount, stop, progress);
     const std::function<bool()> fileMeasured = [&, files = quint64(0)]() mutable {
         if (progress)
             progress(++files);
@@ -520,12 +402,12 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
     return measure.result && !measure.stopped;
 }
 
-bool DeleteFolderTree(const QString& folder, const CStopToken& stop,
+bool DeleteFolderTree(const NativePath& folder, const CStopToken& stop,
                       const ProgressReport& progress)
 {
-    if (folder.isEmpty())
+    if (folder.IsEmpty())
         return false;
-    const fs::path root = ToFsPath(folder);
+    const fs::path root = folder.Fs();
     std::error_code ec;
     switch (KindOf(root)) {
     case EntryKind::Link:
@@ -540,31 +422,31 @@ bool DeleteFolderTree(const QString& folder, const CStopToken& stop,
     }
 }
 
-bool EmptyFolder(const QString& folder, const CStopToken& stop, const ProgressReport& progress)
+bool EmptyFolder(const NativePath& folder, const CStopToken& stop, const ProgressReport& progress)
 {
-    if (folder.isEmpty())
+    if (folder.IsEmpty())
         return false;
-    const fs::path root = ToFsPath(folder);
+    const fs::path root = folder.Fs();
     if (KindOf(root) != EntryKind::Folder || !RemoveContent(root, stop, progress))
         return false;
     std::error_code ec;
     return fs::is_empty(root, ec) && !ec;
 }
 
-bool CopyFileContent(const QString& source, const QString& destination)
+bool CopyFileContent(const NativePath& source, const NativePath& destination)
 {
-    if (source.isEmpty() || destination.isEmpty())
+    if (source.IsEmpty() || destination.IsEmpty())
         return false;
     // Copied beside the destination first: a copy that breaks off (a full disk) leaves no
     // cut-off file under the destination's name, and an earlier file there stays whole.
-    const QString temporary = TemporaryPathBeside(destination);
+    const QString temporary = TemporaryPathBeside(destination.Text());
 #ifdef Q_OS_WIN
     std::error_code error;
-    const bool copied = fs::copy_file(ToFsPath(source), ToFsPath(temporary),
+    const bool copied = fs::copy_file(source.Fs(), ToFsPath(temporary),
                                       fs::copy_options::overwrite_existing, error)
                         && !error;
 #else
-    const bool copied = posix_tree::CopyFileAt(AT_FDCWD, ToFsPath(source).c_str(), true, AT_FDCWD,
+    const bool copied = posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, AT_FDCWD,
                                                ToFsPath(temporary).c_str(),
                                                CStopToken::Never(), ProgressReport())
                         == posix_tree::FileCopy::Copied;
@@ -577,12 +459,12 @@ bool CopyFileContent(const QString& source, const QString& destination)
     return ReplaceWithTemporary(temporary, destination);
 }
 
-bool CopyFileTo(const QString& source, const QString& destination, const CStopToken& stop,
+bool CopyFileTo(const NativePath& source, const NativePath& destination, const CStopToken& stop,
                 const ProgressReport& progress)
 {
-    if (source.isEmpty() || destination.isEmpty())
+    if (source.IsEmpty() || destination.IsEmpty())
         return false;
-    const fs::path from = ToFsPath(source);
+    const fs::path from = source.Fs();
     std::error_code ec;
     const fs::file_status status = fs::status(from, ec);
     if (fs::is_regular_file(status)) {
@@ -594,7 +476,7 @@ bool CopyFileTo(const QString& source, const QString& destination, const CStopTo
     }
     if (!fs::is_directory(status))
         return false;
-    const fs::path to = ToFsPath(destination);
+    const fs::path to = destination.Fs();
     const EntryKind existing = KindOf(to);
     if (existing == EntryKind::Missing)
         fs::create_directory(to, ec);
@@ -605,20 +487,20 @@ bool CopyFileTo(const QString& source, const QString& destination, const CStopTo
     return !ec && CopyTree(source, destination, rules, stop) == TreeCopyEnd::Copied;
 }
 
-bool RenamePath(const QString& current, const QString& renamed)
+bool RenamePath(const NativePath& current, const NativePath& renamed)
 {
-    if (current.isEmpty() || renamed.isEmpty())
+    if (current.IsEmpty() || renamed.IsEmpty())
         return false;
     std::error_code ec;
-    fs::rename(ToFsPath(current), ToFsPath(renamed), ec);
+    fs::rename(current.Fs(), renamed.Fs(), ec);
     return !ec;
 }
 
-bool DeletePath(const QString& path, const CStopToken& stop, const ProgressReport& progress)
+bool DeletePath(const NativePath& path, const CStopToken& stop, const ProgressReport& progress)
 {
-    if (path.isEmpty())
+    if (path.IsEmpty())
         return false;
-    const fs::path target = ToFsPath(path);
+    const fs::path target = path.Fs();
     std::error_code ec;
     switch (KindOf(target)) {
     case EntryKind::Missing:
@@ -635,19 +517,19 @@ bool DeletePath(const QString& path, const CStopToken& stop, const ProgressRepor
     return KindOf(target) == EntryKind::Missing;
 }
 
-int ListSubFolders(const QString& folder, QStringList& subFolders)
+int ListSubFolders(const NativePath& folder, QStringList& subFolders)
 {
     subFolders.clear();
     std::vector<TreeEntry> entries;
     ListFolder(folder, entries);
     for (const TreeEntry& entry : entries) {
         if (entry.kind == TreeEntry::Kind::Folder)
-            subFolders.append(JoinPath(folder, PathFromNativeBytes(entry.name)));
+            subFolders.append(folder.Join(PathFromNativeBytes(entry.name)).Text());
     }
     return subFolders.size();
 }
 
-bool FolderHasEntry(const QString& folder, const QString& name)
+bool FolderHasEntry(const NativePath& folder, const QString& name)
 {
     std::vector<QByteArray> names;
     if (name.isEmpty() || !ReadFolderNames(folder, names))
@@ -657,8 +539,9 @@ bool FolderHasEntry(const QString& folder, const QString& name)
     return std::find(names.begin(), names.end(), wanted) != names.end();
 }
 
-bool PathExists(const QString& path)
+bool PathExists(const NativePath& nativePath)
 {
+    const QString& path = nativePath.Text();
     if (path.isEmpty())
         return false;
     const QChar separator = PathSeparator();
@@ -669,7 +552,7 @@ bool PathExists(const QString& path)
     const QString name = path.mid(last + 1);
     if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
         // Like the directory search: a dangling link is an entry too.
-        const EntryKind kind = KindOf(ToFsPath(path));
+        const EntryKind kind = KindOf(nativePath.Fs());
         return kind != EntryKind::Missing && kind != EntryKind::Unknown;
     }
 
@@ -681,38 +564,65 @@ bool PathExists(const QString& path)
     });
 }
 
-bool ReadWholeFile(const QString& path, QByteArray& bytes)
+bool IsLink(const NativePath& path)
 {
-    if (path.isEmpty())
-        return false;
-    QFile file;
-#ifdef Q_OS_WIN
-    if (!QFileInfo(path).isFile())
-        return false;
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-#else
-    // Opened without waiting, so that a pipe cannot hold the run, and asked what it is before
-    // a byte is read: a device would give endless data.
-    const int fd = ::open(ToFsPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-#endif
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    return !path.IsEmpty() && KindOf(path.Fs()) == EntryKind::Link;
 }
 
-bool SameFileContent(const QString& first, const QString& second)
+bool IsWritableFolder(const NativePath& path)
 {
-    const fs::path a = ToFsPath(first);
-    const fs::path b = ToFsPath(second);
+    std::error_code ec;
+    if (!fs::is_directory(path.Fs(), ec))
+        return false;
+#ifdef Q_OS_WIN
+    return _waccess(path.Wide().c_str(), 2) == 0;
+#else
+    return ::access(path.c_str(), W_OK) == 0;
+#endif
+}
+
+QStringList ListEntryNames(const NativePath& folder)
+{
+    std::vector<QByteArray> found;
+    ReadFolderNames(folder, found);
+    QStringList names;
+    for (const QByteArray& name : found)
+        names.append(PathFromNativeBytes(name));
+    return names;
+}
+
+bool DeleteFileEntry(const NativePath& path)
+{
+    std::error_code ec;
+    return !path.IsEmpty() && KindOf(path.Fs()) != EntryKind::Folder && fs::remove(path.Fs(), ec) && !ec;
+}
+
+bool ReadWholeFile(const NativePath& path, QByteArray& bytes)
+{
+    CNativeFile file;
+    if (path.IsEmpty() || !file.OpenRead(path))
+        return false;
+    // A file may grow while it is read: read to its end, not to the size it had.
+    const qint64 size = file.Size();
+    bytes.resize(int(qMax<qint64>(size, 0)) + 1);
+    qint64 done = 0;
+    for (;;) {
+        const qint64 count = file.Read(bytes.data() + done, bytes.size() - done);
+        if (count < 0)
+            return false;
+        done += count;
+        if (done < bytes.size())
+            break;
+        bytes.resize(bytes.size() * 2);
+    }
+    bytes.truncate(int(done));
+    return true;
+}
+
+bool SameFileContent(const NativePath& first, const NativePath& second)
+{
+    const fs::path a = first.Fs();
+    const fs::path b = second.Fs();
     std::error_code ec;
     if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(b, ec)
         || fs::file_size(a, ec) != fs::file_size(b, ec) || ec)
@@ -742,41 +652,41 @@ QString TemporaryPathBeside(const QString& path)
     return path + QStringLiteral(".ferrolo-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-bool ReplaceWithTemporary(const QString& temporary, const QString& path, ErrorRecord* failure)
+bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path, ErrorRecord* failure)
 {
     std::error_code error;
-    const fs::file_status existing = fs::symlink_status(ToFsPath(path), error);
+    const fs::file_status existing = fs::symlink_status(path.Fs(), error);
     if (fs::is_regular_file(existing))
-        fs::permissions(ToFsPath(temporary), existing.permissions(), error);
-    fs::rename(ToFsPath(temporary), ToFsPath(path), error);
+        fs::permissions(temporary.Fs(), existing.permissions(), error);
+    fs::rename(temporary.Fs(), path.Fs(), error);
     if (error) {
         if (failure)
-            *failure = ErrorCodeRecord(QStringLiteral("cannot replace"), path, error);
-        fs::remove(ToFsPath(temporary), error);
+            *failure = ErrorCodeRecord(QStringLiteral("cannot replace"), path.Text(), error);
+        fs::remove(temporary.Fs(), error);
         return false;
     }
     return true;
 }
 
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes, ErrorRecord* failure)
+bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes, ErrorRecord* failure)
 {
-    if (path.isEmpty())
+    if (path.IsEmpty())
         return false;
-    const QString temporary = TemporaryPathBeside(path);
+    const QString temporary = TemporaryPathBeside(path.Text());
     // The stream keeps no reason of its own: the C library's, from the call that failed. The
     // failure names the file being written, not its stand-in beside it.
     errno = 0;
     std::ofstream file(ToFsPath(temporary), std::ios::binary | std::ios::trunc);
     if (!file) {
         if (failure)
-            *failure = ErrnoRecord(QStringLiteral("cannot write"), path, errno ? errno : EIO);
+            *failure = ErrnoRecord(QStringLiteral("cannot write"), path.Text(), errno ? errno : EIO);
         return false;
     }
     file.write(bytes.constData(), bytes.size());
     file.close();
     if (file.fail()) {
         if (failure)
-            *failure = ErrnoRecord(QStringLiteral("cannot write"), path, errno ? errno : EIO);
+            *failure = ErrnoRecord(QStringLiteral("cannot write"), path.Text(), errno ? errno : EIO);
         std::error_code error;
         fs::remove(ToFsPath(temporary), error);
         return false;

@@ -6,6 +6,8 @@
 // follows a link. Walks work relative to open folders: paths longer than PATH_MAX work.
 #pragma once
 
+#include "platform/NativePath.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,24 +20,13 @@
 
 struct ErrorRecord;
 
-// Conversions between Qt's path text and std::filesystem's path. Lossless both ways: on
-// POSIX a byte of a name that is not UTF-8 becomes a lone surrogate U+DC80..U+DCFF and turns
-// back into the same byte, so every name found on disk can be found again.
-std::filesystem::path ToFsPath(const QString& path);
-QString FromFsPath(const std::filesystem::path& path);
-// The same conversion to and from the file system's bytes (UTF-16 as UTF-8 on Windows).
-QByteArray NativePathBytes(const QString& path);
-QString PathFromNativeBytes(const QByteArray& bytes);
-// A path as text for people: every byte that is not UTF-8 shown as U+FFFD.
-QString DisplayPath(const QString& path);
-
 // Total size in bytes of the files below `path` (only its own files when `recurse` is
 // false). With `quickDrive` and a file-system root, the space in use on that file system
 // instead, counts 0. The result is false when the folder cannot be searched, when the entry
 // measured last could not be read, or when `stop` said stop (asked per file); `progress`
 // hears the files measured so far. A link counts as what it points to; a loop, a link that
 // points nowhere, a pipe, a device or a socket counts nothing. Counts may be null.
-bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* size,
+bool MeasureFolder(const NativePath& path, bool recurse, bool quickDrive, quint64* size,
                    int* subFolderCount = nullptr, int* fileCount = nullptr,
                    const CStopToken& stop = CStopToken::Never(),
                    const ProgressReport& progress = ProgressReport());
@@ -45,14 +36,14 @@ bool MeasureFolder(const QString& path, bool recurse, bool quickDrive, quint64* 
 // itself a link, only the link is removed. A file is not a folder: false, and it stays.
 // `progress` hears the number of entries removed so far; when `stop` says stop (asked per
 // entry) the delete ends there (false). A delete that a stop asks for passes no token.
-bool DeleteFolderTree(const QString& folder, const CStopToken& stop = CStopToken::Never(),
+bool DeleteFolderTree(const NativePath& folder, const CStopToken& stop = CStopToken::Never(),
                       const ProgressReport& progress = ProgressReport());
 
 // Deletes the folder's files and sub-folders but keeps the folder itself (its handles, locks
 // and permissions stay valid), going on past entries that cannot be deleted. True when the
 // folder is empty afterwards. False, with nothing deleted, for a link or a file. `stop` and
 // `progress` as for DeleteFolderTree.
-bool EmptyFolder(const QString& folder, const CStopToken& stop = CStopToken::Never(),
+bool EmptyFolder(const NativePath& folder, const CStopToken& stop = CStopToken::Never(),
                  const ProgressReport& progress = ProgressReport());
 
 // Copies a file, or a folder with everything in it, to the full destination path, replacing
@@ -61,7 +52,7 @@ bool EmptyFolder(const QString& folder, const CStopToken& stop = CStopToken::Nev
 // point nowhere, pipes, devices and sockets are left out. False at the first failure, and
 // when `stop` said stop (asked per file and per 64 MiB). `progress` hears the bytes copied so
 // far after every file and every 64 MiB of a large one.
-bool CopyFileTo(const QString& source, const QString& destination,
+bool CopyFileTo(const NativePath& source, const NativePath& destination,
                 const CStopToken& stop = CStopToken::Never(),
                 const ProgressReport& progress = ProgressReport());
 
@@ -71,36 +62,49 @@ bool CopyFileTo(const QString& source, const QString& destination,
 // regular file, and on any failure. The content goes into a new file beside the destination
 // that then takes its place, so a failed copy leaves no cut-off file and an earlier file at
 // the destination whole.
-bool CopyFileContent(const QString& source, const QString& destination);
+bool CopyFileContent(const NativePath& source, const NativePath& destination);
 
 // Gives the entry at `current` the path `renamed`. False on failure.
-bool RenamePath(const QString& current, const QString& renamed);
+bool RenamePath(const NativePath& current, const NativePath& renamed);
 
 // Deletes a file, or a folder with everything in it, permanently; a link as itself. False
 // when anything stays. `stop` and `progress` as for DeleteFolderTree.
-bool DeletePath(const QString& path, const CStopToken& stop = CStopToken::Never(),
+bool DeletePath(const NativePath& path, const CStopToken& stop = CStopToken::Never(),
                 const ProgressReport& progress = ProgressReport());
 
 // Fills `subFolders` with the full paths of the immediate sub-folders of `folder`, in the
 // order of the directory search; returns their number. A link to a folder is listed as the
 // folder it leads to, as the copy takes it; a link that leads back up is not.
-int ListSubFolders(const QString& folder, QStringList& subFolders);
+int ListSubFolders(const NativePath& folder, QStringList& subFolders);
 
 // True when `folder` directly holds an entry (file, folder or link) named exactly `name`,
 // letter case included.
-bool FolderHasEntry(const QString& folder, const QString& name);
+bool FolderHasEntry(const NativePath& folder, const QString& name);
 
 // True when something exists at `path`. A last component with the wildcards '*' or '?' is a
 // pattern: true when at least one entry matches. A path ending in a separator finds nothing.
 // A link exists even when what it points to does not.
-bool PathExists(const QString& path);
+bool PathExists(const NativePath& path);
+
+// True when the entry at `path` is itself a link (whatever it points to, or nothing).
+bool IsLink(const NativePath& path);
+
+// True when the user may create entries in the folder at `path`.
+bool IsWritableFolder(const NativePath& path);
+
+// The names of the entries (files, folders, links) directly in `folder`, lossless, in the order
+// of the directory search; empty when it cannot be read.
+QStringList ListEntryNames(const NativePath& folder);
+
+// Deletes the file (or link, as itself) at `path`; never a folder. False when it stays.
+bool DeleteFileEntry(const NativePath& path);
 
 // Reads the whole file at `path` (a link there followed). False when it cannot be opened or
 // read, and for anything but a regular file: a pipe, a device or a link to one is not opened.
-bool ReadWholeFile(const QString& path, QByteArray& bytes);
+bool ReadWholeFile(const NativePath& path, QByteArray& bytes);
 
 // True when both paths name regular files of equal content. False when either cannot be read.
-bool SameFileContent(const QString& first, const QString& second);
+bool SameFileContent(const NativePath& first, const NativePath& second);
 
 // A path beside `path` in the same folder, of a name that no other file there has, for a file
 // that will take `path`'s place.
@@ -110,7 +114,7 @@ QString TemporaryPathBeside(const QString& path);
 // never written through; an existing file's permissions are kept). False when that fails; the
 // temporary file is removed then.
 // `failure`, when given, says why it failed.
-bool ReplaceWithTemporary(const QString& temporary, const QString& path,
+bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path,
                           ErrorRecord* failure = nullptr);
 
 // Writes `bytes` as the whole content of the file at `path`: into a new file beside it that
@@ -119,5 +123,5 @@ bool ReplaceWithTemporary(const QString& temporary, const QString& path,
 // is not forced to disk: a package is a copy, and a flush per file would cost more than the
 // rest of the write. False when anything failed; nothing is left behind then, and `failure`
 // (when given) says why.
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes,
+bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes,
                         ErrorRecord* failure = nullptr);

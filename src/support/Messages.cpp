@@ -46,6 +46,7 @@ const QHash<unsigned, QString>& MessageTable()
         {IDS_FOLDER_CONTENT_SITES, QStringLiteral("It holds %1 file(s) and %2 folder(s), among them %3 Vantora site(s).")},
         {IDS_PACKED_BY_ANOTHER_RUN, QStringLiteral("%1 is being packed by another run.")},
         {IDS_PACKAGE_NOT_REMOVED, QStringLiteral("The package folder could not be removed completely!")},
+        {IDS_FOLDER_NOT_LOCKABLE, QStringLiteral("%1 can not be locked for this run.")},
     };
     return table;
 }

@@ -45,6 +45,7 @@ enum MessageId : unsigned {
     IDS_FOLDER_CONTENT_SITES = 137,  // %1 files, %2 folders, %3 Vantora sites among them
     IDS_PACKED_BY_ANOTHER_RUN = 138, // %1 the folder
     IDS_PACKAGE_NOT_REMOVED = 139,
+    IDS_FOLDER_NOT_LOCKABLE = 140,   // %1 the folder
 };
 
 // The text of message `id`; "error info is not found in resource file" for a number the

@@ -5,12 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
-bool ReadTextLines(const QString& path, QList<QByteArray>& lines)
+bool ReadTextLines(const NativePath& path, QList<QByteArray>& lines)
 {
     lines.clear();
     QByteArray bytes;
@@ -47,69 +43,73 @@ bool FitsInOneByte(const QString& text)
     return true;
 }
 
+namespace {
+
+// Lines are gathered up to this size before they go to the file: one write per line would
+// cost a call to the system each.
+constexpr int kPendingLimit = 64 * 1024;
+
+} // namespace
+
 CTextFileWriter::~CTextFileWriter()
 {
-    if (!m_file.isOpen())
+    if (!m_file.IsOpen())
         return;
-    m_file.close();
-    if (!m_replacedPath.isEmpty())
+    m_file.Close();
+    if (!m_replacedPath.IsEmpty())
         RemoveOpenFile();
 }
 
-bool CTextFileWriter::Open(const QString& path)
+bool CTextFileWriter::Open(const NativePath& path)
 {
     // The file is made anew: a link in its place is replaced, never written through.
     std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(ToFsPath(path), error)))
-        std::filesystem::remove(ToFsPath(path), error);
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path.Fs(), error)))
+        std::filesystem::remove(path.Fs(), error);
     return OpenFile(path);
 }
 
-bool CTextFileWriter::OpenReplacing(const QString& path)
+bool CTextFileWriter::OpenReplacing(const NativePath& path)
 {
     // A folder in the file's place could never be replaced; better to know that now.
     std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(ToFsPath(path), ec))) {
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path.Fs(), ec))) {
         m_failed = true;
         return false;
     }
-    if (!OpenFile(TemporaryPathBeside(path)))
+    if (!OpenFile(TemporaryPathBeside(path.Text())))
         return false;
     m_replacedPath = path;
     return true;
 }
 
-bool CTextFileWriter::OpenFile(const QString& path)
+bool CTextFileWriter::OpenFile(const NativePath& path)
 {
-    if (m_file.isOpen())
-        m_file.close();
-    m_failed = false;
-    m_replacedPath.clear();
+    m_file.Close();
+    m_pending.clear();
+    m_replacedPath = NativePath();
     m_openPath = path;
-#ifdef Q_OS_WIN
-    m_file.setFileName(path);
-    const bool opened = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-#else
     // Opened by its bytes: a name that is not UTF-8 is written where it belongs.
-    const int fd = ::open(ToFsPath(path).c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    const bool opened = fd >= 0 && m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    if (fd >= 0 && !opened)
-        ::close(fd);
-#endif
-    m_failed = !opened;
-    return opened;
+    m_failed = !m_file.CreateTruncated(path);
+    return !m_failed;
+}
+
+bool CTextFileWriter::FlushPending()
+{
+    if (!m_pending.isEmpty() && !m_file.Write(m_pending.constData(), m_pending.size()))
+        m_failed = true;
+    m_pending.clear();
+    return !m_failed;
 }
 
 bool CTextFileWriter::Write(const QByteArray& bytes)
 {
-    if (!m_file.isOpen() || m_failed) {
+    if (!m_file.IsOpen() || m_failed) {
         m_failed = true;
         return false;
     }
-    if (m_file.write(bytes) != bytes.size())
-        m_failed = true;
-    return !m_failed;
+    m_pending += bytes;
+    return m_pending.size() < kPendingLimit || FlushPending();
 }
 
 bool CTextFileWriter::WriteLine(const QByteArray& bytes)
@@ -125,25 +125,23 @@ bool CTextFileWriter::WriteLatin1Line(const QString& text)
 void CTextFileWriter::RemoveOpenFile()
 {
     std::error_code error;
-    std::filesystem::remove(ToFsPath(m_openPath), error);
+    std::filesystem::remove(m_openPath.Fs(), error);
 }
 
 bool CTextFileWriter::Close()
 {
-    if (!m_file.isOpen())
+    if (!m_file.IsOpen())
         return false;
-    // Buffered bytes reach the disk only here; a full disk shows up now, not at the write.
-    if (!m_file.flush())
+    // Gathered bytes reach the disk only here; a full disk shows up now, not at the write.
+    FlushPending();
+    if (!m_file.Close())
         m_failed = true;
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        m_failed = true;
-    if (!m_replacedPath.isEmpty()) {
-        const QString replaced = m_replacedPath;
-        m_replacedPath.clear();
+    if (!m_replacedPath.IsEmpty()) {
+        const NativePath replaced = m_replacedPath;
+        m_replacedPath = NativePath();
         if (m_failed)
             RemoveOpenFile();
-        else if (!ReplaceWithTemporary(m_openPath, replaced))
+        else if (!ReplaceWithTemporary(m_openPath.Text(), replaced.Text()))
             m_failed = true;
     }
     return !m_failed;

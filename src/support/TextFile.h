@@ -3,14 +3,15 @@
 // CR LF and LF both end a line; bytes pass through unchanged.
 #pragma once
 
+#include "platform/NativeFile.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QString>
 
 // Reads the lines of a text file. False when it cannot be opened or read, or is not a regular
 // file.
-bool ReadTextLines(const QString& path, QList<QByteArray>& lines);
+bool ReadTextLines(const NativePath& path, QList<QByteArray>& lines);
 
 // The lines of 8-bit text, split as ReadTextLines splits a file.
 QList<QByteArray> SplitTextLines(const QByteArray& bytes);
@@ -26,11 +27,11 @@ public:
     ~CTextFileWriter();
 
     // Writes into the file at `path` itself. False when the file cannot be created.
-    bool Open(const QString& path);
+    bool Open(const NativePath& path);
     // Writes into a new file beside `path`, which takes `path`'s place when Close succeeds:
     // until then an earlier file stays whole, and a failed write leaves nothing behind. False
     // when the new file cannot be created or a folder stands at `path`.
-    bool OpenReplacing(const QString& path);
+    bool OpenReplacing(const NativePath& path);
     // Writes the bytes as they are. False on a write error.
     bool Write(const QByteArray& bytes);
     // Writes the bytes, then CR LF. False on a write error.
@@ -42,12 +43,15 @@ public:
     bool Close();
 
 private:
-    bool OpenFile(const QString& path);
+    bool OpenFile(const NativePath& path);
+    // Hands the bytes gathered so far to the file.
+    bool FlushPending();
     // Removes the file being written (a failed or abandoned replacement).
     void RemoveOpenFile();
 
-    QFile m_file;
-    QString m_replacedPath;  // the path taken over on Close, after OpenReplacing
-    QString m_openPath;      // the file written now (the one beside, after OpenReplacing)
+    CNativeFile m_file;
+    QByteArray m_pending;       // written lines not yet handed to the file
+    NativePath m_replacedPath;  // the path taken over on Close, after OpenReplacing
+    NativePath m_openPath;      // the file written now (the one beside, after OpenReplacing)
     bool m_failed = false;
 };

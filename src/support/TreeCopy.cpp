@@ -1,7 +1,7 @@
 #include "support/TreeCopy.h"
 
+#include "platform/NativePath.h"
 #include "support/ErrorRecord.h"
-#include "support/FileSystem.h"
 #include "support/WorkerThread.h"
 
 #include <algorithm>
@@ -203,7 +203,7 @@ private:
 class CopyVisitor : public ITreeVisitor {
 public:
     CopyVisitor(const TreeCopyRules& rules, const CStopToken& stop, const QString& source,
-                const QString& destination)
+                const NativePath& destination)
         : m_rules(rules), m_stop(stop), m_source(source), m_destination(destination)
     {
     }
@@ -211,20 +211,20 @@ public:
 #ifdef Q_OS_WIN
     bool Start()
     {
-        m_destinations.push_back(ToFsPath(m_destination));
+        m_destinations.push_back(m_destination.Fs());
         return true;
     }
 #else
     bool Start()
     {
-        const int fd = ::open(ToFsPath(m_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(m_destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            m_failure = ErrnoRecord(QStringLiteral("cannot open"), m_destination, errno);
+            m_failure = ErrnoRecord(QStringLiteral("cannot open"), m_destination.Text(), errno);
             return false;
         }
         m_destinations.push_back(std::make_shared<const FolderHandle>(fd));
         if (m_rules.workers > 1 && !m_rules.leaveOutUnreadable) {
-            m_pool = std::make_unique<CopyPool>(m_rules.workers, m_stop, m_source, m_destination);
+            m_pool = std::make_unique<CopyPool>(m_rules.workers, m_stop, m_source, m_destination.Text());
             // No worker could start: the walking thread copies every file itself.
             if (m_pool->Workers() == 0)
                 m_pool.reset();
@@ -390,7 +390,7 @@ private:
     ErrorRecord MakeFolder(const TreeEntry& folder)
     {
         const std::filesystem::path path = m_destinations.back() / folder.path.filename();
-        const QString where = TreeEntryPath(m_destination, folder);
+        const QString where = TreeEntryPath(m_destination.Text(), folder);
         std::error_code error;
         std::filesystem::create_directory(path, error);
         if (error)
@@ -436,7 +436,7 @@ private:
         const int parent = m_destinations.back()->Fd();
         const char* name = folder.name.constData();
         const auto failed = [this, &folder] {
-            return ErrnoRecord(QStringLiteral("cannot create"), TreeEntryPath(m_destination, folder), errno);
+            return ErrnoRecord(QStringLiteral("cannot create"), TreeEntryPath(m_destination.Text(), folder), errno);
         };
         // Not the source's permission bits: a read-only source folder must still be filled.
         if (::mkdirat(parent, name, 0777) != 0 && errno != EEXIST)
@@ -482,10 +482,10 @@ private:
         case posix_tree::FileCopy::Stopped:
             return Stopped();
         case posix_tree::FileCopy::Failed:
-            return Fail(CopyFailure(result, m_source, m_destination, file.relativePath, error));
+            return Fail(CopyFailure(result, m_source, m_destination.Text(), file.relativePath, error));
         case posix_tree::FileCopy::SourceUnreadable: {
             if (!m_rules.leaveOutUnreadable)
-                return Fail(CopyFailure(result, m_source, m_destination, file.relativePath, error));
+                return Fail(CopyFailure(result, m_source, m_destination.Text(), file.relativePath, error));
             m_bytes = before;
             TreeEntry leftOut = file;
             leftOut.kind = TreeEntry::Kind::LeftOut;
@@ -506,7 +506,7 @@ private:
     const TreeCopyRules& m_rules;
     const CStopToken& m_stop;
     const QString m_source;
-    const QString m_destination;
+    const NativePath m_destination;
     ErrorRecord m_failure;
     TreeCopyEnd m_end = TreeCopyEnd::Copied;
     quint64 m_bytes = 0;
@@ -519,14 +519,15 @@ private:
 
 } // namespace
 
-TreeCopyEnd CopyTree(const QString& source, const QString& destination, const TreeCopyRules& rules,
-                     const CStopToken& stop, TreeCopyTotals* copied, ErrorRecord* failure)
+TreeCopyEnd CopyTree(const NativePath& source, const NativePath& destination,
+                     const TreeCopyRules& rules, const CStopToken& stop, TreeCopyTotals* copied,
+                     ErrorRecord* failure)
 {
-    CopyVisitor visitor(rules, stop, source, destination);
+    CopyVisitor visitor(rules, stop, source.Text(), destination);
     TreeCopyEnd end = TreeCopyEnd::Failed;
     if (visitor.Start()) {
         WalkOptions options;
-        options.destination = destination;
+        options.destination = destination.Text();
         options.sortByName = rules.sortByName;
         const WalkEnd walked = WalkTree(source, visitor, options);
         end = visitor.Finish(walked, copied);

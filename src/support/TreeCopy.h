@@ -60,7 +60,7 @@ struct TreeCopyTotals {
 // listed. `failure`, when given, receives on Failed the first failure: the source's entry
 // that could not be read ("cannot read") or the destination's that could not be written
 // ("cannot write", "cannot create"), with the system's reason.
-TreeCopyEnd CopyTree(const QString& source, const QString& destination,
+TreeCopyEnd CopyTree(const NativePath& source, const NativePath& destination,
                      const TreeCopyRules& rules, const CStopToken& stop = CStopToken::Never(),
                      TreeCopyTotals* copied = nullptr, ErrorRecord* failure = nullptr);
 

@@ -1,8 +1,8 @@
 #include "support/TreeWalk.h"
 
+#include "platform/NativePath.h"
 #include "platform/PathRules.h"
 #include "support/ErrorRecord.h"
-#include "support/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,9 +98,9 @@ public:
             m_destination = {info.st_dev, info.st_ino};
     }
 
-    WalkEnd WalkRoot(const QString& root)
+    WalkEnd WalkRoot(const NativePath& root)
     {
-        const int fd = ::open(ToFsPath(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return WalkEnd::RootUnreadable;
         const auto folder = std::make_shared<const FolderHandle>(fd);
@@ -283,9 +283,9 @@ public:
             m_destination = fs::canonical(ToFsPath(options.destination), error);
     }
 
-    WalkEnd WalkRoot(const QString& root)
+    WalkEnd WalkRoot(const NativePath& root)
     {
-        const fs::path path = ToFsPath(root);
+        const fs::path path = root.Fs();
         std::vector<fs::path> entries;
         if (!Read(path, entries))
             return WalkEnd::RootUnreadable;
@@ -378,7 +378,7 @@ private:
 
 #endif
 
-WalkEnd WalkTree(const QString& root, ITreeVisitor& visitor, const WalkOptions& options)
+WalkEnd WalkTree(const NativePath& root, ITreeVisitor& visitor, const WalkOptions& options)
 {
     Walker walker(visitor, options);
     return walker.WalkRoot(root);
@@ -413,27 +413,27 @@ private:
 
 } // namespace
 
-bool ListFolder(const QString& folder, std::vector<TreeEntry>& entries)
+bool ListFolder(const NativePath& folder, std::vector<TreeEntry>& entries)
 {
     entries.clear();
     FolderListing listing(entries);
-    return !folder.isEmpty() && WalkTree(folder, listing) == WalkEnd::Walked;
+    return !folder.IsEmpty() && WalkTree(folder, listing) == WalkEnd::Walked;
 }
 
-bool ReadFolderNames(const QString& folder, std::vector<QByteArray>& names)
+bool ReadFolderNames(const NativePath& folder, std::vector<QByteArray>& names)
 {
     names.clear();
-    if (folder.isEmpty())
+    if (folder.IsEmpty())
         return false;
 #ifdef Q_OS_WIN
     std::vector<std::filesystem::path> paths;
-    if (!ReadFolderPaths(ToFsPath(folder), paths))
+    if (!ReadFolderPaths(folder.Fs(), paths))
         return false;
     for (const std::filesystem::path& path : paths)
         names.push_back(FromFsPath(path.filename()).toUtf8());
     return true;
 #else
-    const posix_tree::Descriptor handle(posix_tree::OpenFolderAt(AT_FDCWD, ToFsPath(folder).c_str()));
+    const posix_tree::Descriptor handle(posix_tree::OpenFolderAt(AT_FDCWD, folder.c_str()));
     std::vector<posix_tree::FolderEntry> entries;
     if (!handle.IsOpen() || !posix_tree::ReadFolder(handle.Get(), entries))
         return false;

@@ -11,6 +11,8 @@
 // and names stay the bytes the file system holds.
 #pragma once
 
+#include "platform/NativePath.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -94,18 +96,18 @@ struct WalkOptions {
 // Walks the folder at `root` (which may itself be reached through a link) and everything
 // below it. A folder whose content cannot be read after it was entered is reported as left
 // out between its EnterFolder and LeaveFolder.
-WalkEnd WalkTree(const QString& root, ITreeVisitor& visitor,
+WalkEnd WalkTree(const NativePath& root, ITreeVisitor& visitor,
                  const WalkOptions& options = WalkOptions());
 
 // The entries directly in `folder`, each decided as the walk decides it (a link is what it
 // points to; loops, links that point nowhere, pipes, devices and sockets are left out), in the
 // order of the directory search. False when `folder` cannot be read.
-bool ListFolder(const QString& folder, std::vector<TreeEntry>& entries);
+bool ListFolder(const NativePath& folder, std::vector<TreeEntry>& entries);
 
 // The names of the entries directly in `folder`, whatever they are (a link that points nowhere
 // too), in the file system's bytes and the order of the directory search; the same search the
 // walk makes. False when `folder` cannot be read.
-bool ReadFolderNames(const QString& folder, std::vector<QByteArray>& names);
+bool ReadFolderNames(const NativePath& folder, std::vector<QByteArray>& names);
 
 // The full path of an entry below `root`, lossless (see ToFsPath), native separators.
 QString TreeEntryPath(const QString& root, const TreeEntry& entry);

@@ -402,7 +402,7 @@ bool CXmlDocumentWrapper::IsValid() const
     return true;
 }
 
-bool CXmlDocumentWrapper::LoadFile(const QString& path)
+bool CXmlDocumentWrapper::LoadFile(const NativePath& path)
 {
     m_document.reset();
     m_fileEncoding = FileEncoding::Utf8;
@@ -434,9 +434,9 @@ bool CXmlDocumentWrapper::LoadFile(const QString& path)
     return true;
 }
 
-bool CXmlDocumentWrapper::SaveFile(const QString& path) const
+bool CXmlDocumentWrapper::SaveFile(const NativePath& path) const
 {
-    if (path.isEmpty())
+    if (path.IsEmpty())
         return false;
 
     QByteArray bytes;

@@ -14,6 +14,8 @@
 // as written in the file; no namespace mapping is involved.
 #pragma once
 
+#include "platform/NativePath.h"
+
 #include <QString>
 
 #include <pugixml.hpp>
@@ -32,12 +34,12 @@ public:
     // True when the file was read and parsed; false for a missing, unreadable or ill-formed
     // file, for anything but a regular file (a pipe, a device, a link to one), for a declared
     // encoding that no codec here knows and for bytes that are not valid in the encoding.
-    bool LoadFile(const QString& path);
+    bool LoadFile(const NativePath& path);
     // True when the whole document was written to `path`, in the encoding it was loaded in.
     // A failed save leaves the old file as it was; a link at `path` is replaced by the file,
     // never written through. False also when the text cannot be written in that encoding
     // even with character references.
-    bool SaveFile(const QString& path) const;
+    bool SaveFile(const NativePath& path) const;
     // The document element; an empty node when nothing is loaded.
     pugi::xml_node RootNode() const;
 

@@ -2,6 +2,7 @@
 // folder its markup links to), run as a user would run them: through the command-line program.
 #include "cli/CommandLine.h"
 #include "common/TempTree.h"
+#include "platform/FolderLock.h"
 #include "support/FileSystem.h"
 
 #include <QDir>
@@ -21,7 +22,10 @@
 #include <system_error>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -349,6 +353,129 @@ TEST_F(MixedSourceTest, ArchiveHoldsEveryFileUnderItsOwnBytes)
     before.remove("SWLocation.xml");
     EXPECT_EQ(source, before);
 }
+// Roots whose names are not UTF-8: the source folder, the package location, or both, in both
+// kinds of run, through the real program with its arguments as the shell passes them.
+struct ByteRootRow {
+    const char* rowName;
+    QByteArray source;    // the source folder's name, in the file system's bytes
+    QByteArray location;  // the package location's name
+    bool global;
+};
+
+class ByteRootTest : public EndToEndTest, public ::testing::WithParamInterface<ByteRootRow> {
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        ASSERT_TRUE(RenamePath(m_tree.Path(QStringLiteral("Plant")), NativePath::FromNative(Root(GetParam().source))));
+    }
+
+    QByteArray Root(const QByteArray& name) const
+    {
+        return NativePathBytes(m_tree.Path()) + '/' + name;
+    }
+
+    // Runs the program with `arguments` as they are, no text conversion on the way; its
+    // output and messages land in m_rawOutput and m_rawErrors. The exit status, -1 when it
+    // did not end by itself.
+    int RunWithBytes(const std::vector<QByteArray>& arguments)
+    {
+        const QByteArray outputPath = NativePathBytes(m_tree.Path(QStringLiteral("stdout")));
+        const QByteArray errorsPath = NativePathBytes(m_tree.Path(QStringLiteral("stderr")));
+        std::vector<QByteArray> all{QByteArray(FERROLO_CLI_PATH)};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (QByteArray& argument : all)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int input = ::open("/dev/null", O_RDONLY);
+            const int output = ::open(outputPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int errors = ::open(errorsPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(input, 0);
+            ::dup2(output, 1);
+            ::dup2(errors, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child)
+            return -1;
+        ReadWholeFile(PathFromNativeBytes(outputPath), m_rawOutput);
+        ReadWholeFile(PathFromNativeBytes(errorsPath), m_rawErrors);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<QByteArray> Arguments() const
+    {
+        std::vector<QByteArray> arguments{"--yes"};
+        if (GetParam().global)
+            arguments.push_back("--global");
+        arguments.push_back(Root(GetParam().source));
+        arguments.push_back(Root(GetParam().location));
+        return arguments;
+    }
+
+    QByteArray m_rawOutput;
+    QByteArray m_rawErrors;
+};
+
+TEST_P(ByteRootTest, RunPacksUnderTheRootsOwnBytes)
+{
+    const ByteRootRow& row = GetParam();
+    ASSERT_EQ(RunWithBytes(Arguments()), kExitPacked) << m_rawErrors.toStdString();
+    EXPECT_FALSE(m_rawErrors.contains("QRegularExpression")) << m_rawErrors.toStdString();
+    const QByteArray location = Root(row.location);
+    const QString locationPath = PathFromNativeBytes(location);
+    EXPECT_EQ(NativePathBytes(PathFromNativeBytes(location)), location);
+    if (!row.global) {
+        // The package folder is the location itself, printed as its own bytes.
+        EXPECT_EQ(m_rawOutput, location + '\n');
+        for (const char* name : {"GeoTags.xml", "SharedData", "Unit1", "Unit2"})
+            EXPECT_TRUE(FolderHasEntry(locationPath, QString::fromLatin1(name))) << name;
+        return;
+    }
+    const QByteArray archive = location + "/Archive/" + row.source + ".zpk";
+    EXPECT_EQ(m_rawOutput, archive + '\n');
+    EXPECT_EQ(ListEntryNames(locationPath + QStringLiteral("/Archive")),
+              QStringList{PathFromNativeBytes(row.source + ".zpk")});
+    // Read through a plain name: the readers take their path as text.
+    const QString copy = m_tree.Path(QStringLiteral("check.zpk"));
+    ASSERT_TRUE(CopyFileTo(PathFromNativeBytes(archive), copy));
+    const QMap<QByteArray, QByteArray> files = ArchiveFiles(copy);
+    ASSERT_FALSE(files.isEmpty());
+    for (auto it = files.begin(); it != files.end(); ++it)
+        EXPECT_TRUE(it.key().startsWith(row.source + '/')) << it.key().toStdString();
+    EXPECT_TRUE(files.contains(row.source + "/SitesInfo.xml"));
+    EXPECT_TRUE(files.contains(row.source + "/SWLocation.xml"));
+}
+
+TEST_P(ByteRootTest, SecondRunIsRefusedWhileTheLocationIsLocked)
+{
+    const ByteRootRow& row = GetParam();
+    // The folder a run locks: the Global location, or the package folder of an ordinary run,
+    // which is the location itself.
+    const QString locked = PathFromNativeBytes(Root(row.location));
+    ASSERT_TRUE(std::filesystem::create_directory(ToFsPath(locked)));
+    CFolderLock other;
+    ASSERT_EQ(other.Acquire(locked), CFolderLock::Result::Acquired);
+    EXPECT_EQ(RunWithBytes(Arguments()), kExitRefused);
+    EXPECT_TRUE(m_rawErrors.contains("is being packed by another run")) << m_rawErrors.toStdString();
+    EXPECT_EQ(ListEntryNames(locked), QStringList());
+    other.Release();
+    EXPECT_EQ(RunWithBytes(Arguments()), kExitPacked) << m_rawErrors.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, ByteRootTest,
+    ::testing::Values(ByteRootRow{"SourceLatin1", "Pl\xE4nt", "out", false},
+                      ByteRootRow{"LocationInvalidByte", "Plant", "loc\xFF", false},
+                      ByteRootRow{"GlobalSourceLatin1", "Pl\xE4nt", "out", true},
+                      ByteRootRow{"GlobalLocationInvalidByte", "Plant", "loc\xFF", true},
+                      ByteRootRow{"GlobalBoth", "Pl\xE4nt", "loc\xFF", true}),
+    [](const ::testing::TestParamInfo<ByteRootRow>& info) { return std::string(info.param.rowName); });
+
 #endif
 
 } // namespace

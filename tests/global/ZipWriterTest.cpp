@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -65,14 +64,20 @@ ZipEntryInfo Info(const QByteArray& name, quint64 size = 0, quint32 mode = 0644,
     return info;
 }
 
+// `content` in a nameless file, open at its start.
+bool ContentFile(const QByteArray& content, CNativeFile& file)
+{
+    return file.CreateTemporary() && file.Write(content.constData(), content.size()) && file.Seek(0);
+}
+
 bool AddBytes(CZipWriter& writer, const QByteArray& name, const QByteArray& content,
               ZipCompression compression = ZipCompression::DeflateWhenSmaller, quint32 mode = 0644,
               qint64 modified = kTime)
 {
-    QBuffer buffer;
-    buffer.setData(content);
-    buffer.open(QIODevice::ReadOnly);
-    return writer.AddFile(Info(name, static_cast<quint64>(content.size()), mode, modified), buffer,
+    CNativeFile file;
+    if (!ContentFile(content, file))
+        return false;
+    return writer.AddFile(Info(name, static_cast<quint64>(content.size()), mode, modified), file,
                           compression);
 }
 
@@ -300,8 +305,8 @@ TEST_F(ZipWriterTest, DISABLED_EntriesOf4GiBAndMoreAreReadableByEveryReader)
         for (const auto& [name, compression] :
              {std::make_pair(QByteArray("stored.jpg"), ZipCompression::Store),
               std::make_pair(QByteArray("deflated.xml"), ZipCompression::DeflateWhenSmaller)}) {
-            QFile big(bigPath);
-            ASSERT_TRUE(big.open(QIODevice::ReadOnly));
+            CNativeFile big;
+            ASSERT_TRUE(big.OpenRead(bigPath));
             ASSERT_TRUE(writer.AddFile(Info(name, kBig, 0640), big, compression))
                 << writer.ErrorText().toStdString();
         }
@@ -390,9 +395,8 @@ TEST_P(ZipWriterSizeTest, ContentThatIsNotItsStatedSizeFailsTheArchive)
     CZipWriter writer;
     ASSERT_TRUE(writer.Open(ArchivePath()));
     const QByteArray bytes = TextBytes(row.actualSize);
-    QBuffer content;
-    content.setData(bytes);
-    content.open(QIODevice::ReadOnly);
+    CNativeFile content;
+    ASSERT_TRUE(ContentFile(bytes, content));
     const ZipEntryInfo info = Info("a.txt", static_cast<quint64>(row.statedSize));
     EXPECT_FALSE(row.inMemory ? writer.AddFile(info, bytes, ZipCompression::DeflateWhenSmaller)
                               : writer.AddFile(info, content, ZipCompression::DeflateWhenSmaller));
@@ -421,13 +425,30 @@ struct LimitRow {
 
 class ZipWriterFullDiskTest : public ZipWriterTest, public ::testing::WithParamInterface<LimitRow> {
 protected:
+    // The entries' content lies in files made before the limit is set: the limit is for the
+    // archive alone.
+    void SetUp() override
+    {
+        tree.WriteFile(QStringLiteral("big.bin"), RandomBytes(3 * 1024 * 1024));
+        tree.WriteFile(QStringLiteral("a.xml"), TextBytes(100000));
+    }
+
+    bool AddContentFile(CZipWriter& writer, const QByteArray& name, const QString& file) const
+    {
+        CNativeFile content;
+        return content.OpenRead(tree.Path(file))
+               && writer.AddFile(Info(name, quint64(content.Size())), content,
+                                 ZipCompression::DeflateWhenSmaller);
+    }
+
     // Writes the test archive; true when Finish() succeeded.
-    static bool WriteArchive(const QString& path, QString* error)
+    bool WriteArchive(const QString& path, QString* error) const
     {
         CZipWriter writer;
         const bool written = writer.Open(path) && writer.AddFolder(Info("Plant"))
-                             && AddBytes(writer, "Plant/big.bin", RandomBytes(3 * 1024 * 1024))
-                             && AddBytes(writer, "Plant/a.xml", TextBytes(100000)) && writer.Finish();
+                             && AddContentFile(writer, "Plant/big.bin", QStringLiteral("big.bin"))
+                             && AddContentFile(writer, "Plant/a.xml", QStringLiteral("a.xml"))
+                             && writer.Finish();
         *error = writer.ErrorText();
         return written;
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -30,6 +31,22 @@ TEST(FolderLock, OneHolderAtATimeAndNothingLeftBehind)
     EXPECT_TRUE(second.Folder().isEmpty());
     EXPECT_EQ(CFolderLock().Acquire(folder.path()), CFolderLock::Result::Acquired);
 }
+
+#ifndef Q_OS_WIN
+// The lock is taken on the folder's own bytes: a name that is not UTF-8 is no reason to go
+// without one.
+TEST(FolderLock, FolderWhoseNameIsNotUtf8IsLockedLikeAnyOther)
+{
+    QTemporaryDir parent;
+    const NativePath folder = NativePath(parent.path()).Join(PathFromNativeBytes("loc\xFF"));
+    ASSERT_TRUE(std::filesystem::create_directory(folder.Fs()));
+    CFolderLock first;
+    CFolderLock second;
+    EXPECT_EQ(first.Acquire(folder), CFolderLock::Result::Acquired);
+    EXPECT_EQ(first.Folder(), folder.Text());
+    EXPECT_EQ(second.Acquire(folder), CFolderLock::Result::HeldElsewhere);
+}
+#endif
 
 TEST(FolderLock, MissingFolderCannotBeLocked)
 {

@@ -1,0 +1,62 @@
+// A file opened by its native path and read or written through the system's own calls: a
+// descriptor on POSIX, a handle on Windows. No buffering of its own: callers write in large
+// blocks. Every failure keeps the system's reason for ErrorText().
+#pragma once
+
+#include "platform/NativePath.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class CNativeFile {
+public:
+    CNativeFile() = default;
+    // Closes the file; a temporary file is gone then.
+    ~CNativeFile();
+    CNativeFile(const CNativeFile&) = delete;
+    CNativeFile& operator=(const CNativeFile&) = delete;
+
+    // Opens a regular file for reading (a link there followed; `followLink` false refuses one).
+    // A pipe, a device or a folder is refused without waiting on it.
+    bool OpenRead(const NativePath& path, bool followLink = true);
+    // Creates a new file for writing; an entry already at `path` (also a link) fails it.
+    bool CreateNew(const NativePath& path);
+    // Creates a file for writing or empties the one there; a link at `path` fails it rather
+    // than being written through.
+    bool CreateTruncated(const NativePath& path);
+    // Creates a nameless file in the system's temporary folder for writing and reading back;
+    // it is gone when closed, also when the process ends.
+    bool CreateTemporary();
+#ifndef _WIN32
+    // Takes over `descriptor` (open for reading or writing); it is closed with this file.
+    void Adopt(int descriptor);
+#endif
+
+    bool IsOpen() const;
+    // Reads up to `size` bytes at the current position; the count read (0 at the end), -1 on
+    // failure.
+    qint64 Read(char* data, qint64 size);
+    // Writes all `size` bytes at the current position. False on failure (a full disk).
+    bool Write(const char* data, qint64 size);
+    // Writes all `size` bytes at `offset`; the current position stays.
+    bool WriteAt(quint64 offset, const char* data, qint64 size);
+    // Moves the current position to `offset` from the start.
+    bool Seek(quint64 offset);
+    // The file's size, -1 when it cannot be asked.
+    qint64 Size() const;
+    // Closes the file. False when closing reported an error (data that did not reach it).
+    bool Close();
+    // Why the last call failed, in the system's words.
+    QString ErrorText() const { return m_error; }
+
+private:
+    bool Failed();
+    bool Opened();
+
+#ifdef _WIN32
+    void* m_handle = nullptr;
+#else
+    int m_fd = -1;
+#endif
+    QString m_error;
+};
