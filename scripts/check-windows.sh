@@ -31,7 +31,7 @@ flags=(
   # What the Qt 6 CMake targets give a MinGW program, and what our CMake files add.
   -DUNICODE -D_UNICODE -DWIN32 -DMINGW_HAS_SECURE_API=1 -DQT_DISABLE_DEPRECATED_BEFORE=0x050F00
   -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
-  -DFERROLO_EXAMPLES_DIR=\"examples\" -DFERROLO_CLI_PATH=\"ferrolo.exe\"
+  -DFERROLO_EXAMPLES_DIR=\"examples\" -DFERROLO_CLI_PATH=\"ferrolo.exe\" -DFERROLO_SOURCE_DIR=\"src\"
   -Isrc -I"$build_dir/src/generated" -Itests
   # Warnings inside the libraries' headers are theirs, not ours.
   -isystem "$includes" -isystem /usr/include/utf8cpp -isystem "$quazip_headers"
