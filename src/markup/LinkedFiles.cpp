@@ -283,7 +283,7 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
     // log tells when that is another file, not the same one found along another path.
     const QString replaced = run.global ? EarlierSourceOf(storedName, run.filePairs) : QString();
     const bool replacesOther = !replaced.isEmpty() && !SameFileContent(readPath, destination);
-    if (!CopyFileContent(readPath, destination)) {
+    if (!CopyFileContent(readPath, destination, run.stop)) {
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
                      + destination);
         return false;

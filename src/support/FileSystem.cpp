@@ -433,7 +433,8 @@ bool EmptyFolder(const NativePath& folder, const CStopToken& stop, const Progres
     return fs::is_empty(root, ec) && !ec;
 }
 
-bool CopyFileContent(const NativePath& source, const NativePath& destination)
+bool CopyFileContent(const NativePath& source, const NativePath& destination,
+                     const CStopToken& stop)
 {
     if (source.IsEmpty() || destination.IsEmpty())
         return false;
@@ -448,7 +449,7 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination)
 #else
     const bool copied = posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, AT_FDCWD,
                                                ToFsPath(temporary).c_str(),
-                                               CStopToken::Never(), ProgressReport())
+                                               stop, ProgressReport())
                         == posix_tree::FileCopy::Copied;
 #endif
     if (!copied) {

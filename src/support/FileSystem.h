@@ -61,8 +61,9 @@ bool CopyFileTo(const NativePath& source, const NativePath& destination,
 // a link at `destination` is replaced, never written through. False for anything but a
 // regular file, and on any failure. The content goes into a new file beside the destination
 // that then takes its place, so a failed copy leaves no cut-off file and an earlier file at
-// the destination whole.
-bool CopyFileContent(const NativePath& source, const NativePath& destination);
+// the destination whole. A copy that `stop` ends (asked per block) is such a failed copy.
+bool CopyFileContent(const NativePath& source, const NativePath& destination,
+                     const CStopToken& stop = CStopToken::Never());
 
 // Gives the entry at `current` the path `renamed`. False on failure.
 bool RenamePath(const NativePath& current, const NativePath& renamed);

@@ -470,6 +470,20 @@ TEST(CopyFileTo, PipeInTheSourceIsLeftOutInsteadOfBlockingTheCopy)
 }
 #endif
 
+TEST(CopyFileContent, StoppedCopyLeavesTheEarlierFileWholeAndNothingBeside)
+{
+    TempTree tree;
+    tree.WriteFile(QStringLiteral("big.bin"), QByteArray(3 * 1024 * 1024, 'b'));
+    tree.WriteFile(QStringLiteral("out/big.bin"), "earlier");
+    CStopToken stop;
+    stop.Request();
+
+    EXPECT_FALSE(CopyFileContent(tree.Path(QStringLiteral("big.bin")),
+                                 tree.Path(QStringLiteral("out/big.bin")), stop));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/big.bin")), QByteArray("earlier"));
+    EXPECT_EQ(ListEntryNames(tree.Path(QStringLiteral("out"))), QStringList{QStringLiteral("big.bin")});
+}
+
 TEST(CopyFileTo, LinksArriveAsTheirContentAndALoopIsLeftOut)
 {
     TempTree tree;
