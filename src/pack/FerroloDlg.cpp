@@ -15,14 +15,6 @@ QString GlobalPackageFolderOf(const QString& location, const QString& sourceFold
     return location + PathSeparator() + kPackageFolderName + SourceNameTail(sourceFolder);
 }
 
-QString GlobalPackageLocationOf(const QString& packageFolder, const QString& sourceFolder)
-{
-    const QString suffix = PathSeparator() + kPackageFolderName + SourceNameTail(sourceFolder);
-    if (!packageFolder.endsWith(suffix) || packageFolder.size() == suffix.size())
-        return QString();
-    return packageFolder.left(packageFolder.size() - suffix.size());
-}
-
 CFerroloDlg::CFerroloDlg(IDialogHost& host)
     : m_progress(host), m_stop([&host] { return host.StopRequested(); }), m_host(host)
 {

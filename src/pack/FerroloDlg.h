@@ -32,9 +32,6 @@ enum class RunOutcome {
 // The Global package folder that the data exchange forms from the package location:
 // <location>/Package<tail of the source folder>.
 QString GlobalPackageFolderOf(const QString& location, const QString& sourceFolder);
-// Its inverse: the package location of a Global package folder formed so; empty when
-// `packageFolder` does not end as GlobalPackageFolderOf would form it.
-QString GlobalPackageLocationOf(const QString& packageFolder, const QString& sourceFolder);
 
 class CFerroloDlg {
 public:

@@ -82,11 +82,9 @@ void ForeseeCreation(const QString& path, PreflightReport& report)
 
 // The input checks of the run, without their changes: the folders' refusals, then what the
 // package folder would need.
-void ForeseeInputChecks(bool answerYes, PreflightReport& report)
+void ForeseeInputChecks(const QString& packageLocation, bool answerYes, PreflightReport& report)
 {
-    const QString location =
-        report.global ? GlobalPackageLocationOf(report.packageFolder, report.sourceFolder)
-                      : QString();
+    const QString location = report.global ? packageLocation : QString();
     if (const unsigned refusal = FolderRefusal(report.sourceFolder, report.packageFolder, location)) {
         report.refusals.append(LoadResourceString(refusal));
         return;
@@ -341,7 +339,7 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
         if (!FolderHasEntry(sourceFolder, QStringLiteral("SiteMap.png")))
             report.refusals.append(LoadResourceString(IDS_SITEMAP_PNG_MISSING));
     }
-    ForeseeInputChecks(answerYes, report);
+    ForeseeInputChecks(packageLocation, answerYes, report);
     if (sourceFolder.isEmpty() || !PathExists(sourceFolder))
         return report;
     if (global)
