@@ -7,6 +7,7 @@
 # QT_FEATURE values of qconfig.h) stays as it is. The Windows resources of both programs, as CMake
 # makes them, are compiled with windres.
 # BUILD_DIR (default build): the CMake build tree whose generated files are used.
+# Usage: scripts/check-windows.sh [FILE.cpp...]   (no files: every source file)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -43,7 +44,11 @@ flags=(
 printf '#include <QtGlobal>\n#if !defined(_WIN32) || !defined(Q_OS_WIN)\n#error not Windows\n#endif\n' \
   | "$compiler" "${flags[@]}" -x c++ -
 
-mapfile -t sources < <(find src tests -name '*.cpp' | sort)
+if [ $# -gt 0 ]; then
+  sources=("$@")
+else
+  mapfile -t sources < <(find src tests -name '*.cpp' | sort)
+fi
 echo "Compiling ${#sources[@]} source files for Windows (syntax and types)"
 failed="$includes/failed"
 export compiler failed

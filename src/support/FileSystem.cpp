@@ -442,8 +442,10 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
     // cut-off file under the destination's name, and an earlier file there stays whole.
     const QString temporary = TemporaryPathBeside(destination.Text());
 #ifdef Q_OS_WIN
+    // The library copy cannot be broken off: a stop is heard before it starts.
     std::error_code error;
-    const bool copied = fs::copy_file(source.Fs(), ToFsPath(temporary),
+    const bool copied = !stop.Requested()
+                        && fs::copy_file(source.Fs(), ToFsPath(temporary),
                                       fs::copy_options::overwrite_existing, error)
                         && !error;
 #else
