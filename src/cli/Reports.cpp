@@ -167,6 +167,8 @@ QString PreflightText(const PreflightReport& report)
                                : QStringLiteral("  MISSING ") + link.linkText
                                      + QStringLiteral("  (looked up as ") + link.path
                                      + QLatin1Char(')');
+            if (!link.replacedBy.isEmpty())
+                text += QStringLiteral(", replaced by ") + link.replacedBy;
             text += QLatin1Char('\n');
         }
     }
@@ -204,7 +206,8 @@ QJsonObject PreflightJson(const PreflightReport& report)
             links.append(QJsonObject{{QStringLiteral("link"), link.linkText},
                                      {QStringLiteral("path"), link.path},
                                      {QStringLiteral("found"), link.found},
-                                     {QStringLiteral("storedName"), TextOrNull(link.storedName)}});
+                                     {QStringLiteral("storedName"), TextOrNull(link.storedName)},
+                                     {QStringLiteral("replacedBy"), TextOrNull(link.replacedBy)}});
         sites.append(QJsonObject{{QStringLiteral("name"), site.name},
                                  {QStringLiteral("folder"), site.folder},
                                  {QStringLiteral("markup"), TextOrNull(site.markupFile)},

@@ -315,6 +315,23 @@ void ForeseeSiteLinks(PreflightSite& site, std::vector<tagStringPair>& gathered,
     }
 }
 
+// A Global package holds, for each name, the last file gathered under it: every link to a
+// different file of that name shows the holder instead of its own file.
+void ForeseeReplacedLinks(const std::vector<tagStringPair>& gathered, PreflightReport& report)
+{
+    if (!report.global)
+        return;
+    for (PreflightSite& site : report.sites) {
+        for (PreflightLink& link : site.links) {
+            if (!link.found)
+                continue;
+            const QString holder = EarlierSourceOf(link.storedName, gathered);
+            if (holder != link.path && !SameFileContent(link.path, holder))
+                link.replacedBy = holder;
+        }
+    }
+}
+
 } // namespace
 
 PreflightVerdict PreflightReport::Verdict() const
@@ -360,5 +377,6 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
         ForeseeSiteLinks(site, gathered, report);
         report.sites.push_back(site);
     }
+    ForeseeReplacedLinks(gathered, report);
     return report;
 }

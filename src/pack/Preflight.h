@@ -17,6 +17,8 @@ struct PreflightLink {
     QString path;        // the file it names, as the run looks it up
     bool found = false;  // whether the run finds that file
     QString storedName;  // the name it gets in the shared data folder, when found
+    QString replacedBy;  // Global: the different file of the same name that the package holds
+                         // in its place, so that the link shows that file; empty otherwise
 };
 
 struct PreflightSite {

@@ -278,6 +278,11 @@ TEST_F(WindowRun, PrepareForGlobalLeavesTheArchiveAndRemembersTheLocation)
     tree.MakeFolder("Sample");
     ASSERT_TRUE(CopyFileTo(examples + QDir::separator() + "Plant", plant));
     ASSERT_TRUE(CopyFileTo(examples + QDir::separator() + "Library", tree.Path("Sample/Library")));
+    // Unit1 links a photo.jpg of its own, different from Unit2's: the Global package keeps one,
+    // the run warns, and the closing message names the log.
+    ASSERT_TRUE(QFile::rename(tree.Path("Sample/Library/Pump P-7.jpg"), tree.Path("Sample/Library/photo.jpg")));
+    tree.WriteFile("Sample/Plant/Unit1/markup.xml",
+                   tree.ReadFile("Sample/Plant/Unit1/markup.xml").replace("Pump P-7.jpg", "photo.jpg"));
     if (tree.Exists("Sample/Plant/SWLocation.xml")) {
         ASSERT_TRUE(QFile::remove(tree.Path("Sample/Plant/SWLocation.xml")));
     }
@@ -294,7 +299,7 @@ TEST_F(WindowRun, PrepareForGlobalLeavesTheArchiveAndRemembersTheLocation)
     EXPECT_FALSE(tree.Exists("Out/Package"));
     EXPECT_TRUE(tree.Exists("Sample/Plant/SWLocation.xml"));
     // The closing message names the archive, once the folder it was made from is gone, and
-    // the pack log in the package location: the sample links two different photo.jpg.
+    // the pack log in the package location.
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).text.startsWith(LoadResourceString(IDS_PACKAGE_GENERATED)
                                                + Quoted(tree.Path("Out/Archive/Plant.zpk"))));

@@ -55,10 +55,9 @@ TEST_F(DryRunTest, FindsSitesAndLinkedFilesOfTheSampleAndChangesNothing)
         siteNames.append(site.toObject().value(QStringLiteral("name")).toString());
     siteNames.sort();
     EXPECT_EQ(siteNames, (QStringList{QStringLiteral("Unit1"), QStringLiteral("Unit2")}));
-    // Two different photo.jpg files: the second one met is numbered.
     EXPECT_EQ(StoredNames(report),
-              (QStringList{QStringLiteral("Pump manual.txt"), QStringLiteral("Valve V-101 datasheet.txt"),
-                           QStringLiteral("photo (1).jpg"), QStringLiteral("photo.jpg")}));
+              (QStringList{QStringLiteral("Pump P-7.jpg"), QStringLiteral("Pump manual.txt"),
+                           QStringLiteral("Valve V-101 datasheet.txt"), QStringLiteral("photo.jpg")}));
     const QJsonObject copy = report.value(QStringLiteral("copy")).toObject();
     EXPECT_EQ(copy.value(QStringLiteral("files")).toInt(), 32);
     EXPECT_GT(report.value(QStringLiteral("space")).toObject().value(QStringLiteral("free")).toDouble(),
@@ -87,10 +86,79 @@ TEST_F(DryRunTest, GlobalDryRunWritesNoScanWorldFileAndSplitsTheCopy)
     const QJsonObject leftOut = report.value(QStringLiteral("leftOut")).toObject();
     EXPECT_EQ(copy.value(QStringLiteral("files")).toInt(), 17);
     EXPECT_EQ(leftOut.value(QStringLiteral("files")).toInt(), 16);
-    // A Global package keeps every linked file's own name.
     EXPECT_EQ(StoredNames(report),
-              (QStringList{QStringLiteral("Pump manual.txt"), QStringLiteral("Valve V-101 datasheet.txt"),
-                           QStringLiteral("photo.jpg")}));
+              (QStringList{QStringLiteral("Pump P-7.jpg"), QStringLiteral("Pump manual.txt"),
+                           QStringLiteral("Valve V-101 datasheet.txt"), QStringLiteral("photo.jpg")}));
+}
+
+// Unit1's stored markup links a photo.jpg of the Library; Unit2's markup links the different
+// Docs/photo.jpg.
+class SameNameDryRunTest : public DryRunTest {
+protected:
+    void SetUp() override
+    {
+        DryRunTest::SetUp();
+        m_tree.WriteFile(QStringLiteral("Library/photo.jpg"), "the library's photo");
+        m_tree.WriteFile(QStringLiteral("data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml"),
+                         "<?xml version=\"1.0\"?>\n<mv:Markups>\n"
+                         "  <mv:GUID>3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F</mv:GUID>\n"
+                         "  <mv:Markup><mv:Url>..\\..\\Library\\photo.jpg</mv:Url></mv:Markup>\n"
+                         "</mv:Markups>\n");
+    }
+
+    // The "replacedBy" of every linked file named photo.jpg, by the path it was looked up as.
+    QMap<QString, QJsonValue> PhotoReplacements() const
+    {
+        QMap<QString, QJsonValue> replacements;
+        for (const QJsonValue& site : OutputJson().value(QStringLiteral("sites")).toArray()) {
+            for (const QJsonValue& value : site.toObject().value(QStringLiteral("linkedFiles")).toArray()) {
+                const QJsonObject link = value.toObject();
+                const QString path = link.value(QStringLiteral("path")).toString();
+                if (path.endsWith(QStringLiteral("photo.jpg")))
+                    replacements.insert(path, link.value(QStringLiteral("replacedBy")));
+            }
+        }
+        return replacements;
+    }
+};
+
+TEST_F(SameNameDryRunTest, OrdinaryPackageNumbersTheLaterFileAndReplacesNothing)
+{
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--json"), Sample(), Out()}),
+              kExitPacked);
+    EXPECT_TRUE(StoredNames(OutputJson()).contains(QStringLiteral("photo (1).jpg")));
+    const QMap<QString, QJsonValue> replacements = PhotoReplacements();
+    ASSERT_EQ(replacements.size(), 2);
+    for (const QJsonValue& replacedBy : replacements)
+        EXPECT_TRUE(replacedBy.isNull());
+}
+
+TEST_F(SameNameDryRunTest, GlobalPackageSaysWhichLinkShowsTheOtherFileAsTheRunThenLogs)
+{
+    const QString libraryPhoto = QDir::toNativeSeparators(m_tree.Path(QStringLiteral("Library/photo.jpg")));
+    const QString docsPhoto = QDir::toNativeSeparators(m_tree.Path(QStringLiteral("Plant/Docs/photo.jpg")));
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--global"), QStringLiteral("--json"),
+                   Sample(), Out()}),
+              kExitPacked);
+    const QMap<QString, QJsonValue> replacements = PhotoReplacements();
+    ASSERT_EQ(replacements.keys(), (QStringList{libraryPhoto, docsPhoto}));
+    // Exactly one of the two is held; the link to the other shows it instead of its own.
+    const bool libraryHeld = replacements.value(libraryPhoto).isNull();
+    const QString holder = libraryHeld ? libraryPhoto : docsPhoto;
+    const QString replaced = libraryHeld ? docsPhoto : libraryPhoto;
+    EXPECT_TRUE(replacements.value(holder).isNull());
+    EXPECT_EQ(replacements.value(replaced).toString(), holder);
+
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--global"), Sample(), Out()}),
+              kExitPacked);
+    EXPECT_TRUE(m_output.contains(QStringLiteral("  ->  stored as photo.jpg, replaced by ") + holder + '\n'))
+        << m_output.toStdString();
+
+    // The run holds the file the dry run named, and its log says so.
+    ASSERT_EQ(Run({QStringLiteral("--global"), Sample(), Out()}), kExitPacked) << m_errors.toStdString();
+    EXPECT_TRUE(m_tree.ReadFile(QStringLiteral("out/PackLog.txt"))
+                    .contains((QStringLiteral("Warning: ") + holder + QStringLiteral(" replaced ") + replaced)
+                                  .toUtf8()));
 }
 
 TEST_F(DryRunTest, ForeseesTheStoredMarkupAndTheFilesThatTheRunThenGathers)

@@ -157,11 +157,9 @@ TEST_F(EndToEndTest, GlobalRunLeavesOnlyTheArchiveWithTheFilteredPackage)
                    m_tree.Path(QStringLiteral("out"))}),
               kExitPacked)
         << m_errors.toStdString();
-    // The sample links two different photo.jpg; the Global package keeps one of them and the
-    // pack log says which replaced which.
+    // The sample packs cleanly, so no pack log is left beside the archive.
     EXPECT_EQ(QDir(m_tree.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("Archive"), QStringLiteral("PackLog.txt")}));
-    EXPECT_TRUE(m_tree.ReadFile(QStringLiteral("out/PackLog.txt")).contains("photo.jpg replaced "));
+              QStringList{QStringLiteral("Archive")});
     EXPECT_EQ(QDir(m_tree.Path(QStringLiteral("out/Archive"))).entryList(QDir::Files),
               QStringList{QStringLiteral("Plant.zpk")});
 
