@@ -81,7 +81,7 @@ work=$(mktemp -d "$root/bench/data/run-$preset.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/xdg-data" "$work/xdg-config" "$work/logs"
 # ferrolo reads the markup store and writes its remembered folders here, not in the user's home.
-export XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" QT_QPA_PLATFORM=offscreen
+export XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" XDG_STATE_HOME="$work/xdg-state" QT_QPA_PLATFORM=offscreen
 
 name=$(basename "$data")
 pkg="$work/pkg"          # ordinary package folder

@@ -47,7 +47,7 @@ done
 
 # The sample and the library its markup links to, copied: the Global run writes into its source.
 cp -r examples "$scratch/examples"
-export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
+export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_STATE_HOME="$scratch/state" \
   XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 sample="$scratch/examples/Plant"

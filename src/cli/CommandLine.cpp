@@ -29,7 +29,8 @@ const char kUsage[] =
     "\n"
     "  --global    make the Global archive instead of a package folder\n"
     "  -y, --yes   answer Yes to every question (such as emptying a non-empty package folder),\n"
-    "              except emptying a folder that holds Vantora sites but is no earlier package\n"
+    "              except emptying a folder with Vantora sites that this program did not pack\n"
+    "              from the same SOURCE (the folder of a run that never finished counts as packed)\n"
     "  --force     with --yes, empty such a folder too\n"
     "  -n, --dry-run  check everything a run would check and write nothing: the input checks,\n"
     "              the sites, what would be copied, the space, every site's linked files\n"
@@ -40,8 +41,9 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 done with errors logged (see PackLog.txt), 2 refused or stopped\n"
     "(also when another run packs into the same folder), 3 nothing usable made (the archive\n"
-    "could not be written), 64 wrong command line, 130/143 stopped by SIGINT/SIGTERM (the\n"
-    "unfinished package removed; when it cannot be, a message names the folder left).\n"
+    "could not be written), 64 wrong command line, 129/130/143 stopped by SIGHUP (the\n"
+    "terminal closed)/SIGINT/SIGTERM (the unfinished package removed and an earlier package\n"
+    "put back; when it cannot be, a message names the folder left).\n"
     "With --dry-run: 0 a run would succeed, 1 it would log errors, 2 it would be refused.\n";
 
 struct Options {

@@ -82,6 +82,8 @@ void InstallStopSignalHandlers()
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal ends the run as SIGTERM does: the unfinished package goes too.
+    sigaction(SIGHUP, &action, nullptr);
 #endif
 }
 

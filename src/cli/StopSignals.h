@@ -1,13 +1,13 @@
-// Ctrl-C and SIGTERM stop a run of the command-line program cleanly: the first one only raises
+// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) stop a run of the command-line program cleanly: the first one only raises
 // a flag that the run checks between files, so the unfinished package can be removed; a second
 // one ends the program at once, as the signal would without the handler.
 #pragma once
 
-// Installs the handlers for SIGINT and SIGTERM (on Windows: Ctrl-C, Ctrl-Break and closing the
-// console).
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl-C, Ctrl-Break and
+// closing the console).
 void InstallStopSignalHandlers();
 
-// The signal that asked the run to stop (SIGINT or SIGTERM), or 0 when none did.
+// The signal that asked the run to stop (SIGINT, SIGTERM or SIGHUP), or 0 when none did.
 int StopSignalReceived();
 
 // Waits until the descriptor `input` has something to read (a line typed on a terminal, or its

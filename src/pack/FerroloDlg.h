@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CGlobalPackage;
@@ -32,6 +33,10 @@ enum class RunOutcome {
 // The Global package folder that the data exchange forms from the package location:
 // <location>/Package<tail of the source folder>.
 QString GlobalPackageFolderOf(const QString& location, const QString& sourceFolder);
+
+// True when `folder` holds the marker of an ordinary package that a run began and never
+// finished (a PackLog.txt of the marker's exact text).
+bool HoldsUnfinishedPackageMarker(const QString& folder);
 
 class CFerroloDlg {
 public:
@@ -58,7 +63,9 @@ public:
     // OnPrepare ends, and `m_strPreparedFolder` names the folder made or emptied.
     bool CheckInputs();
     // Deletes the package folder that the input checks prepared: in ordinary mode the whole
-    // folder; in Global mode <location>/Package/<name>, and <location>/Package when that is
+    // folder, or, when the earlier package's content is kept aside, only what the run put into
+    // it, and the earlier content goes back; when a stopped emptying left part of the earlier
+    // package, that part and the folder stay. In Global mode <location>/Package/<name>, and <location>/Package when that is
     // empty then. Nothing else of the package location is touched. A folder that stays is
     // told in a message of its own (string 139, then the folder and the number of its entries
     // left) and kept in `m_leftBehind`.
@@ -72,6 +79,9 @@ public:
 
     // Packing steps (pack/).
     int FindVantoraSites();
+    // Refuses a data set that does not fit. With the earlier package kept aside, it stays there
+    // while the file system has room for both (the data set and a margin); otherwise it is
+    // deleted first, as the user agreed, and a stop during that delete tells what is left.
     bool CheckDiskSpace();
     bool CreatePackageFolderData();
     // Copies the source data into the package folder; on false, `failure` (when given) says
@@ -84,6 +94,9 @@ public:
     // removes it when the run logs nothing. So the folder of a run that was killed is
     // recognised as an earlier package. False when the marker could not be written.
     bool MarkPackageFolder();
+    // The new ordinary package complete: the earlier content kept aside is deleted (never
+    // stopped) and the folder is recorded as made from the source, before the marker goes.
+    void KeepNewPackage();
 
     // The markup and Global steps (pack/RunSteps.cpp), each handing the run's state to the
     // step of its subsystem (markup/, global/).
@@ -149,6 +162,12 @@ public:
     std::unique_ptr<CGlobalPackage> m_globalPackage;
     // Asked by every long loop of every step; says stop once the user asked the run to stop.
     CStopToken m_stop;
+    // Ordinary mode: the bytes of the earlier package whose content the input checks kept aside
+    // beside the package folder, until the new package is complete; unset when none is kept.
+    std::optional<quint64> m_earlierKeptBytes;
+    // Ordinary mode: a stopped emptying left part of the earlier package in the package folder,
+    // which the clean-up of the run keeps.
+    bool m_bEarlierPartlyDeleted = false;
 
     // True once the user asked the run to stop.
     bool StopRequested() const;
@@ -157,6 +176,9 @@ public:
 
 protected:
     IDialogHost& m_host;
+
+    // Bytes available to the user on the file system of `disk`; false when the query fails.
+    virtual bool AvailableBytesOn(const QString& disk, quint64& availableBytes);
 
     // What the markup steps share of this run.
     MarkupRun MarkupState();
@@ -186,6 +208,14 @@ private:
     bool LockRunOn(const QString& folder);
     bool ConfirmAndEmptyPackageFolder();
     bool EmptyPackageFolder(quint64 entries);
+    // Deletes what the package folder holds but the marker (everything when `keepMarker` is
+    // false), reporting by entries; false when stopped or an entry stays.
+    bool DeletePackageContent(bool keepMarker, quint64 entries);
+    // Tells how many files of the earlier package a stopped delete left, and keeps them.
+    void TellEarlierPartlyDeleted(const QString& folder);
+    // Deletes the earlier content kept aside to make room; on a stop what is left goes back
+    // into the package folder (which stays marked) and is told. False when stopped.
+    bool DeleteKeptEarlierContent();
 
     struct HeldMessage {
         QString text;

@@ -4,7 +4,9 @@
 // disk changes.
 #include "pack/InputChecks.h"
 
+#include "pack/EarlierContent.h"
 #include "pack/FerroloDlg.h"
+#include "pack/PackageRecords.h"
 #include "pack/SiteDiscovery.h"
 #include "platform/MountPoints.h"
 #include "platform/PathRules.h"
@@ -118,14 +120,14 @@ bool Overlap(const QString& a, const QString& b)
     return IsSameOrInside(a, b) || IsSameOrInside(b, a);
 }
 
-// An earlier package of this program: a Global staging folder (known by where it lies), a
-// folder with PackLog.txt at its top (a finished package that logged problems, or the marker
-// of a run that never finished), or one with the SharedData folder that every finished
-// ordinary package holds.
-bool IsEarlierPackage(const QString& folder, bool globalStaging)
+// An earlier package of this program from this source: a Global staging folder (known by
+// where it lies), a folder a run recorded as packed from `source`, or one holding the marker
+// of a run that never finished. A folder that only looks like a package (a received one) is
+// not: it may be the only copy of somebody's survey.
+bool IsEarlierPackage(const QString& folder, const QString& source, bool globalStaging)
 {
-    return globalStaging || FolderHasEntry(folder, QStringLiteral("PackLog.txt"))
-           || FolderHasEntry(folder, QStringLiteral("SharedData"));
+    return globalStaging || IsRecordedPackageFolder(folder, source)
+           || HoldsUnfinishedPackageMarker(folder);
 }
 
 // Removes `folder` when it is an empty folder; anything else stays as it is.
@@ -206,6 +208,12 @@ bool CFerroloDlg::CheckInputs()
         return false;
     if (!m_bGlobal && !LockRunOn(m_strPackageFolder))
         return false;
+    m_earlierKeptBytes.reset();
+    m_bEarlierPartlyDeleted = false;
+    // What a killed run left beside the folder is settled before the folder is judged: the
+    // earlier package goes back in, or the delete the user agreed to is finished.
+    if (!m_bGlobal)
+        SettleEarlierLeftover(m_strPackageFolder);
     if (creation == FolderCreation::AlreadyExists && !ConfirmAndEmptyPackageFolder())
         return false;
 
@@ -261,7 +269,8 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
     const QString stakes = QLatin1Char('\n') + m_strPackageFolder + QLatin1Char('\n') + content;
     // Sites in a folder that is no earlier package of ours may be somebody's only copy: two
     // swapped arguments look just like this.
-    const bool foreignSites = sites > 0 && !IsEarlierPackage(m_strPackageFolder, m_bGlobal);
+    const bool foreignSites =
+        sites > 0 && !IsEarlierPackage(m_strPackageFolder, m_strSourceFolder, m_bGlobal);
     const auto ask = [&](unsigned question) {
         const QString text = LoadResourceString(question) + stakes;
         return foreignSites ? m_host.AskToEmptyForeignSites(text, m_strPackageFolder)
@@ -271,13 +280,55 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
     if (ask(IDS_PACKAGE_NOT_EMPTY) != MessageAnswer::Yes
         || ask(IDS_CONFIRM_DELETE) != MessageAnswer::Yes)
         return false;
+    // The earlier package is kept whole until the new one is complete, where renames on its
+    // file system allow it. A link in the place of the folder keeps nothing of ours: only the
+    // link goes.
+    if (!m_bGlobal && !IsLink(m_strPackageFolder) && MoveEarlierContentAside(m_strPackageFolder)) {
+        m_earlierKeptBytes = size;
+        return true;
+    }
     return EmptyPackageFolder(quint64(files) + quint64(folders));
+}
+
+bool CFerroloDlg::DeletePackageContent(bool keepMarker, quint64 entries)
+{
+    const QString marker = QStringLiteral("PackLog.txt");
+    quint64 removed = 0;
+    bool emptied = true;
+    for (const QString& name : ListEntryNames(m_strPackageFolder)) {
+        if (keepMarker && name == marker)
+            continue;
+        if (StopRequested())
+            return false;
+        quint64 removedInside = 0;
+        const ProgressReport emptying = [&](quint64 done) {
+            removedInside = done;
+            ReportWork({WorkPhase::Emptying, m_strPackageFolder, removed + done, entries, false});
+        };
+        emptied = DeletePath(JoinPath(m_strPackageFolder, name), m_stop, emptying) && emptied;
+        removed += removedInside + 1;
+        ReportWork({WorkPhase::Emptying, m_strPackageFolder, qMin(removed, entries), entries, false});
+    }
+    return emptied && !StopRequested();
+}
+
+void CFerroloDlg::TellEarlierPartlyDeleted(const QString& folder)
+{
+    quint64 size = 0;
+    int files = 0;
+    MeasureFolder(folder, true, false, &size, nullptr, &files);
+    // The marker that keeps the folder known as ours is no file of the earlier package.
+    if (files > 0 && HoldsUnfinishedPackageMarker(folder))
+        --files;
+    m_bEarlierPartlyDeleted = true;
+    MessageBox(LoadResourceString(IDS_EARLIER_PARTLY_DELETED).arg(files), kCaptionWarning,
+               MessageIcon::Warning);
 }
 
 bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
 {
     // Emptying a large earlier package takes a while: it reports by entries and can be
-    // stopped, and a stopped emptying is no failure to tell about.
+    // stopped. A stopped emptying is no failure; what it left of the earlier package is told.
     const ProgressReport emptying = [this, entries](quint64 done) {
         ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, entries, false});
     };
@@ -286,10 +337,21 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
             ShowError(LoadResourceString(IDS_DELETE_PACKAGE_FAILED));
         return false;
     };
-    // The folder itself stays, so the run's lock on it stays valid. A link in the place of the
-    // folder is not looked through: only the link goes, and a real folder takes its place.
-    if (!IsLink(m_strPackageFolder))
-        return EmptyFolder(m_strPackageFolder, m_stop, emptying) || failed();
+    // The folder itself stays, so the run's lock on it stays valid. Its marker comes first: a
+    // run killed while it empties leaves a folder that the next run knows as ours. A link in
+    // the place of the folder is not looked through: only the link goes, and a real folder
+    // takes its place.
+    if (!IsLink(m_strPackageFolder)) {
+        const bool hadLog = FolderHasEntry(m_strPackageFolder, QStringLiteral("PackLog.txt"));
+        const bool marked = !m_bGlobal && MarkPackageFolder();
+        if (marked && hadLog && entries > 0)
+            --entries;  // the earlier log became the marker, which stays
+        if (DeletePackageContent(marked, entries))
+            return true;
+        if (StopRequested() && !m_bGlobal)
+            TellEarlierPartlyDeleted(m_strPackageFolder);
+        return failed();
+    }
     if (!DeleteFolderTree(m_strPackageFolder, m_stop, emptying))
         return failed();
     // Give the file system a moment to let go of the removed entry before the folder is made.
@@ -341,6 +403,19 @@ void CFerroloDlg::DeletePreparedFolder()
     };
     const CStopToken& unstoppable = CStopToken::Never();
     if (!m_bGlobal) {
+        if (m_earlierKeptBytes) {
+            // The folder stays with its identity; only the run's own content goes.
+            m_earlierKeptBytes.reset();
+            if (!PutEarlierContentBack(m_strPackageFolder, deleting)) {
+                const QString aside = AsideFolderOf(m_strPackageFolder, AsideStage::Moving);
+                ShowError(LoadResourceString(IDS_EARLIER_NOT_PUT_BACK).arg(DisplayPath(aside)));
+            }
+            return;
+        }
+        // What is left of the earlier package stays, as the user was told, in a folder that
+        // stays known as ours.
+        if (m_bEarlierPartlyDeleted)
+            return;
         if (!DeletePath(m_strPackageFolder, unstoppable, deleting))
             leftBehind(m_strPackageFolder);
         return;

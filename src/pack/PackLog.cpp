@@ -51,6 +51,13 @@ QString ProblemCounts(int errors, int warnings)
 
 } // namespace
 
+bool HoldsUnfinishedPackageMarker(const QString& folder)
+{
+    QByteArray bytes;
+    return ReadWholeFile(JoinPath(folder, QStringLiteral("PackLog.txt")), bytes)
+           && bytes == kUnfinishedPackageMarker;
+}
+
 bool CFerroloDlg::MarkPackageFolder()
 {
     return WriteFileReplacing(JoinPath(m_strPackageFolder, QStringLiteral("PackLog.txt")),
@@ -72,8 +79,7 @@ void CFerroloDlg::WritePackLog()
     if (m_log.IsEmpty()) {
         // A clean run leaves no log; the marker goes unless the copy brought a PackLog.txt of
         // the source in its place.
-        QByteArray earlier;
-        if (!m_bGlobal && ReadWholeFile(logPath, earlier) && earlier == kUnfinishedPackageMarker)
+        if (!m_bGlobal && HoldsUnfinishedPackageMarker(logFolder))
             DeletePath(logPath);
         ShowClosingMessage(madeText, kCaptionApp, MessageIcon::Information);
         return;

@@ -1,7 +1,10 @@
 // Filling the package folder: the copy of the source data, the shared data folder that the
-// markup steps gather linked files into, and the list of packaged sites they walk.
+// markup steps gather linked files into, and the list of packaged sites they walk; and, the
+// package complete, letting the earlier one go.
 #include "pack/FerroloDlg.h"
 
+#include "pack/EarlierContent.h"
+#include "pack/PackageRecords.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
@@ -62,4 +65,18 @@ bool CFerroloDlg::CreatePackageFolderData()
         }
     }
     return !m_arrSiteFolders.isEmpty();
+}
+
+void CFerroloDlg::KeepNewPackage()
+{
+    if (m_earlierKeptBytes) {
+        m_earlierKeptBytes.reset();
+        // Reported like the emptying it replaces; a stop now would only leave the delete for
+        // the next run, so none is heard.
+        const ProgressReport emptying = [this](quint64 done) {
+            ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, 0, false});
+        };
+        DiscardEarlierContent(m_strPackageFolder, CStopToken::Never(), emptying);
+    }
+    RecordPackageFolder(m_strPackageFolder, m_strSourceFolder);
 }

@@ -140,6 +140,8 @@ bool CFerroloDlg::RunPacking()
     if (!m_bGlobal)
         m_strResultPath = m_strPackageFolder;
 
+    if (!m_bGlobal)
+        KeepNewPackage();
     m_runOutcome = RunOutcome::Completed;
     WritePackLog();
     if (m_bGlobal)

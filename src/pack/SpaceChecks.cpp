@@ -1,6 +1,7 @@
 // Refusing a run whose data set would not fit on the package folder's file system.
 #include "pack/SpaceChecks.h"
 
+#include "pack/EarlierContent.h"
 #include "pack/FerroloDlg.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
@@ -10,6 +11,37 @@
 bool FitsInFreeSpace(quint64 dataSetBytes, quint64 availableBytes)
 {
     return static_cast<qint64>(dataSetBytes) < static_cast<qint64>(availableBytes);
+}
+
+bool FitsBesideEarlierPackage(quint64 dataSetBytes, quint64 availableBytes)
+{
+    constexpr quint64 kLeastMargin = quint64(64) << 20;
+    const quint64 margin = qMax(kLeastMargin, dataSetBytes / 20);
+    return dataSetBytes <= availableBytes && FitsInFreeSpace(dataSetBytes + margin, availableBytes);
+}
+
+bool CFerroloDlg::AvailableBytesOn(const QString& disk, quint64& availableBytes)
+{
+    return QueryAvailableBytes(disk, availableBytes);
+}
+
+bool CFerroloDlg::DeleteKeptEarlierContent()
+{
+    const ProgressReport emptying = [this](quint64 done) {
+        ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, 0, false});
+    };
+    if (DiscardEarlierContent(m_strPackageFolder, m_stop, emptying)) {
+        m_earlierKeptBytes.reset();
+        return true;
+    }
+    if (!StopRequested())
+        return true;  // what could not be deleted stays beside, for the next run to finish
+    // Stopped: what is left goes back where the user looks for it, in a folder still marked.
+    m_earlierKeptBytes.reset();
+    PutEarlierContentBack(m_strPackageFolder);
+    MarkPackageFolder();
+    TellEarlierPartlyDeleted(m_strPackageFolder);
+    return false;
 }
 
 bool CFerroloDlg::CheckDiskSpace()
@@ -29,8 +61,18 @@ bool CFerroloDlg::CheckDiskSpace()
     if (disk.isEmpty())
         return false;
     quint64 availableBytes = 0;
-    if (!QueryAvailableBytes(disk, availableBytes))
+    if (!AvailableBytesOn(disk, availableBytes))
         return false;
+    if (m_earlierKeptBytes && !FitsBesideEarlierPackage(dataSetSize, availableBytes)) {
+        // No room for both. The earlier package goes first, as it did before it was kept,
+        // unless the data set would not fit even then: it is kept and the run refused.
+        if (!FitsInFreeSpace(dataSetSize, availableBytes + *m_earlierKeptBytes)) {
+            ShowError(LoadResourceString(IDS_NOT_ENOUGH_SPACE));
+            return false;
+        }
+        if (!DeleteKeptEarlierContent() || !AvailableBytesOn(disk, availableBytes))
+            return false;
+    }
     if (FitsInFreeSpace(dataSetSize, availableBytes)) {
         m_nCopiedFileCount = static_cast<quint64>(fileCount);
         m_nCopiedByteCount = dataSetSize;

@@ -22,6 +22,20 @@ QString LocalAppDataFolder()
     return folder.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::cleanPath(folder));
 }
 
+QString LocalStateFolder()
+{
+#ifdef Q_OS_WIN
+    return LocalAppDataFolder();
+#else
+    // Qt names no such location before 6.7; the rule is the XDG base directory one.
+    const QString configured = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return QDir::cleanPath(configured);
+    const QString home = QDir::homePath();
+    return home.isEmpty() ? QString() : QDir::cleanPath(home + QStringLiteral("/.local/state"));
+#endif
+}
+
 namespace {
 
 // The nearest existing folder at or above `path`: the package folder exists by the time the

@@ -8,6 +8,11 @@
 // $XDG_DATA_HOME, default ~/.local/share); empty when it cannot be determined.
 QString LocalAppDataFolder();
 
+// The user's folder for state that programs keep between runs (Windows: Local AppData;
+// elsewhere $XDG_STATE_HOME when it is an absolute path, else ~/.local/state); empty when it
+// cannot be determined.
+QString LocalStateFolder();
+
 // Bytes available to the user on the file system of `disk` (see PackageDiskOf). False when
 // the query fails.
 bool QueryAvailableBytes(const QString& disk, quint64& availableBytes);

@@ -47,6 +47,8 @@ const QHash<unsigned, QString>& MessageTable()
         {IDS_PACKED_BY_ANOTHER_RUN, QStringLiteral("%1 is being packed by another run.")},
         {IDS_PACKAGE_NOT_REMOVED, QStringLiteral("The package folder could not be removed completely!")},
         {IDS_FOLDER_NOT_LOCKABLE, QStringLiteral("%1 can not be locked for this run.")},
+        {IDS_EARLIER_PARTLY_DELETED, QStringLiteral("The earlier package was partly deleted: %1 files remain")},
+        {IDS_EARLIER_NOT_PUT_BACK, QStringLiteral("The earlier package could not be put back completely; what did not go back is in %1")},
     };
     return table;
 }

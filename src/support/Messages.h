@@ -46,6 +46,8 @@ enum MessageId : unsigned {
     IDS_PACKED_BY_ANOTHER_RUN = 138, // %1 the folder
     IDS_PACKAGE_NOT_REMOVED = 139,
     IDS_FOLDER_NOT_LOCKABLE = 140,   // %1 the folder
+    IDS_EARLIER_PARTLY_DELETED = 141, // %1 the files of the earlier package left
+    IDS_EARLIER_NOT_PUT_BACK = 142,   // %1 the folder that holds what did not go back
 };
 
 // The text of message `id`; "error info is not found in resource file" for a number the

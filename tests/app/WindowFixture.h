@@ -96,14 +96,17 @@ protected:
         ASSERT_TRUE(m_data.isValid());
         m_oldConfig = qgetenv("XDG_CONFIG_HOME");
         m_oldData = qgetenv("XDG_DATA_HOME");
+        m_oldState = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
     }
 
     void TearDown() override
     {
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
         qputenv("XDG_DATA_HOME", m_oldData);
+        qputenv("XDG_STATE_HOME", m_oldState);
     }
 
     // A window whose message boxes are recorded and answered from `answers` (Yes when the
@@ -140,6 +143,8 @@ protected:
 private:
     QTemporaryDir m_config;
     QTemporaryDir m_data;
+    QTemporaryDir m_state;
     QByteArray m_oldConfig;
     QByteArray m_oldData;
+    QByteArray m_oldState;
 };

@@ -8,10 +8,11 @@
 
 void CliFixture::SetUp()
 {
-    // The markup store and the remembered folders live inside the tree, so that a picture of
+    // The markup store, the remembered folders and the package records live inside the tree, so that a picture of
     // the tree covers them too.
     qputenv("XDG_DATA_HOME", m_tree.Path(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", m_tree.Path(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_STATE_HOME", m_tree.Path(QStringLiteral("state")).toUtf8());
     namespace fs = std::filesystem;
     for (const char* folder : {"Plant", "Library"}) {
         std::error_code error;

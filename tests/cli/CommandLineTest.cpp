@@ -20,6 +20,7 @@ protected:
         // Keep the markup store and the remembered folders away from the user's own.
         qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_STATE_HOME", m_home.filePath(QStringLiteral("state")).toUtf8());
         m_tree.WriteSite(QStringLiteral("Source/Unit1"), QStringLiteral("0f0e0d0c-0000-4000-8000-000000000001"));
         m_tree.WriteFile(QStringLiteral("Source/Unit1/Cubes/pano.jpg"), "jpeg bytes");
         m_tree.WriteFile(QStringLiteral("Source/readme.txt"), "not a site");

@@ -81,6 +81,7 @@ protected:
     {
         qputenv("XDG_DATA_HOME", m_tree.Path(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", m_tree.Path(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_STATE_HOME", m_tree.Path(QStringLiteral("state")).toUtf8());
         CopyTree(QStringLiteral(FERROLO_EXAMPLES_DIR "/Plant"), m_tree.Path(QStringLiteral("Plant")));
         CopyTree(QStringLiteral(FERROLO_EXAMPLES_DIR "/Library"), m_tree.Path(QStringLiteral("Library")));
     }

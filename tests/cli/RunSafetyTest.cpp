@@ -28,6 +28,7 @@ protected:
     {
         qputenv("XDG_DATA_HOME", m_tree.Path(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", m_tree.Path(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_STATE_HOME", m_tree.Path(QStringLiteral("state")).toUtf8());
     }
 
     // A source `name` with `sites` sites; with `siteMap` also what the Global command needs.
@@ -108,6 +109,30 @@ TEST_F(RunSafetyTest, YesDoesNotEmptySwappedArgumentsSourceWithoutForce)
         << m_errors.toStdString();
     EXPECT_EQ(SnapshotOf(package), packageBefore);
     EXPECT_TRUE(m_tree.Exists(QStringLiteral("Plant/SharedData")));
+}
+
+TEST_F(RunSafetyTest, YesDoesNotEmptyAReceivedPackageGivenAsTheLocation)
+{
+    const QString source = WriteSource(QStringLiteral("Plant"), 2);
+    const QString package = m_tree.Path(QStringLiteral("NewOut"));
+    ASSERT_EQ(Run({QStringLiteral("--yes"), source, package}), kExitPacked) << m_errors.toStdString();
+    // A package made elsewhere, as it arrives: SharedData and sites at its top, never recorded
+    // here.
+    const QString received = m_tree.Path(QStringLiteral("Repacked"));
+    const TreeSnapshot made = SnapshotOf(package);
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (it.value() == "<folder>")
+            m_tree.MakeFolder(QStringLiteral("Repacked/") + it.key());
+        else
+            m_tree.WriteFile(QStringLiteral("Repacked/") + it.key(), it.value());
+    }
+    const TreeSnapshot receivedBefore = SnapshotOf(received);
+    ASSERT_TRUE(receivedBefore.contains(QStringLiteral("SharedData")));
+
+    // Swapped: the received package would be emptied to take a package of NewOut.
+    EXPECT_EQ(Run({QStringLiteral("--yes"), package, received}), kExitRefused);
+    EXPECT_TRUE(m_errors.contains(QStringLiteral("--force"))) << m_errors.toStdString();
+    EXPECT_EQ(SnapshotOf(received), receivedBefore);
 }
 
 TEST_F(RunSafetyTest, YesRepacksIntoAnEarlierPackage)
@@ -228,7 +253,8 @@ TEST_P(StopSignalTest, StoppedRunRemovesItsUnfinishedPackageAndExitsWithTheSigna
 INSTANTIATE_TEST_SUITE_P(
     Signals, StopSignalTest,
     ::testing::Values(StopCase{"ordinary_ctrl_c", false, SIGINT, 130},
-                      StopCase{"global_sigterm", true, SIGTERM, 143}),
+                      StopCase{"global_sigterm", true, SIGTERM, 143},
+                      StopCase{"ordinary_terminal_closed", false, SIGHUP, 129}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunSafetyTest, KilledRunLeavesNothingThatStopsTheNextRunWithYes)
@@ -248,5 +274,63 @@ TEST_F(RunSafetyTest, KilledRunLeavesNothingThatStopsTheNextRunWithYes)
     EXPECT_FALSE(m_tree.Exists(QStringLiteral("out/PackLog.txt")));
     EXPECT_EQ(SnapshotOf(source), sourceBefore);
 }
+
+// ---------------------------------------------------------------------------------------------
+// A run killed while an earlier package is set aside, deleted or emptied: the next --yes run
+// settles what it left and packs, without --force.
+
+struct KillCase {
+    const char* name;
+    const char* awaited;  // the entry whose appearance is the point of the kill
+    bool renameBlocked;   // a file of the aside folder's name: the folder is emptied instead
+    bool earlierWholeAside;  // right after the kill, the earlier package lies whole beside
+};
+
+class KillIntoEarlierPackageTest : public RunSafetyTest,
+                                   public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KillIntoEarlierPackageTest, NextYesRunPacksAfterAKill)
+{
+    const KillCase& c = GetParam();
+    const QString source = WriteSource(QStringLiteral("Plant"), kBusySites);
+    const TreeSnapshot sourceBefore = SnapshotOf(source);
+    const QString package = m_tree.Path(QStringLiteral("out"));
+    ASSERT_EQ(Run({QStringLiteral("--yes"), source, package}), kExitPacked) << m_errors.toStdString();
+    // Enough files that deleting them takes a while.
+    for (int i = 0; i < 8000; ++i)
+        m_tree.WriteFile(QStringLiteral("out/Bulk/f%1.bin").arg(i), "earlier");
+    const TreeSnapshot earlier = SnapshotOf(package);
+    if (c.renameBlocked)
+        m_tree.WriteFile(QStringLiteral(".out.ferrolo-earlier"), "somebody's file");
+
+    QProcess process;
+    StartBinary(process, {QStringLiteral("--yes"), source, package});
+    ASSERT_TRUE(AwaitEntry(process, QLatin1String(c.awaited)))
+        << process.readAllStandardError().toStdString();
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(m_tree.Exists(QLatin1String(c.awaited)));  // killed at that point
+    if (c.earlierWholeAside)
+        EXPECT_EQ(SnapshotOf(m_tree.Path(QStringLiteral(".out.ferrolo-earlier"))), earlier);
+
+    EXPECT_EQ(Run({QStringLiteral("--yes"), source, package}), kExitPacked) << m_errors.toStdString();
+    EXPECT_TRUE(m_tree.Exists(QStringLiteral("out/Unit400/Vantora.xml")));
+    EXPECT_FALSE(m_tree.Exists(QStringLiteral("out/Bulk")));
+    EXPECT_FALSE(m_tree.Exists(QStringLiteral("out/PackLog.txt")));
+    EXPECT_FALSE(m_tree.Exists(QStringLiteral(".out.ferrolo-discard")));
+    EXPECT_FALSE(m_tree.Exists(QStringLiteral(".out.ferrolo-moving")));
+    if (c.renameBlocked)
+        EXPECT_EQ(m_tree.ReadFile(QStringLiteral(".out.ferrolo-earlier")), QByteArray("somebody's file"));
+    else
+        EXPECT_FALSE(m_tree.Exists(QStringLiteral(".out.ferrolo-earlier")));
+    EXPECT_EQ(SnapshotOf(source), sourceBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, KillIntoEarlierPackageTest,
+    ::testing::Values(KillCase{"while_the_new_package_is_made", "out/PackLog.txt", false, true},
+                      KillCase{"while_the_earlier_package_is_deleted", ".out.ferrolo-discard", false, false},
+                      KillCase{"while_emptying_without_a_rename", "out/PackLog.txt", true, false}),
+    [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 } // namespace
