@@ -54,7 +54,8 @@ std::vector<PackageRecord> ParsePackageRecords(const QByteArray& bytes)
         record.identity.known = deviceRead && nodeRead;
         const auto folder = QByteArray::fromBase64Encoding(fields[2]);
         const auto source = QByteArray::fromBase64Encoding(fields[3]);
-        if (!record.identity.known || !folder || !source || folder->isEmpty() || source->isEmpty())
+        if (!record.identity.known || !folder || !source || (*folder).isEmpty()
+            || (*source).isEmpty())
             continue;
         record.folder = PathFromNativeBytes(*folder);
         record.source = PathFromNativeBytes(*source);

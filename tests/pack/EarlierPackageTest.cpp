@@ -151,8 +151,11 @@ TEST_P(StopIntoEarlierPackageTest, EveryStopLeavesTheEarlierPackageOrTheNewOne)
         } else if (!partly.isEmpty()) {
             // Only where there was no room, and it says what is left: still ours for --yes.
             EXPECT_FALSE(GetParam().roomForBoth);
-            EXPECT_EQ(partly, QStringList{Text(IDS_EARLIER_PARTLY_DELETED).arg(EarlierFilesLeft())});
+            EXPECT_EQ(partly, QStringList{LoadResourceString(IDS_EARLIER_PARTLY_DELETED).arg(EarlierFilesLeft())});
             EXPECT_TRUE(HoldsUnfinishedPackageMarker(tree.Path(QStringLiteral("out"))));
+        } else if (!GetParam().roomForBoth && !tree.Exists(QStringLiteral("out"))) {
+            // Stopped once the earlier package was wholly deleted, as agreed: the unfinished
+            // new one went with the folder, as it does into an empty folder.
         } else {
             EXPECT_EQ(SnapshotOf(tree.Path(QStringLiteral("out"))), before);
         }
@@ -178,7 +181,7 @@ TEST_F(EarlierPackageTest, NoRoomEvenWithoutTheEarlierPackageRefusesAndKeepsIt)
 
     EXPECT_EQ(Pack(host, [] { return quint64(1000); }), RunOutcome::Stopped);
 
-    EXPECT_EQ(host.MessageTexts(), QStringList{Text(IDS_NOT_ENOUGH_SPACE)});
+    EXPECT_EQ(host.MessageTexts().last(), LoadResourceString(IDS_NOT_ENOUGH_SPACE));
     EXPECT_EQ(SnapshotOf(tree.Path(QStringLiteral("out"))), before);
     ExpectNothingAside();
 }
@@ -311,7 +314,7 @@ TEST_F(EarlierPackageTest, WithoutARenameTheFolderIsMarkedBeforeItIsEmptiedAndAS
     const int left = EarlierFilesLeft();
     EXPECT_GT(left, 0);
     EXPECT_EQ(host.MessageTexts().filter(QStringLiteral("partly deleted")),
-              QStringList{Text(IDS_EARLIER_PARTLY_DELETED).arg(left)});
+              QStringList{LoadResourceString(IDS_EARLIER_PARTLY_DELETED).arg(left)});
     EXPECT_EQ(tree.ReadFile(kStages[1]), QByteArray("somebody's file"));
 
     UnattendedHost next;

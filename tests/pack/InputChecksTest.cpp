@@ -3,6 +3,7 @@
 #include "PackFixture.h"
 
 #include "pack/InputChecks.h"
+#include "pack/PackageRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -399,18 +400,43 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"no_sites_no_mark",
                     [](TempTree& t) { t.WriteFile(QStringLiteral("out/Unit1/Vantora.xml"), "x"); },
                     false, false},
-        ForeignCase{"pack_log_marks_an_earlier_package",
+        // A package looks like one anywhere it is copied to: only its record or a run's marker
+        // says that this program made it here.
+        ForeignCase{"a_pack_log_alone_is_no_proof",
                     [](TempTree& t) {
                         t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
                         t.WriteFile(QStringLiteral("out/PackLog.txt"), "log");
                     },
-                    false, false},
-        ForeignCase{"shared_data_marks_an_earlier_package",
+                    false, true},
+        ForeignCase{"shared_data_alone_is_no_proof",
                     [](TempTree& t) {
                         t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
                         t.MakeFolder(QStringLiteral("out/SharedData"));
                     },
+                    false, true},
+        ForeignCase{"the_marker_of_a_run_that_never_finished",
+                    [](TempTree& t) {
+                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
+                        ScriptedHost host;
+                        CFerroloDlg killed(host);
+                        killed.m_strPackageFolder = t.Path(QStringLiteral("out"));
+                        ASSERT_TRUE(killed.MarkPackageFolder());
+                    },
                     false, false},
+        ForeignCase{"recorded_for_this_source",
+                    [](TempTree& t) {
+                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
+                        ASSERT_TRUE(RecordPackageFolder(t.Path(QStringLiteral("out")),
+                                                        t.Path(QStringLiteral("src"))));
+                    },
+                    false, false},
+        ForeignCase{"recorded_for_another_source",
+                    [](TempTree& t) {
+                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
+                        ASSERT_TRUE(RecordPackageFolder(t.Path(QStringLiteral("out")),
+                                                        t.Path(QStringLiteral("elsewhere"))));
+                    },
+                    false, true},
         ForeignCase{"global_staging_folder_is_always_ours",
                     [](TempTree& t) {
                         t.WriteSite(QStringLiteral("loc/Package/src/Unit1"), QStringLiteral("g"));
@@ -606,6 +632,8 @@ TEST_F(PackTest, EmptyingReportsItsEntriesAndAStoppedEmptyingIsNoFailure)
     for (int i = 0; i < 20; ++i)
         tree.WriteFile(QStringLiteral("out/old/f%1.bin").arg(i), "earlier package");
     tree.WriteFile(QStringLiteral("out/PackLog.txt"), "an earlier log");
+    // No rename beside the folder (its name is taken): the folder is emptied in place.
+    tree.WriteFile(QStringLiteral(".out.ferrolo-earlier"), "not ours");
 
     // Stopped after the third report: the run ends quietly, the rest stays.
     host.stopAfterReports = 3;
@@ -614,8 +642,10 @@ TEST_F(PackTest, EmptyingReportsItsEntriesAndAStoppedEmptyingIsNoFailure)
     const WorkProgress& first = host.works.first();
     EXPECT_EQ(first.phase, WorkPhase::Emptying);
     EXPECT_FALSE(first.inBytes);
-    EXPECT_EQ(first.total, 22u);  // 21 files and the folder "old"
+    EXPECT_EQ(first.total, 21u);  // 20 files and the folder "old"; the log became the marker
     EXPECT_EQ(host.MessageTexts().filter(Text(IDS_DELETE_PACKAGE_FAILED)), QStringList());
+    EXPECT_EQ(host.MessageTexts().filter(QStringLiteral("partly deleted")).size(), 1);
+    EXPECT_TRUE(HoldsUnfinishedPackageMarker(dlg.m_strPackageFolder));
     EXPECT_TRUE(tree.Exists(QStringLiteral("out/PackLog.txt")) || tree.Exists(QStringLiteral("out/old")));
 
     // Not stopped: every entry left goes, and the last report counts them all.
@@ -623,7 +653,7 @@ TEST_F(PackTest, EmptyingReportsItsEntriesAndAStoppedEmptyingIsNoFailure)
     host.works.clear();
     ASSERT_TRUE(dlg.CheckInputs());
     ASSERT_FALSE(host.works.isEmpty());
-    EXPECT_LT(host.works.last().total, 22u);
+    EXPECT_LT(host.works.last().total, 21u);
     EXPECT_EQ(host.works.last().done, host.works.last().total);
 }
 
