@@ -28,11 +28,14 @@ QString LocalStateFolder()
     return LocalAppDataFolder();
 #else
     // Qt names no such location before 6.7; the rule is the XDG base directory one.
+    // A relative value is ignored, as the XDG rule says.
     const QString configured = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+    if (configured.startsWith(QLatin1Char('/')))
         return QDir::cleanPath(configured);
-    const QString home = QDir::homePath();
-    return home.isEmpty() ? QString() : QDir::cleanPath(home + QStringLiteral("/.local/state"));
+    const QString home = qEnvironmentVariable("HOME");
+    return home.startsWith(QLatin1Char('/'))
+               ? QDir::cleanPath(home + QStringLiteral("/.local/state"))
+               : QString();
 #endif
 }
 

@@ -310,8 +310,9 @@ TEST_P(KillIntoEarlierPackageTest, NextYesRunPacksAfterAKill)
     process.kill();
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_TRUE(m_tree.Exists(QLatin1String(c.awaited)));  // killed at that point
-    if (c.earlierWholeAside)
+    if (c.earlierWholeAside) {
         EXPECT_EQ(SnapshotOf(m_tree.Path(QStringLiteral(".out.ferrolo-earlier"))), earlier);
+    }
 
     EXPECT_EQ(Run({QStringLiteral("--yes"), source, package}), kExitPacked) << m_errors.toStdString();
     EXPECT_TRUE(m_tree.Exists(QStringLiteral("out/Unit400/Vantora.xml")));
