@@ -125,15 +125,6 @@ public:
 
     bool Failed() const { return m_failed; }
 
-    // Gives one folder entry of the walk to `content` instead: it is written with its "name/"
-    // entry, then `content` writes what it holds; the walk does not enter it.
-    void ReplaceFolder(const QByteArray& relativePath,
-                       const std::function<bool(const QByteArray& prefix)>& content)
-    {
-        m_replacedFolder = relativePath;
-        m_replacedContent = content;
-    }
-
     WalkStep EnterFolder(const TreeEntry& folder) override
     {
         if (m_passOver.contains(folder.relativePath))
@@ -142,11 +133,7 @@ public:
         info.name = m_prefix + folder.relativePath + '/';
         info.modified = folder.modifiedSeconds;
         info.mode = folder.mode;
-        if (!m_writer.AddFolder(info))
-            return Failed(true);
-        if (m_replacedContent && folder.relativePath == m_replacedFolder)
-            return m_replacedContent(info.name) ? WalkStep::Skip : Failed(true);
-        return WalkStep::Go;
+        return Failed(!m_writer.AddFolder(info));
     }
 
     WalkStep VisitFile(const TreeEntry& file) override
@@ -181,8 +168,6 @@ private:
     const QByteArray m_prefix;
     const ArchiveLeftOut& m_leftOut;
     const QSet<QByteArray> m_passOver;
-    QByteArray m_replacedFolder;
-    std::function<bool(const QByteArray& prefix)> m_replacedContent;
     bool m_failed = false;
 };
 
@@ -562,6 +547,61 @@ bool WritePackageContent(CZipWriter& writer, const PackageSources& sources,
     return !visitor.Failed();
 }
 
+// The package folder as the walk of its parent decides it: its time and permissions.
+bool FindPackageFolderEntry(const QString& packageFolder, TreeEntry& found)
+{
+    const NativePath path(packageFolder);
+    const QByteArray name = NativePathBytes(path.Name());
+    std::vector<TreeEntry> entries;
+    if (!ListFolder(path.Parent(), entries))
+        return false;
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&name](const TreeEntry& e) {
+        return e.kind == TreeEntry::Kind::Folder && e.name == name;
+    });
+    if (entry == entries.end())
+        return false;
+    found = *entry;
+    return true;
+}
+
+// Writes a zip file at `zipPath` holding the content of `sources` (WritePackageContent): below
+// a "<topFolder>/" entry for the package folder itself, or at the top when `topFolder` is
+// empty. On failure the zip file is removed and `failure` (when given) says why.
+bool WriteArchiveFile(const QString& zipPath, const QByteArray& topFolder,
+                      const PackageSources& sources, const CStopToken& stop,
+                      const ProgressReport& progress, const ArchiveLeftOut& leftOut,
+                      ErrorRecord* failure)
+{
+    CZipWriter writer;
+    // What failed outside the writer; the writer's own failure, when it has one, came first.
+    ErrorRecord readFailure;
+    const auto failed = [&]() {
+        if (failure)
+            *failure = writer.Error().IsSet() ? writer.Error() : readFailure;
+        return false;
+    };
+    if (!writer.Open(zipPath, stop, progress))
+        return failed();
+    // On failure the writer, going out of scope, removes the partial file.
+    QByteArray prefix;
+    if (!topFolder.isEmpty()) {
+        TreeEntry folder;
+        if (!FindPackageFolderEntry(sources.packageFolder, folder)) {
+            readFailure = FolderUnreadable(sources.packageFolder);
+            return failed();
+        }
+        ZipEntryInfo info;
+        info.name = topFolder + '/';
+        info.modified = folder.modifiedSeconds;
+        info.mode = folder.mode;
+        if (!writer.AddFolder(info))
+            return failed();
+        prefix = info.name;
+    }
+    return (WritePackageContent(writer, sources, prefix, leftOut, readFailure) && writer.Finish())
+           || failed();
+}
+
 } // namespace
 
 PackageArchivePlan PlanPackageArchive(const QString& sourceFolder, const QString& packageFolder,
@@ -570,22 +610,22 @@ PackageArchivePlan PlanPackageArchive(const QString& sourceFolder, const QString
     PackageArchivePlan plan;
     QString name = SourceNameTail(sourceFolder, style).mid(1);
 
-    // With a name part the package folder is <location>/Package/<name>, and its parent is
-    // compressed. Without one the package folder is <location>/Package itself; its parent
-    // would be the whole package location, which the run deletes after archiving.
-    plan.compressedFolder = packageFolder;
+    // With a name part the package folder is <location>/Package/<name>, archived under its
+    // name. Without one the package folder is <location>/Package itself.
+    QString packageRoot = packageFolder;
     if (!name.isEmpty()) {
         const int parentAt = LastSeparatorOrSlash(packageFolder, style);
         if (parentAt > 0)
-            plan.compressedFolder = packageFolder.left(parentAt);
+            packageRoot = packageFolder.left(parentAt);
+        plan.topFolder = name;
     } else {
         name = QStringLiteral("Package");
     }
 
-    const int locationAt = LastSeparatorOrSlash(plan.compressedFolder, style);
+    const int locationAt = LastSeparatorOrSlash(packageRoot, style);
     if (locationAt < 0)
         return PackageArchivePlan();
-    const QString location = plan.compressedFolder.left(locationAt > 0 ? locationAt : 1);
+    const QString location = packageRoot.left(locationAt > 0 ? locationAt : 1);
     const QString archive = QStringLiteral("Archive");
     plan.archiveFolder = locationAt > 0 ? JoinPath(location, archive, style) : location + archive;
     plan.archivePath = JoinPath(plan.archiveFolder, name + QStringLiteral(".zpk"), style);
@@ -602,40 +642,11 @@ bool IsStoredEntry(const QByteArray& name)
 
 bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CStopToken& stop,
                         const ProgressReport& progress, const ArchiveLeftOut& leftOut,
-                        const PackageSources& sources, ErrorRecord* failure)
+                        ErrorRecord* failure)
 {
-    CZipWriter writer;
-    // What failed outside the writer; the writer's own failure, when it has one, came first.
-    ErrorRecord readFailure;
-    const auto failed = [&]() {
-        if (failure)
-            *failure = writer.Error().IsSet() ? writer.Error() : readFailure;
-        return false;
-    };
-    if (!writer.Open(zipPath, stop, progress))
-        return failed();
-    // On failure the writer, going out of scope, removes the partial file.
-    if (sources.entries && sources.packageFolder == folder) {
-        return (WritePackageContent(writer, sources, QByteArray(), leftOut, readFailure)
-                && writer.Finish())
-               || failed();
-    }
-
-    ArchiveVisitor visitor(writer, folder, QByteArray(), leftOut);
-    if (sources.entries) {
-        visitor.ReplaceFolder(NativePathBytes(LastPathComponent(sources.packageFolder)),
-                              [&](const QByteArray& prefix) {
-                                  return WritePackageContent(writer, sources, prefix, leftOut,
-                                                             readFailure);
-                              });
-    }
-    WalkOptions options;
-    options.sortByName = true;
-    if (WalkTree(folder, visitor, options) != WalkEnd::Walked) {
-        readFailure = FolderUnreadable(folder);
-        return failed();
-    }
-    return (!visitor.Failed() && writer.Finish()) || failed();
+    PackageSources sources;
+    sources.packageFolder = folder;
+    return WriteArchiveFile(zipPath, QByteArray(), sources, stop, progress, leftOut, failure);
 }
 
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
@@ -648,8 +659,8 @@ bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& s
         return false;
     };
     std::error_code error;
-    if (!std::filesystem::is_directory(NativePath(plan.compressedFolder).Fs(), error))
-        return failed(ErrorRecord{QString(), plan.compressedFolder, QStringLiteral("is no folder")});
+    if (!std::filesystem::is_directory(NativePath(sources.packageFolder).Fs(), error))
+        return failed(ErrorRecord{QString(), sources.packageFolder, QStringLiteral("is no folder")});
     std::filesystem::create_directories(NativePath(plan.archiveFolder).Fs(), error);
     if (error)
         return failed(ErrorCodeRecord(QStringLiteral("cannot create"), plan.archiveFolder, error));
@@ -662,8 +673,8 @@ bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& s
     }
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    if (!WriteFolderArchive(plan.compressedFolder, partPath, stop, progress, leftOut, sources,
-                            failure))
+    if (!WriteArchiveFile(partPath, NativePathBytes(plan.topFolder), sources, stop, progress,
+                          leftOut, failure))
         return false;
     std::filesystem::rename(NativePath(partPath).Fs(), NativePath(plan.archivePath).Fs(), error);
     if (error) {

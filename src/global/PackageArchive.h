@@ -10,18 +10,19 @@
 
 #include <functional>
 
-// Where the archive of a Global package goes. The package folder is
-// <location>/Package/<source folder name>; what is compressed is the folder that holds it,
-// and the archive lies beside that folder in <location>/Archive.
+// Where the archive of a Global package goes and what it holds. The package folder is
+// <location>/Package/<source folder name>; the archive holds that folder alone, under its
+// name, and lies in <location>/Archive. Whatever else <location>/Package holds (another
+// source's folder, the user's own files) stays out of it.
 struct PackageArchivePlan {
-    QString compressedFolder;  // <location>/Package
+    QString topFolder;         // the name every entry begins with; empty: the content is at the top
     QString archiveFolder;     // <location>/Archive
     QString archivePath;       // <location>/Archive/<source folder name>.zpk
 };
 
 // The plan for `sourceFolder` and its Global `packageFolder`. A source folder without a name
 // part (SourceNameTail) gives the name "Package"; its package folder is <location>/Package,
-// and that folder itself is compressed.
+// whose content is archived at the top. An empty plan for a package folder without a parent.
 PackageArchivePlan PlanPackageArchive(const QString& sourceFolder, const QString& packageFolder,
                                       PathStyle style = NativePathStyle());
 
@@ -34,23 +35,19 @@ bool IsStoredEntry(const QByteArray& name);
 // source is on the list and read from the source folder.
 class CPackageEntryList;
 struct PackageSources {
-    QString packageFolder;                  // the compressed folder or one of its own entries
+    QString packageFolder;                  // <location>/Package/<name>: what the run wrote
     CPackageEntryList* entries = nullptr;   // read from its start
-    QString sourceFolder;
+    QString sourceFolder;                   // where the listed entries are read
 };
 
 // Writes a zip file at `zipPath` holding everything below `folder`, under names relative to
-// it ("Plant/", "Plant/Unit1/Vantora.xml"), each folder before its content; every folder has
-// its own "name/" entry, so empty folders come through. Names keep the bytes they have on
-// disk (UTF-8 on Windows). Hidden files are taken in. A link is taken in as what it points
-// to: a file with its content, a folder with its content unless it leads back into its own
-// ancestors. Loops, links that point nowhere, pipes, devices, sockets and files or folders
-// that cannot be read are left out and told to `leftOut` with their full path.
-// Every entry carries its file's time and permissions.
-// With `sources.entries`, the package folder's content is the list's entries in their order,
-// each file taken from the package folder where the run wrote one there and from the source
-// folder otherwise, followed by what the run added to the package folder; the rest is in name
-// order.
+// it ("Unit1/", "Unit1/Vantora.xml"), each folder before its content; every folder has its own
+// "name/" entry, so empty folders come through. Names keep the bytes they have on disk (UTF-8
+// on Windows). Hidden files are taken in. A link is taken in as what it points to: a file
+// with its content, a folder with its content unless it leads back into its own ancestors.
+// Loops, links that point nowhere, pipes, devices, sockets and files or folders that cannot
+// be read are left out and told to `leftOut` with their full path. Entries are in name order
+// and carry their file's time; their permissions are made plain (CZipWriter).
 // .jpg, .png and .dat files are stored, the rest deflated unless its first block does not
 // shrink. `progress` hears the bytes archived per block, and `stop` is asked per entry and
 // per block (CZipWriter). False when `folder` could not be read, the zip file not written, or
@@ -60,15 +57,18 @@ using ArchiveLeftOut = std::function<void(const QString& path, const TreeEntry& 
 bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CStopToken& stop,
                         const ProgressReport& progress,
                         const ArchiveLeftOut& leftOut = ArchiveLeftOut(),
-                        const PackageSources& sources = PackageSources(),
                         ErrorRecord* failure = nullptr);
 
-// Writes the archive of the plan: the content of its compressed folder, the package folder's
-// content from `sources`. The archive is written under a temporary name beside its final one
-// and then moved over it, so an archive of an earlier run is replaced only by a complete one;
-// an unfinished archive that a killed run left there is removed first. False when the
-// compressed folder is missing, the archive could not be written, or `stop` said stop;
-// `failure` (when given) then says why.
+// Writes the archive of the plan: a "<top folder>/" entry for the package folder, then the
+// package folder's content below it as WriteFolderArchive writes a folder's. With
+// `sources.entries` that content is the list's entries in their order, each file taken from
+// the package folder where the run wrote one there and from the source folder otherwise,
+// followed by what the run added to the package folder. Nothing beside the package folder is
+// archived or told to `leftOut`. The archive is written under a temporary name beside its final one and then moved
+// over it, so an archive of an earlier run is replaced only by a complete one; an unfinished
+// archive that a killed run left there is removed first. False when the package folder is
+// missing, the archive could not be written, or `stop` said stop; `failure` (when given) then
+// says why.
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
                          const CStopToken& stop, const ProgressReport& progress,
                          const ArchiveLeftOut& leftOut, ErrorRecord* failure = nullptr);

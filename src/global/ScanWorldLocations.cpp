@@ -159,13 +159,15 @@ bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteA
     return hasLocationEntry ? true : WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
 }
 
-bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArray& output,
-                           const CStopToken& stop)
+namespace {
+
+// Appends the line of every site of the source folder to `output`, up to the first site that
+// cannot be registered (false, with a warning line) or a stop (false).
+bool AppendScanWorldEntries(const QString& sourceFolder, CPackLog& log, QByteArray& output,
+                            const CStopToken& stop)
 {
     QStringList subFolders;
     ListSubFolders(sourceFolder, subFolders);
-
-    output = "<?xml version=\"1.0\"?>\r\n<Registration>\r\n";
     for (const QString& subFolder : subFolders) {
         // A stopped run leaves the source as it was.
         if (stop.Requested())
@@ -187,8 +189,20 @@ bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArra
         if (!WriteScanWorldEntry(log, output, CXmlNodeWrapper(document.RootNode()), subFolder))
             return false;
     }
-    output += "</Registration>\r\n";
     return true;
+}
+
+} // namespace
+
+bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArray& output,
+                           const CStopToken& stop)
+{
+    output = "<?xml version=\"1.0\"?>\r\n<Registration>\r\n";
+    const bool complete = AppendScanWorldEntries(sourceFolder, log, output, stop);
+    // The entries end at a site that cannot be registered, the document never: a file cut off
+    // would not load, and every later run would warn about it and write it again.
+    output += "</Registration>\r\n";
+    return complete;
 }
 
 bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,

@@ -37,9 +37,9 @@ class CXmlNodeWrapper;
 // nothing is written and nothing is left in `unsaved`: false.
 bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,
                               const CStopToken& stop);
-// The registration of the source folder's sites in `output`, as SWLocation.xml holds it. False
-// (with a warning line, and `output` cut off after the last whole entry) when a site's
-// document cannot be read or lacks its coordinates, or `stop` said stop.
+// The registration of the source folder's sites in `output`, as SWLocation.xml holds it:
+// always a whole document. False (with a warning line) when a site's document cannot be read
+// or lacks its coordinates: the entries then end before that site. False when `stop` said stop.
 bool ScanWorldRegistration(const QString& sourceFolder, CPackLog& log, QByteArray& output,
                            const CStopToken& stop);
 // Writes SWLocation.xml anew into the source folder (see UpdateScanWorldLocations).

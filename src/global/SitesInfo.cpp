@@ -251,21 +251,22 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
         // An index left unclosed is dropped: the package is deleted anyway.
         if (stop.Requested())
             return false;
-        // A page that cannot be read as a page (a pipe, a device, an encoding that no codec
-        // here knows) adds nothing, with a line that says so; a folder of a page's name is
-        // passed over without one.
+        // A page that cannot be read (a pipe, a device) adds nothing, with a line that says
+        // so; a folder of a page's name is passed over without one.
         QByteArray content;
         const bool read = ReadWholeFile(page, content);
         std::error_code ec;
         if (!read && std::filesystem::is_directory(ToFsPath(page), ec))
             continue;
-        const QByteArray encodingName = DeclaredPageEncoding(content);
-        const CTextEncoding encoding(encodingName);
-        const bool utf8 = encodingName.isEmpty() || IsUtf8Name(encodingName);
-        if (!read || (!utf8 && !encoding.IsKnown())) {
+        if (!read) {
             log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + page);
             continue;
         }
+        // A page whose declared encoding no codec here knows is read as UTF-8, as a page that
+        // declares none: its map still counts.
+        const QByteArray encodingName = DeclaredPageEncoding(content);
+        const CTextEncoding encoding(encodingName);
+        const bool utf8 = !encoding.IsKnown() || IsUtf8Name(encodingName);
         const auto decode = [&](const QByteArray& value) {
             QString text;
             if (utf8)

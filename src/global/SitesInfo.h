@@ -72,9 +72,10 @@ class CPackLog;
 class CStopToken;
 
 // Writes SitesInfo.xml into `packageFolder`: for each site map page at its top, the map's
-// images and the sites its areas link to, each with the site's GUID and its marker. Files of
-// the package are read through `package` (null outside a Global run). False (with a pack-log
-// line) when the index could not be written whole; false without a line, and no index, when
-// `stop` said stop (asked per page and per site).
+// images and the sites its areas link to, each with the site's GUID and its marker. A page's
+// values are read in the encoding it declares; as UTF-8 when it declares none, or one that no
+// codec here knows. Files of the package are read through `package` (null outside a Global
+// run). False (with a pack-log line) when the index could not be written whole; false without
+// a line, and no index, when `stop` said stop (asked per page and per site).
 bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package, CPackLog& log,
                     const CStopToken& stop);

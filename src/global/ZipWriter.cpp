@@ -47,7 +47,16 @@ constexpr quint16 kTimestampExtraId = 0x5455;
 constexpr quint32 kDosFolderAttribute = 0x10;
 constexpr quint32 kFolderType = 0040000;
 constexpr quint32 kFileType = 0100000;
-constexpr quint32 kTypeMask = 0170000;
+constexpr quint32 kAnyExecute = 0111;
+
+// The permissions an entry carries: the recipient unpacks a plain file or folder, whatever
+// the disk here said. Set-user-ID, set-group-ID, sticky and write-for-all bits never travel.
+quint32 PlainMode(quint32 mode, bool folder)
+{
+    if (folder)
+        return kFolderType | 0755;
+    return kFileType | ((mode & kAnyExecute) ? 0755 : 0644);
+}
 
 void Put16(std::string& out, quint64 value)
 {
@@ -161,7 +170,7 @@ struct CZipWriter::EntryPlan {
         dosTime = ToDosTime(info.modified);
         hasTimestamp = info.modified >= std::numeric_limits<qint32>::min()
                        && info.modified <= std::numeric_limits<qint32>::max();
-        mode = (info.mode & ~kTypeMask) | (folder ? kFolderType : kFileType);
+        mode = PlainMode(info.mode, folder);
     }
 
     std::string TimestampExtra() const

@@ -25,7 +25,8 @@ struct ZipEntryInfo {
     QByteArray name;      // the name as stored, '/' between folders; its bytes are kept as given
     quint64 size = 0;     // content length of a file
     qint64 modified = 0;  // last modification, seconds since 1970-01-01 UTC
-    quint32 mode = 0;     // POSIX st_mode; the file-type bits are added where missing
+    quint32 mode = 0;     // POSIX st_mode: a file with any execute bit is stored 0755, any
+                          // other 0644; a folder always 0755
 };
 
 // How a file's content is written.

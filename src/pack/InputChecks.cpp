@@ -4,6 +4,7 @@
 // disk changes.
 #include "pack/InputChecks.h"
 
+#include "global/PackageArchive.h"
 #include "pack/EarlierContent.h"
 #include "pack/FerroloDlg.h"
 #include "pack/PackageRecords.h"
@@ -130,6 +131,16 @@ bool IsEarlierPackage(const QString& folder, const QString& source, bool globalS
            || HoldsUnfinishedPackageMarker(folder);
 }
 
+// True when `folder`, as written or with its links resolved, is a file-system root; with
+// `mountsCount`, also when it is the root of a mounted file system.
+bool IsRootFolder(const QString& folder, bool mountsCount)
+{
+    const QString written = CleanAbsolutePath(folder);
+    const QString real = ResolvedPath(written);
+    return IsFileSystemRoot(written) || IsFileSystemRoot(real)
+           || (mountsCount && IsMountedFileSystemRoot(real));
+}
+
 // Removes `folder` when it is an empty folder; anything else stays as it is.
 void RemoveEmptyFolder(const QString& folder)
 {
@@ -153,20 +164,25 @@ unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder
         return IDS_PACKAGE_PATH_INVALID;
 
     // Emptying the package folder deletes everything in it, and a failed run deletes the
-    // folder itself: neither may reach a whole volume or the data being packed.
-    QStringList roots{packageFolder};
-    if (!globalLocation.isEmpty())
-        roots.append(globalLocation);
-    for (const QString& folder : roots) {
-        const QString written = CleanAbsolutePath(folder);
-        const QString real = ResolvedPath(written);
-        if (IsFileSystemRoot(written) || IsFileSystemRoot(real) || IsMountedFileSystemRoot(real))
-            return IDS_PACKAGE_IS_ROOT;
-    }
+    // folder itself: neither may reach a whole volume or the data being packed. A Global
+    // location is never emptied nor deleted, so a mounted volume (a USB stick) may be one.
+    if (IsRootFolder(packageFolder, true)
+        || (!globalLocation.isEmpty() && IsRootFolder(globalLocation, false)))
+        return IDS_PACKAGE_IS_ROOT;
     const QString package = CleanAbsolutePath(packageFolder);
     const QString source = CleanAbsolutePath(sourceFolder);
     if (Overlap(package, source) || Overlap(ResolvedPath(package), ResolvedPath(source)))
         return IDS_PACKAGE_OVERLAPS_SOURCE;
+    // The archive must not land in the source either (a source named "Archive" right in the
+    // location): it would change the data being packed, and the next archive would hold it.
+    const QString archiveFolder =
+        globalLocation.isEmpty() ? QString() : PlanPackageArchive(sourceFolder, packageFolder).archiveFolder;
+    if (!archiveFolder.isEmpty()) {
+        const QString archive = CleanAbsolutePath(archiveFolder);
+        if (IsSameOrInside(archive, source)
+            || IsSameOrInside(ResolvedPath(archive), ResolvedPath(source)))
+            return IDS_PACKAGE_OVERLAPS_SOURCE;
+    }
     return 0;
 }
 

@@ -27,8 +27,8 @@ bool IsFullFolderPath(const QString& path);
 // The message number of the first reason to refuse the two folders before anything on disk
 // changes (a folder missing or not given, a package path that is not full, that is a
 // file-system or mount root, or that overlaps the source, also through links; in Global mode
-// a `globalLocation` that is such a root); 0 when there is none. Looks at the disk, changes
-// nothing.
+// a `globalLocation` that is a file-system root (a mount point is allowed), or an archive
+// folder in the source); 0 when there is none. Looks at the disk, changes nothing.
 unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder,
                        const QString& globalLocation = QString());
 

@@ -272,10 +272,40 @@ TEST_P(UnreadablePageTest, AddsNothingAndGetsALine)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, UnreadablePageTest,
-    ::testing::Values(UnreadablePageRow{"Pipe", true, QByteArray()},
-                      UnreadablePageRow{"UnknownEncoding", false,
-                                        "<meta charset=\"x-unheard-of\">\r\n"
-                                        "<area title=\"U\" coords=\"1,2,3\" href=\"Unit1/Vantora.xml\">\r\n"}),
+    ::testing::Values(UnreadablePageRow{"Pipe", true, QByteArray()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A page that names an encoding no codec here knows is still the site map: read as UTF-8, its
+// map and scan lines reach the index, and nothing is logged.
+struct UnknownEncodingRow {
+    const char* name;
+    QByteArray head;  // what comes before the lines of the page
+};
+
+class UnknownPageEncodingTest : public SiteMapSafetyTest,
+                                public ::testing::WithParamInterface<UnknownEncodingRow> {};
+
+TEST_P(UnknownPageEncodingTest, IsReadAsUtf8)
+{
+    tree.WriteSite(QString::fromUtf8("pkg/Caf\xC3\xA9"), QStringLiteral("guid-cafe"));
+    tree.WriteFile(QStringLiteral("pkg/SiteMap.htm"),
+                   GetParam().head + "<img src=\"Caf\xC3\xA9.png\">\r\n"
+                   "<area title=\"U\" coords=\"1,2,3\" href=\"Caf\xC3\xA9/Vantora.xml\">\r\n");
+
+    EXPECT_TRUE(run.WriteSitesInfo());
+    EXPECT_TRUE(run.m_log.Lines().isEmpty()) << run.m_log.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.m_log.ErrorCount(), 0);
+    EXPECT_EQ(ScanLines(), QList<QByteArray>{"<scan id=\"guid-cafe\" x=\"1\" y=\"2\" size=\"3\" />"});
+    EXPECT_TRUE(tree.ReadFile(QStringLiteral("pkg/SitesInfo.xml")).contains("<img src=\"Caf&#233;.png\" />"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, UnknownPageEncodingTest,
+    ::testing::Values(
+        UnknownEncodingRow{"HtmlMetaCharset", "<meta charset=\"x-unheard-of\">\r\n"},
+        UnknownEncodingRow{"HttpEquivCharset",
+                           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8x\">\r\n"},
+        UnknownEncodingRow{"XmlDeclaration", "<?xml version=\"1.0\" encoding=\"no-such-set\"?>\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SiteMapLinkTest : public SiteMapSafetyTest, public ::testing::WithParamInterface<const char*> {};

@@ -19,6 +19,9 @@
 #include <QMap>
 #include <QRandomGenerator>
 
+#include <functional>
+#include <vector>
+
 #include <zlib.h>
 
 #include <filesystem>
@@ -39,7 +42,7 @@ struct PlanRow {
     PathStyle style;
     QString source;
     QString package;
-    QString compressed;
+    QString topFolder;
     QString archiveFolder;
     QString archivePath;
 };
@@ -50,7 +53,7 @@ TEST_P(PackageArchivePlanTest, PutsTheArchiveBesideThePackageFolder)
 {
     const PlanRow& row = GetParam();
     const PackageArchivePlan plan = PlanPackageArchive(row.source, row.package, row.style);
-    EXPECT_EQ(plan.compressedFolder, row.compressed);
+    EXPECT_EQ(plan.topFolder, row.topFolder);
     EXPECT_EQ(plan.archiveFolder, row.archiveFolder);
     EXPECT_EQ(plan.archivePath, row.archivePath);
 }
@@ -59,33 +62,33 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, PackageArchivePlanTest,
     ::testing::Values(
         PlanRow{"windows", PathStyle::Windows, QStringLiteral("D:\\Data\\Plant"),
-                QStringLiteral("E:\\Out\\Package\\Plant"), QStringLiteral("E:\\Out\\Package"),
+                QStringLiteral("E:\\Out\\Package\\Plant"), QStringLiteral("Plant"),
                 QStringLiteral("E:\\Out\\Archive"), QStringLiteral("E:\\Out\\Archive\\Plant.zpk")},
         PlanRow{"windows_drive_root_location", PathStyle::Windows, QStringLiteral("D:\\Data\\Plant"),
-                QStringLiteral("E:\\Package\\Plant"), QStringLiteral("E:\\Package"),
+                QStringLiteral("E:\\Package\\Plant"), QStringLiteral("Plant"),
                 QStringLiteral("E:\\Archive"), QStringLiteral("E:\\Archive\\Plant.zpk")},
         PlanRow{"windows_paths_with_slashes", PathStyle::Windows, QStringLiteral("D:/Data/Plant"),
-                QStringLiteral("E:/Out/Package/Plant"), QStringLiteral("E:/Out/Package"),
+                QStringLiteral("E:/Out/Package/Plant"), QStringLiteral("Plant"),
                 QStringLiteral("E:/Out\\Archive"), QStringLiteral("E:/Out\\Archive\\Plant.zpk")},
         PlanRow{"posix", PathStyle::Posix, QStringLiteral("/data/Plant"),
-                QStringLiteral("/out/Package/Plant"), QStringLiteral("/out/Package"),
+                QStringLiteral("/out/Package/Plant"), QStringLiteral("Plant"),
                 QStringLiteral("/out/Archive"), QStringLiteral("/out/Archive/Plant.zpk")},
         PlanRow{"posix_root_location", PathStyle::Posix, QStringLiteral("/data/Plant"),
-                QStringLiteral("/Package/Plant"), QStringLiteral("/Package"),
+                QStringLiteral("/Package/Plant"), QStringLiteral("Plant"),
                 QStringLiteral("/Archive"), QStringLiteral("/Archive/Plant.zpk")},
         PlanRow{"posix_source_right_below_the_root", PathStyle::Posix, QStringLiteral("/Plant"),
-                QStringLiteral("/out/Package/Plant"), QStringLiteral("/out/Package"),
+                QStringLiteral("/out/Package/Plant"), QStringLiteral("Plant"),
                 QStringLiteral("/out/Archive"), QStringLiteral("/out/Archive/Plant.zpk")},
-        // A source without a name part has the package folder <location>/Package, which is
-        // compressed itself instead of the whole location.
+        // A source without a name part has the package folder <location>/Package, whose
+        // content is archived at the top.
         PlanRow{"source_without_name_part", PathStyle::Posix, QStringLiteral("Plant"),
-                QStringLiteral("/out/Package"), QStringLiteral("/out/Package"),
+                QStringLiteral("/out/Package"), QString(),
                 QStringLiteral("/out/Archive"), QStringLiteral("/out/Archive/Package.zpk")},
         PlanRow{"windows_source_without_drive", PathStyle::Windows, QStringLiteral("\\Plant"),
-                QStringLiteral("E:\\Out\\Package"), QStringLiteral("E:\\Out\\Package"),
+                QStringLiteral("E:\\Out\\Package"), QString(),
                 QStringLiteral("E:\\Out\\Archive"), QStringLiteral("E:\\Out\\Archive\\Package.zpk")},
         PlanRow{"non_ascii_name", PathStyle::Posix, QString::fromUtf8("/data/Pl\xc3\xa4nt"),
-                QString::fromUtf8("/out/Package/Pl\xc3\xa4nt"), QStringLiteral("/out/Package"),
+                QString::fromUtf8("/out/Package/Pl\xc3\xa4nt"), QString::fromUtf8("Pl\xc3\xa4nt"),
                 QStringLiteral("/out/Archive"), QString::fromUtf8("/out/Archive/Pl\xc3\xa4nt.zpk")}),
     [](const ::testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.name); });
 
@@ -136,7 +139,7 @@ protected:
     CFerroloDlg dialog;
 };
 
-TEST_F(PackageArchiveTest, ArchivesThePackageUnderItsNameWithEmptyFoldersAndLeftovers)
+TEST_F(PackageArchiveTest, ArchivesThePackageUnderItsNameWithEmptyFoldersAndNothingBesideIt)
 {
     UseSource(QStringLiteral("Plant"));
     const QByteArray large = RandomBytes(2 * 1024 * 1024 + 123);  // more than one chunk
@@ -154,9 +157,8 @@ TEST_F(PackageArchiveTest, ArchivesThePackageUnderItsNameWithEmptyFoldersAndLeft
     EXPECT_EQ(ArchiveFolderEntries(), QStringList{QStringLiteral("Plant.zpk")});
 
     const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
-    EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Earlier/"),
-                                           QStringLiteral("Earlier/old.txt"),
-                                           QStringLiteral("Plant/"),
+    // What an earlier run left beside the package folder is neither archived nor deleted.
+    EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"),
                                            QStringLiteral("Plant/SWLocation.xml"),
                                            QStringLiteral("Plant/SharedData/"),
                                            QStringLiteral("Plant/SitesInfo.xml"),
@@ -166,7 +168,7 @@ TEST_F(PackageArchiveTest, ArchivesThePackageUnderItsNameWithEmptyFoldersAndLeft
                                            QStringLiteral("Plant/Unit1/tiles/t0.JPG")}));
     EXPECT_EQ(entries.value(QStringLiteral("Plant/SitesInfo.xml")).content, text);
     EXPECT_EQ(entries.value(QStringLiteral("Plant/Unit1/tiles/t0.JPG")).content, large);
-    EXPECT_EQ(entries.value(QStringLiteral("Earlier/old.txt")).content, QByteArray("from an earlier run"));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Package/Earlier/old.txt")), QByteArray("from an earlier run"));
     // Images do not shrink and are stored; text is deflated.
     EXPECT_EQ(entries.value(QStringLiteral("Plant/Unit1/tiles/t0.JPG")).method, 0);
     EXPECT_EQ(entries.value(QStringLiteral("Plant/SitesInfo.xml")).method, Z_DEFLATED);
@@ -189,15 +191,11 @@ TEST_F(PackageArchiveTest, TakesListedFilesFromTheSourceAndWhatTheRunWroteFromTh
     tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/CubeMapMeta.xml"), "<Meta>rewritten</Meta>");
     tree.WriteFile(QStringLiteral("out/Package/Plant/SitesInfo.xml"), "<maps/>");
     tree.WriteFile(QStringLiteral("out/Package/Plant/SharedData/a.pdf"), "pdf");
-    // The compressed folder's other content comes along, as it always did.
-    tree.WriteFile(QStringLiteral("out/Package/Earlier/old.txt"), "earlier");
 
     ASSERT_TRUE(dialog.CreatePackageArchive());
 
     const QMap<QString, QuaZipEntry> entries = ReadWithQuaZip(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
-    EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Earlier/"),
-                                           QStringLiteral("Earlier/old.txt"),
-                                           QStringLiteral("Plant/"),
+    EXPECT_EQ(entries.keys(), (QStringList{QStringLiteral("Plant/"),
                                            QStringLiteral("Plant/SharedData/"),
                                            QStringLiteral("Plant/SharedData/a.pdf"),
                                            QStringLiteral("Plant/SitesInfo.xml"),
@@ -212,6 +210,74 @@ TEST_F(PackageArchiveTest, TakesListedFilesFromTheSourceAndWhatTheRunWroteFromTh
     EXPECT_EQ(entries.value(QStringLiteral("Plant/Unit1/notes.txt")).content, QByteArray("notes"));
     EXPECT_TRUE(dialog.m_log.Lines().isEmpty()) << dialog.m_log.Lines().join(QLatin1Char('\n')).toStdString();
 }
+
+// What else <location>/Package holds: another source's folder that a killed run left, the
+// user's own files, links. None of it reaches the recipient, none of it is read or told
+// about, and none of it is deleted.
+struct BesideRow {
+    const char* name;
+    QString path;  // below out/Package
+    std::function<void(TempTree&, const QString& path)> arrange;
+};
+
+class NothingBesideThePackageTest : public PackageArchiveTest,
+                                    public ::testing::WithParamInterface<BesideRow> {};
+
+TEST_P(NothingBesideThePackageTest, IsArchived)
+{
+    if (!HasTool(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    UseSource(QStringLiteral("Plant"));
+    tree.WriteFile(QStringLiteral("data/Plant/Unit1/a.txt"), "a");
+    dialog.m_bGlobal = true;
+    ASSERT_TRUE(dialog.CopySiteData(dialog.m_strSourceFolder, dialog.m_strPackageFolder, false));
+    tree.WriteFile(QStringLiteral("out/Package/Plant/SitesInfo.xml"), "<maps/>");
+    const QString beside = tree.Path(QStringLiteral("out/Package/") + GetParam().path);
+    GetParam().arrange(tree, beside);
+
+    ASSERT_TRUE(dialog.CreatePackageArchive());
+
+    const PythonListing python = ReadWithPython(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    ASSERT_TRUE(python.readable);
+    std::vector<QByteArray> names;
+    for (const PythonEntry& entry : python.entries)
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<QByteArray>{"Plant/", "Plant/Unit1/", "Plant/Unit1/a.txt",
+                                              "Plant/SitesInfo.xml"}));
+    EXPECT_TRUE(dialog.m_log.Lines().isEmpty()) << dialog.m_log.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(IsLink(beside) || QFileInfo::exists(beside)) << beside.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, NothingBesideThePackageTest,
+    ::testing::Values(
+        BesideRow{"another_sources_folder", QStringLiteral("Other/Unit1/CubeMapMeta.xml"),
+                  [](TempTree& t, const QString&) {
+                      t.WriteFile(QStringLiteral("out/Package/Other/Unit1/CubeMapMeta.xml"), "client B");
+                  }},
+        BesideRow{"the_users_own_folder", QStringLiteral("MyNotes/p.txt"),
+                  [](TempTree& t, const QString&) {
+                      t.WriteFile(QStringLiteral("out/Package/MyNotes/p.txt"), "private");
+                  }},
+        BesideRow{"a_loose_file", QStringLiteral("readme.txt"),
+                  [](TempTree& t, const QString&) {
+                      t.WriteFile(QStringLiteral("out/Package/readme.txt"), "readme");
+                  }},
+        BesideRow{"a_folder_named_like_the_package_and_more", QStringLiteral("Plant2/x.txt"),
+                  [](TempTree& t, const QString&) {
+                      t.WriteFile(QStringLiteral("out/Package/Plant2/x.txt"), "x");
+                  }},
+        BesideRow{"a_link_to_a_private_folder", QStringLiteral("keys"),
+                  [](TempTree& t, const QString& path) {
+                      t.WriteFile(QStringLiteral("private/id_rsa"), "secret");
+                      ASSERT_TRUE(MakeLink(t.Path(QStringLiteral("private")), path));
+                  }},
+        // Today's walk would tell about it with a "left out" line.
+        BesideRow{"a_link_that_points_nowhere", QStringLiteral("gone"),
+                  [](TempTree& t, const QString& path) {
+                      ASSERT_TRUE(MakeLink(t.Path(QStringLiteral("nowhere")), path));
+                  }}),
+    [](const ::testing::TestParamInfo<BesideRow>& info) { return std::string(info.param.name); });
 
 TEST_F(PackageArchiveTest, StoresWhatDoesNotShrinkAndDeflatesTheRest)
 {
@@ -241,7 +307,7 @@ TEST_F(PackageArchiveTest, StoresWhatDoesNotShrinkAndDeflatesTheRest)
 }
 
 #ifdef Q_OS_UNIX
-TEST_F(PackageArchiveTest, EntriesCarryTheTimesAndPermissionsOfTheirFiles)
+TEST_F(PackageArchiveTest, EntriesCarryTheTimesOfTheirFilesAndPlainPermissions)
 {
     if (!HasTool(QStringLiteral("python3")))
         GTEST_SKIP() << "python3 is not installed";
@@ -253,7 +319,9 @@ TEST_F(PackageArchiveTest, EntriesCarryTheTimesAndPermissionsOfTheirFiles)
         QString path;
         time_t modified;
         mode_t mode;
-    } files[] = {{script, 1600000002, 0750}, {image, 1500000000, 0604}, {unit, 1400000000, 0710}};
+        mode_t archived;
+    } files[] = {{script, 1600000002, 0750, 0755}, {image, 1500000000, 0604, 0644},
+                 {unit, 1400000000, 0710, 0755}};
     for (const auto& file : files) {
         const QByteArray path = QFile::encodeName(file.path);
         ASSERT_EQ(::chmod(path.constData(), file.mode), 0);
@@ -271,13 +339,72 @@ TEST_F(PackageArchiveTest, EntriesCarryTheTimesAndPermissionsOfTheirFiles)
         const auto entry = std::find_if(python.entries.begin(), python.entries.end(),
                                         [&](const PythonEntry& e) { return e.name == names[i]; });
         ASSERT_NE(entry, python.entries.end()) << names[i].constData();
-        EXPECT_EQ(entry->mode & 07777, files[i].mode) << names[i].constData();
+        EXPECT_EQ(entry->mode & 07777, files[i].archived) << names[i].constData();
         const QDateTime modified = QDateTime::fromSecsSinceEpoch(files[i].modified).toLocalTime();
         EXPECT_EQ(entry->localTime.toStdString(),
                   modified.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString())
             << names[i].constData();
     }
 }
+
+// Whatever the disk says, an entry unpacks as a plain file or folder: no set-user-ID,
+// set-group-ID or sticky bit and nothing writable by all reaches the recipient. Each case is
+// taken once from the source (through the list of a Global run) and once as a file the run
+// wrote into the package folder.
+struct ModeRow {
+    const char* name;
+    bool folder;
+    mode_t onDisk;
+    quint32 archived;  // type and permission bits of the entry
+};
+
+class PlainModeTest : public PackageArchiveTest, public ::testing::WithParamInterface<ModeRow> {};
+
+TEST_P(PlainModeTest, ReachesTheArchive)
+{
+    if (!HasTool(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    const ModeRow& row = GetParam();
+    UseSource(QStringLiteral("Plant"));
+    const QStringList paths{QStringLiteral("data/Plant/Unit1/entry"), QStringLiteral("out/Package/Plant/Own/entry")};
+    for (const QString& path : paths) {
+        if (row.folder)
+            tree.WriteFile(path + QStringLiteral("/inside.txt"), "inside");
+        else
+            tree.WriteFile(path, "#!/bin/sh\n");
+    }
+    for (const QString& path : paths)
+        ASSERT_EQ(::chmod(QFile::encodeName(tree.Path(path)).constData(), row.onDisk), 0);
+    dialog.m_bGlobal = true;
+    ASSERT_TRUE(dialog.CopySiteData(dialog.m_strSourceFolder, dialog.m_strPackageFolder, false));
+
+    ASSERT_TRUE(dialog.CreatePackageArchive());
+
+    const PythonListing python = ReadWithPython(tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    ASSERT_TRUE(python.readable);
+    QMap<QByteArray, quint32> modes;
+    for (const PythonEntry& entry : python.entries)
+        modes.insert(entry.name, entry.mode);
+    for (const QByteArray name : {QByteArray("Plant/Unit1/entry"), QByteArray("Plant/Own/entry")}) {
+        const QByteArray entryName = row.folder ? name + '/' : name;
+        ASSERT_TRUE(modes.contains(entryName)) << entryName.constData();
+        EXPECT_EQ(modes.value(entryName), row.archived) << entryName.constData();
+    }
+    for (auto mode = modes.cbegin(); mode != modes.cend(); ++mode)
+        EXPECT_EQ(mode.value() & 07022, 0u) << mode.key().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlainModeTest,
+    ::testing::Values(ModeRow{"setuid_program", false, 04755, 0100755},
+                      ModeRow{"setgid_program", false, 02711, 0100755},
+                      ModeRow{"writable_by_all", false, 0666, 0100644},
+                      ModeRow{"owner_only", false, 0600, 0100644},
+                      ModeRow{"group_may_run_it", false, 0610, 0100755},
+                      ModeRow{"sticky_folder_writable_by_all", true, 01777, 040755},
+                      ModeRow{"owner_only_folder", true, 0700, 040755},
+                      ModeRow{"setgid_folder", true, 02770, 040755}),
+    [](const ::testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 TEST_F(PackageArchiveTest, NamesThatAreNotUtf8AreArchivedUnderTheirOwnBytes)
 {

@@ -1,6 +1,6 @@
 // SWLocation.xml, the scan-world registration file that the Global command writes into the
 // source folder: the reading and rounding of the centre coordinates, the lines written from
-// the sites, the stops at a bad site, and when an existing file is left alone.
+// the sites, the end of the entries at a bad site, and when an existing file is left alone.
 #include "global/ScanWorldLocations.h"
 
 #include "pack/FerroloDlg.h"
@@ -8,6 +8,8 @@
 #include "common/TempTree.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
+#include "support/PackLog.h"
+#include "support/StopToken.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 const QByteArray kHead = "<?xml version=\"1.0\"?>\r\n<Registration>\r\n";
 const QByteArray kTail = "</Registration>\r\n";
+
+// Bytes as a string, so that a failed comparison shows the text with its CR and LF.
+std::string Bytes(const QByteArray& bytes)
+{
+    return bytes.toStdString();
+}
 
 QByteArray SiteDocument(const QByteArray& x, const QByteArray& y, const QByteArray& z,
                         const QByteArray& scanMeta)
@@ -177,48 +185,71 @@ TEST_F(ScanWorldFileTest, SourceWithoutSitesGivesTheFrameOnly)
     EXPECT_EQ(Written(), kHead + kTail);
 }
 
-TEST_F(ScanWorldFileTest, SiteWithoutCoordinateSystemEndsTheFileThere)
+// A site that cannot be registered ends the entries there, with its warning; the file is
+// still a whole document, so the next run finds it loads and does not warn about the file.
+struct UnregisteredSiteRow {
+    const char* name;
+    int badSite;             // its place among the three sites in listing order
+    QByteArray document;     // its CubeMapMeta.xml
+    const char* lineStart;   // its warning line, before the document's path
+};
+
+class UnregisteredSiteTest : public ScanWorldFileTest,
+                             public ::testing::WithParamInterface<UnregisteredSiteRow> {};
+
+TEST_P(UnregisteredSiteTest, EndsTheEntriesButNotTheDocument)
 {
+    const UnregisteredSiteRow& row = GetParam();
     for (const char* name : {"A", "B", "C"})
         WriteSite(QLatin1String(name), SiteDocument("1", "2", "3", ScanMeta(name)));
     const QStringList order = ListedNames();
     ASSERT_EQ(order.size(), 3);
-    // The third site in listing order loses its coordinate system.
-    const QString third = tree.WriteFile(QStringLiteral("src/") + order[2] + QStringLiteral("/CubeMapMeta.xml"),
-                                         "<Qarn:CubeMapMeta><Qarn:ScanMeta/></Qarn:CubeMapMeta>");
+    const QString bad = tree.WriteFile(QStringLiteral("src/") + order[row.badSite]
+                                           + QStringLiteral("/CubeMapMeta.xml"),
+                                       row.document);
+    const QString warning = QLatin1String(row.lineStart) + bad;
 
     EXPECT_FALSE(dialog.WriteScanWorldLocations());
-    EXPECT_EQ(Written(), kHead + Line(order[0].toLatin1(), order[0].toLatin1(), "1.000, 2.000, 3.000")
-                             + Line(order[1].toLatin1(), order[1].toLatin1(), "1.000, 2.000, 3.000"));
+    QByteArray expected = kHead;
+    for (int i = 0; i < row.badSite; ++i)
+        expected += Line(order[i].toLatin1(), order[i].toLatin1(), "1.000, 2.000, 3.000");
+    expected += kTail;
+    const QByteArray written = Written();
+    EXPECT_EQ(Bytes(written), Bytes(expected));
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_buffer(written.constData(), size_t(written.size())));
     EXPECT_EQ(dialog.m_log.WarningCount(), 1);
-    EXPECT_EQ(dialog.m_log.Lines(),
-              QStringList{QStringLiteral("Warning: Can not find coordinate system element in ") + third});
+    EXPECT_EQ(dialog.m_log.Lines(), QStringList{warning});
+
+    // The next run: the site's own warning when the file has no entry to keep, never one
+    // about the file.
+    CPackLog nextLog;
+    QByteArray unsaved;
+    UpdateScanWorldLocations(dialog.m_strSourceFolder, nextLog, unsaved, CStopToken::Never());
+    EXPECT_EQ(nextLog.Lines(), row.badSite == 0 ? QStringList{warning} : QStringList());
+    EXPECT_EQ(Bytes(Written()), Bytes(expected));
 }
 
-TEST_F(ScanWorldFileTest, MissingCentreCoordinateIsReportedAsMissingCoordinateSystem)
-{
-    const QByteArray document = "<Qarn:CubeMapMeta><Qarn:CoordinateSystem>"
-                                "<Qarn:centerPointX>1</Qarn:centerPointX>"
-                                "<Qarn:centerPointY>2</Qarn:centerPointY>"
-                                "</Qarn:CoordinateSystem></Qarn:CubeMapMeta>";
-    WriteSite(QStringLiteral("Unit1"), document);
-
-    EXPECT_FALSE(dialog.WriteScanWorldLocations());
-    EXPECT_EQ(Written(), kHead);
-    EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Warning: Can not find coordinate system element in ")
-                                           + tree.Path(QStringLiteral("src/Unit1/CubeMapMeta.xml"))});
-}
-
-TEST_F(ScanWorldFileTest, UnreadableSiteDocumentEndsTheFileWithAWarning)
-{
-    WriteSite(QStringLiteral("Unit1"), "<Qarn:CubeMapMeta><Qarn:CoordinateSystem>");
-
-    EXPECT_FALSE(dialog.WriteScanWorldLocations());
-    EXPECT_EQ(Written(), kHead);
-    EXPECT_EQ(dialog.m_log.WarningCount(), 1);
-    EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Warning: failed to open ")
-                                           + tree.Path(QStringLiteral("src/Unit1/CubeMapMeta.xml"))});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Sites, UnregisteredSiteTest,
+    ::testing::Values(
+        UnregisteredSiteRow{"no_coordinate_system_at_the_end", 2,
+                            "<Qarn:CubeMapMeta><Qarn:ScanMeta/></Qarn:CubeMapMeta>",
+                            "Warning: Can not find coordinate system element in "},
+        UnregisteredSiteRow{"no_coordinate_system_first", 0,
+                            "<Qarn:CubeMapMeta><Qarn:ScanMeta/></Qarn:CubeMapMeta>",
+                            "Warning: Can not find coordinate system element in "},
+        // A missing centre coordinate is reported like a missing coordinate system.
+        UnregisteredSiteRow{"centre_coordinate_missing", 1,
+                            "<Qarn:CubeMapMeta><Qarn:CoordinateSystem>"
+                            "<Qarn:centerPointX>1</Qarn:centerPointX>"
+                            "<Qarn:centerPointY>2</Qarn:centerPointY>"
+                            "</Qarn:CoordinateSystem></Qarn:CubeMapMeta>",
+                            "Warning: Can not find coordinate system element in "},
+        UnregisteredSiteRow{"site_document_unreadable", 1,
+                            "<Qarn:CubeMapMeta><Qarn:CoordinateSystem>",
+                            "Warning: failed to open "}),
+    [](const ::testing::TestParamInfo<UnregisteredSiteRow>& info) { return std::string(info.param.name); });
 
 TEST_F(ScanWorldFileTest, EscapesNameAndFolderSoTheFileStaysWellFormed)
 {
@@ -267,7 +298,7 @@ TEST_F(ScanWorldFileTest, DocumentThatASearchCannotFindIsAnErrorLineCountedAsWar
               QStringList{QStringLiteral("Error: failed to open ") + JoinPath(site, QStringLiteral("CubeMapMeta.xml"))});
     QFile written(JoinPath(source, QStringLiteral("SWLocation.xml")));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), kHead);
+    EXPECT_EQ(written.readAll(), kHead + kTail);
 
     // The temporary tree cannot remove what lies beyond the path limit.
     ASSERT_TRUE(QDir::setCurrent(site));

@@ -105,6 +105,7 @@ struct Written {
     ZipCompression compression;
     int method;  // what the archive must hold
     quint32 mode;
+    quint32 archivedMode;  // type and permissions the entry carries
     bool inMemory = false;  // handed over as bytes rather than as a device to read
 };
 
@@ -112,16 +113,16 @@ TEST_F(ZipWriterTest, ReadersGetEveryEntryBackAsWritten)
 {
     RequireTools({QStringLiteral("python3"), QStringLiteral("unzip"), QStringLiteral("bsdtar")});
     const std::vector<Written> files = {
-        {"Plant/a.xml", TextBytes(200 * 1024), ZipCompression::DeflateWhenSmaller, 8, 0640},
+        {"Plant/a.xml", TextBytes(200 * 1024), ZipCompression::DeflateWhenSmaller, 8, 0640, 0100644},
         // More than one block: sizes and CRC are written into the local header afterwards.
-        {"Plant/big.xml", TextBytes(2 * 1024 * 1024 + 4097), ZipCompression::DeflateWhenSmaller, 8, 0644},
+        {"Plant/big.xml", TextBytes(2 * 1024 * 1024 + 4097), ZipCompression::DeflateWhenSmaller, 8, 0644, 0100644},
         // Content that does not shrink is stored whatever its name.
-        {"Plant/noise.bin", RandomBytes(3 * 1024 * 1024 + 17), ZipCompression::DeflateWhenSmaller, 0, 0755},
-        {"Plant/small-noise.bin", RandomBytes(5000, 7), ZipCompression::DeflateWhenSmaller, 0, 0644},
-        {"Plant/t0.jpg", TextBytes(10000), ZipCompression::Store, 0, 0600},
-        {"Plant/empty.txt", QByteArray(), ZipCompression::DeflateWhenSmaller, 0, 0644},
-        {"Plant/memory.xml", TextBytes(300 * 1024), ZipCompression::DeflateWhenSmaller, 8, 0644, true},
-        {"Plant/memory.png", RandomBytes(1 << 20, 3), ZipCompression::Store, 0, 0644, true},
+        {"Plant/noise.bin", RandomBytes(3 * 1024 * 1024 + 17), ZipCompression::DeflateWhenSmaller, 0, 0755, 0100755},
+        {"Plant/small-noise.bin", RandomBytes(5000, 7), ZipCompression::DeflateWhenSmaller, 0, 0644, 0100644},
+        {"Plant/t0.jpg", TextBytes(10000), ZipCompression::Store, 0, 0600, 0100644},
+        {"Plant/empty.txt", QByteArray(), ZipCompression::DeflateWhenSmaller, 0, 0644, 0100644},
+        {"Plant/memory.xml", TextBytes(300 * 1024), ZipCompression::DeflateWhenSmaller, 8, 0644, 0100644, true},
+        {"Plant/memory.png", RandomBytes(1 << 20, 3), ZipCompression::Store, 0, 0664, 0100644, true},
     };
     {
         CZipWriter writer;
@@ -150,14 +151,14 @@ TEST_F(ZipWriterTest, ReadersGetEveryEntryBackAsWritten)
     ASSERT_TRUE(python.readable);
     ASSERT_EQ(python.entries.size(), files.size() + 2);
     EXPECT_EQ(python.entries.front().name, QByteArray("Plant/"));
-    EXPECT_EQ(python.entries.front().mode, 040750u);
+    EXPECT_EQ(python.entries.front().mode, 040755u);
     EXPECT_EQ(python.entries.back().name, QByteArray("Plant/Empty/"));
     EXPECT_EQ(python.entries.back().localTime.toStdString(), LocalTimeText(kTime + 61));
     for (size_t i = 0; i < files.size(); ++i) {
         const PythonEntry& entry = python.entries[i + 1];
         EXPECT_EQ(entry.name, files[i].name);
         EXPECT_EQ(entry.sha256, Sha256Hex(files[i].content)) << entry.name.constData();
-        EXPECT_EQ(entry.mode, 0100000u | files[i].mode) << entry.name.constData();
+        EXPECT_EQ(entry.mode, files[i].archivedMode) << entry.name.constData();
         EXPECT_EQ(entry.localTime.toStdString(), LocalTimeText(kTime)) << entry.name.constData();
         EXPECT_FALSE(entry.utf8Flag);
     }
@@ -174,7 +175,7 @@ TEST_F(ZipWriterTest, ReadersGetEveryEntryBackAsWritten)
 }
 
 #ifdef Q_OS_UNIX
-TEST_F(ZipWriterTest, UnzipRestoresTimesAndPermissions)
+TEST_F(ZipWriterTest, UnzipRestoresTimesAndPlainPermissions)
 {
     RequireTools({QStringLiteral("unzip")});
     {
@@ -196,9 +197,9 @@ TEST_F(ZipWriterTest, UnzipRestoresTimesAndPermissions)
         qint64 modified;  // to the second: the extended timestamp holds UTC seconds
         mode_t mode;
     };
-    for (const Expected& expected : {Expected{"out/Plant", kTime - 3600, 0750},
-                                     Expected{"out/Plant/run.sh", kTime + 1, 0751},
-                                     Expected{"out/Plant/t.jpg", kTime + 3, 0604}}) {
+    for (const Expected& expected : {Expected{"out/Plant", kTime - 3600, 0755},
+                                     Expected{"out/Plant/run.sh", kTime + 1, 0755},
+                                     Expected{"out/Plant/t.jpg", kTime + 3, 0644}}) {
         struct stat status {};
         ASSERT_EQ(::stat(QFile::encodeName(tree.Path(QString::fromLatin1(expected.path))).constData(), &status), 0)
             << expected.path;
@@ -328,7 +329,7 @@ TEST_F(ZipWriterTest, DISABLED_EntriesOf4GiBAndMoreAreReadableByEveryReader)
     EXPECT_EQ(python.entries[0].method, 0);
     EXPECT_EQ(python.entries[1].method, 8);
     for (const PythonEntry& entry : python.entries)
-        EXPECT_EQ(entry.mode & 07777, entry.name == "after.txt" ? 0600u : 0640u) << entry.name.constData();
+        EXPECT_EQ(entry.mode & 07777, 0644u) << entry.name.constData();
     EXPECT_EQ(python.entries[0].size, kBig);
     EXPECT_EQ(python.entries[1].size, kBig);
     EXPECT_EQ(python.entries[2].size, 18u);

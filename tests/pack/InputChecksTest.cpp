@@ -4,6 +4,10 @@
 
 #include "pack/InputChecks.h"
 #include "pack/PackageRecords.h"
+#include "pack/Preflight.h"
+#include "common/FileLinks.h"
+#include "common/TreeSnapshot.h"
+#include "platform/MountPoints.h"
 
 #include <QDir>
 #include <QFile>
@@ -562,17 +566,108 @@ TEST_F(PackTest, MountedFileSystemIsRefusedAsPackageFolder)
     EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_IS_ROOT)});
 }
 
-TEST_F(PackTest, MountedFileSystemIsRefusedAsGlobalLocation)
-{
-    if (!QFileInfo(QStringLiteral("/proc/self")).exists())
-        GTEST_SKIP() << "no /proc here";
-    dlg.m_bGlobal = true;
-    dlg.m_strSourceFolder = WriteSource(QStringLiteral("src"), {QStringLiteral("Unit1")});
-    dlg.m_strPackageLocation = QStringLiteral("/proc");
-    dlg.m_strPackageFolder = GlobalPackageFolderOf(dlg.m_strPackageLocation, dlg.m_strSourceFolder);
+// ---------------------------------------------------------------------------------------------
+// The Global location and the archive folder, as the run and the dry run judge them.
 
-    EXPECT_FALSE(dlg.CheckInputs());
-    EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_IS_ROOT)});
+struct GlobalFoldersRow {
+    const char* name;
+    // Arranges the tree and names the source folder and the Global location; false when the
+    // case cannot be made here.
+    std::function<bool(TempTree&, QString& source, QString& location)> arrange;
+    unsigned refusal;  // 0: accepted
+};
+
+class GlobalFoldersTest : public PackTest, public ::testing::WithParamInterface<GlobalFoldersRow> {};
+
+TEST_P(GlobalFoldersTest, RunAndDryRunJudgeAlike)
+{
+    const GlobalFoldersRow& row = GetParam();
+    QString source;
+    QString location;
+    if (!row.arrange(tree, source, location))
+        GTEST_SKIP() << "this system cannot show the case";
+    const TreeSnapshot before = SnapshotOf(tree.Path());
+
+    EXPECT_EQ(FolderRefusal(source, GlobalPackageFolderOf(location, source), location), row.refusal);
+    const QStringList refusals = RunPreflight(source, location, true, false).refusals;
+    for (const unsigned folderRefusal : {unsigned(IDS_PACKAGE_IS_ROOT), unsigned(IDS_PACKAGE_OVERLAPS_SOURCE)})
+        EXPECT_EQ(refusals.contains(Text(folderRefusal)), folderRefusal == row.refusal)
+            << refusals.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(SnapshotOf(tree.Path()), before);
+}
+
+// A source "<name>" with one site and the site map files.
+QString WriteGlobalSource(TempTree& tree, const QString& name)
+{
+    tree.WriteSite(name + QStringLiteral("/Unit1"), QStringLiteral("guid-1"));
+    tree.WriteFile(name + QStringLiteral("/SiteMap.htm"), "<html/>");
+    tree.WriteFile(name + QStringLiteral("/SiteMap.png"), "png");
+    return tree.Path(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, GlobalFoldersTest,
+    ::testing::Values(
+        // /proc is a mount point of its own on every Linux system; no root needed to see it.
+        // The location is never emptied, so a mounted volume may take the archive.
+        GlobalFoldersRow{"mount_point_location",
+                         [](TempTree& t, QString& source, QString& location) {
+                             source = WriteGlobalSource(t, QStringLiteral("src"));
+                             location = QStringLiteral("/proc");
+                             return QFileInfo(QStringLiteral("/proc/self")).exists();
+                         },
+                         0},
+        GlobalFoldersRow{"file_system_root_location",
+                         [](TempTree& t, QString& source, QString& location) {
+                             source = WriteGlobalSource(t, QStringLiteral("src"));
+                             location = QDir::toNativeSeparators(QDir::rootPath());
+                             return true;
+                         },
+                         IDS_PACKAGE_IS_ROOT},
+        // The archive would go to <location>/Archive/Archive.zpk: into the source.
+        GlobalFoldersRow{"source_named_archive_in_the_location",
+                         [](TempTree& t, QString& source, QString& location) {
+                             source = WriteGlobalSource(t, QStringLiteral("loc/Archive"));
+                             location = t.Path(QStringLiteral("loc"));
+                             return true;
+                         },
+                         IDS_PACKAGE_OVERLAPS_SOURCE},
+        GlobalFoldersRow{"archive_folder_is_a_link_to_the_source",
+                         [](TempTree& t, QString& source, QString& location) {
+                             source = WriteGlobalSource(t, QStringLiteral("data/Plant"));
+                             location = t.MakeFolder(QStringLiteral("loc"));
+                             return MakeLink(source, t.Path(QStringLiteral("loc/Archive")));
+                         },
+                         IDS_PACKAGE_OVERLAPS_SOURCE},
+        GlobalFoldersRow{"source_named_archive_elsewhere",
+                         [](TempTree& t, QString& source, QString& location) {
+                             source = WriteGlobalSource(t, QStringLiteral("data/Archive"));
+                             location = t.Path(QStringLiteral("loc"));
+                             return true;
+                         },
+                         0},
+        // The archive lies beside the source then, not in it.
+        GlobalFoldersRow{"source_inside_the_archive_folder",
+                         [](TempTree& t, QString& source, QString& location) {
+                             source = WriteGlobalSource(t, QStringLiteral("loc/Archive/Plant"));
+                             location = t.Path(QStringLiteral("loc"));
+                             return true;
+                         },
+                         0}),
+    [](const ::testing::TestParamInfo<GlobalFoldersRow>& info) { return std::string(info.param.name); });
+
+TEST_F(PackTest, SourceNamedArchiveInTheLocationIsRefusedBeforeAnythingIsWritten)
+{
+    const QString source = WriteGlobalSource(tree, QStringLiteral("loc/Archive"));
+    const TreeSnapshot before = SnapshotOf(tree.Path());
+    SetFields(source, tree.Path(QStringLiteral("loc")));
+
+    dlg.OnPrepareGlobal();
+
+    EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_OVERLAPS_SOURCE)});
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Refused);
+    EXPECT_EQ(SnapshotOf(tree.Path()), before);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("loc/Package")));
 }
 
 #ifdef __linux__
@@ -594,6 +689,31 @@ TEST_F(PackTest, MountedVolumeWithDataIsRefusedAndKept)
 
     EXPECT_FALSE(accepted);
     EXPECT_EQ(Texts(), QStringList{Text(IDS_PACKAGE_IS_ROOT)});
+    EXPECT_EQ(kept, QByteArray("the only copy"));
+}
+
+TEST_F(PackTest, GlobalRunOntoAMountedVolumeKeepsWhatTheVolumeHolds)
+{
+    const QString mountPoint = tree.MakeFolder(QStringLiteral("usb"));
+    if (::geteuid() != 0
+        || ::mount("ferrolo-test", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here";
+    tree.WriteFile(QStringLiteral("usb/photo.jpg"), "the only copy");
+    SetFields(WriteGlobalSource(tree, QStringLiteral("src")), mountPoint);
+    host.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+
+    dlg.OnPrepareGlobal();
+    const QByteArray kept = tree.ReadFile(QStringLiteral("usb/photo.jpg"));
+    const bool archived = tree.Exists(QStringLiteral("usb/Archive/src.zpk"));
+    const bool packageGone = !tree.Exists(QStringLiteral("usb/Package"));
+    const bool stillMounted = IsMountedFileSystemRoot(mountPoint);
+    ::umount(QFile::encodeName(mountPoint).constData());
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed) << Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(Texts().contains(Text(IDS_PACKAGE_IS_ROOT)));
+    EXPECT_TRUE(archived);
+    EXPECT_TRUE(packageGone);
+    EXPECT_TRUE(stillMounted);
     EXPECT_EQ(kept, QByteArray("the only copy"));
 }
 #endif
