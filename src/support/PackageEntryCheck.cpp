@@ -74,7 +74,10 @@ void CPackageEntryCheck::CheckPathLength(const TreeEntry& entry, const QString& 
         m_tooLongAt = 0;
     if (m_tooLongAt > 0)
         return;
-    const int length = m_packageName.size() + 1 + PathFromNativeBytes(entry.relativePath).size();
+    // A name never has more UTF-16 characters than bytes: most paths need no closer look.
+    if (m_packageName.size() + 1 + entry.relativePath.size() <= kWindowsPathLimit)
+        return;
+    const int length = int(m_packageName.size() + 1 + PathFromNativeBytes(entry.relativePath).size());
     if (length <= kWindowsPathLimit)
         return;
     findings.names.append(QStringLiteral("Warning: ") + path
