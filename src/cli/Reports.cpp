@@ -81,6 +81,15 @@ void AppendLines(QString& text, const QString& heading, const QStringList& lines
         text += QStringLiteral("  ") + line + QLatin1Char('\n');
 }
 
+// The warnings that no heading of their own lists.
+QStringList OtherWarnings(const PreflightReport& report)
+{
+    QStringList others = report.warnings;
+    for (const QString& line : report.outsideLinks + report.windowsNames)
+        others.removeOne(line);
+    return others;
+}
+
 // What the last command made, by the outcome and whether a path came out of it.
 QString OutcomeName(const CFerroloDlg& run)
 {
@@ -174,7 +183,11 @@ QString PreflightText(const PreflightReport& report)
     }
 
     AppendLines(text, QStringLiteral("A run would log these errors:"), report.errors);
-    AppendLines(text, QStringLiteral("A run would log these warnings:"), report.warnings);
+    AppendLines(text, QStringLiteral("Links to outside the source folder (copied as their content):"),
+                report.outsideLinks);
+    AppendLines(text, QStringLiteral("Names Windows cannot take as they are:"),
+                report.windowsNames);
+    AppendLines(text, QStringLiteral("A run would log these warnings:"), OtherWarnings(report));
     AppendLines(text, QStringLiteral("A run would be refused:"), report.refusals);
     switch (report.Verdict()) {
     case PreflightVerdict::Succeeds:
@@ -242,6 +255,8 @@ QJsonObject PreflightJson(const PreflightReport& report)
              : null},
         {QStringLiteral("errors"), QJsonArray::fromStringList(report.errors)},
         {QStringLiteral("warnings"), QJsonArray::fromStringList(report.warnings)},
+        {QStringLiteral("outsideLinks"), QJsonArray::fromStringList(report.outsideLinks)},
+        {QStringLiteral("windowsNames"), QJsonArray::fromStringList(report.windowsNames)},
     };
     return json;
 }

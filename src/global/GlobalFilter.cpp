@@ -7,28 +7,29 @@ bool IsFolderLeftOutOfGlobalPackage(const QString& name)
     return name.endsWith(QLatin1String("images"), Qt::CaseInsensitive);
 }
 
-bool IsLeftOutOfGlobalPackage(const QString& sourcePath, const QString& name)
+bool IsLeftOutOfGlobalPackage(const QString& relativePath, const QString& name)
 {
     const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
     if (name.endsWith(QLatin1String(".xslt"), cs) || name.endsWith(QLatin1String(".css"), cs)
         || name.endsWith(QLatin1String(".js"), cs))
         return true;
-    if (sourcePath.contains(QLatin1String("rgb_"), cs)
+    if (relativePath.contains(QLatin1String("rgb_"), cs)
         && (name.endsWith(QLatin1String("1024.png"), cs)
             || name.endsWith(QLatin1String("1024.jpg"), cs)))
         return true;
-    if (sourcePath.contains(QLatin1String("img_"), cs) && name.endsWith(QLatin1String(".png"), cs))
+    if (relativePath.contains(QLatin1String("img_"), cs) && name.endsWith(QLatin1String(".png"), cs))
         return true;
     return name.endsWith(QLatin1String(".dat"), cs)
-        && (sourcePath.contains(QLatin1String("_256."), cs)
-            || sourcePath.contains(QLatin1String("_128."), cs));
+        && (relativePath.contains(QLatin1String("_256."), cs)
+            || relativePath.contains(QLatin1String("_128."), cs));
 }
 
-bool IsInGlobalPackage(const QString& sourceFolder, const TreeEntry& entry)
+bool IsInGlobalPackage(const TreeEntry& entry)
 {
     const QString name = PathFromNativeBytes(entry.name);
     const bool leftOutFolder = IsFolderLeftOutOfGlobalPackage(name);
-    const bool leftOutFile = IsLeftOutOfGlobalPackage(TreeEntryPath(sourceFolder, entry), name);
+    const bool leftOutFile =
+        IsLeftOutOfGlobalPackage(PathFromNativeBytes(entry.relativePath), name);
     switch (entry.kind) {
     case TreeEntry::Kind::Folder:
         return !leftOutFolder;

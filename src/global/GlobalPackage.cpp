@@ -23,8 +23,9 @@ QString CGlobalPackage::FileSource(const QString& path) const
         if (IsFolderLeftOutOfGlobalPackage(parts.at(i)))
             return path;
     }
-    const QString sourcePath = JoinPath(m_sourceFolder, relative);
-    return IsLeftOutOfGlobalPackage(sourcePath, parts.last()) ? path : sourcePath;
+    if (IsLeftOutOfGlobalPackage(relative, parts.last()))
+        return path;
+    return JoinPath(m_sourceFolder, relative);
 }
 
 QString PackagedFileSource(const CGlobalPackage* package, const QString& path)

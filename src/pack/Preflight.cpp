@@ -14,6 +14,7 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
+#include "support/PackageEntryCheck.h"
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
 
@@ -134,7 +135,11 @@ bool ScanWorldFileWritten(const QString& sourceFolder)
 // own become the warnings the run logs about them.
 class CopySplit : public ITreeVisitor {
 public:
-    explicit CopySplit(PreflightReport& report) : m_report(report) {}
+    explicit CopySplit(PreflightReport& report)
+        : m_report(report),
+          m_check(report.sourceFolder, LastPathComponent(report.packageFolder), report.global)
+    {
+    }
 
     WalkStep EnterFolder(const TreeEntry& folder) override
     {
@@ -166,12 +171,21 @@ public:
     }
 
 private:
-    bool Kept(const TreeEntry& entry) const
+    // The copy's decision on the entry, with the lines it logs about it.
+    bool Kept(const TreeEntry& entry)
     {
-        return !m_report.global || IsInGlobalPackage(m_report.sourceFolder, entry);
+        if (m_report.global && !IsInGlobalPackage(entry))
+            return false;
+        EntryFindings findings;
+        const bool taken = m_check.Take(entry, findings);
+        m_report.outsideLinks += findings.outsideLinks;
+        m_report.windowsNames += findings.names;
+        m_report.warnings += findings.outsideLinks + findings.names;
+        return taken;
     }
 
     PreflightReport& m_report;
+    CPackageEntryCheck m_check;
     int m_droppedAt = 0;  // the depth of the folder the filter dropped that the walk is in
 };
 
@@ -208,6 +222,7 @@ void ForeseeSpaceCheck(PreflightReport& report)
     CopySplit split(report);
     WalkOptions options;
     options.destination = report.packageFolder;
+    options.sortByName = true;
     WalkTree(report.sourceFolder, split, options);
     if (report.global && report.scanWorldFileWritten)
         ForeseeScanWorldFile(report);

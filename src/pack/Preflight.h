@@ -74,9 +74,15 @@ struct PreflightReport {
     quint64 freeBytes = 0;    // free to the user on the package folder's file system, now
 
     // The pack-log lines that a run would add, as far as they can be foreseen without
-    // writing: linked files not found, markups that cannot be read, site metadata problems.
+    // writing: linked files not found, markups that cannot be read, site metadata problems,
+    // entries the copy leaves out, and the lines of the two lists below.
     QStringList errors;
     QStringList warnings;
+    // Of the warnings: the links that bring in content from outside the source folder.
+    QStringList outsideLinks;
+    // Of the warnings: names the recipient's Windows cannot hold (left out of an archive),
+    // takes for another name of the same folder, or paths in the package it cannot reach.
+    QStringList windowsNames;
 
     PreflightVerdict Verdict() const;
 };

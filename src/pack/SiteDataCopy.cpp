@@ -4,13 +4,16 @@
 // A Global package is archived at the end: its copy writes only what the steps look for in
 // the package folder, and lists everything for the archive, which reads the rest from the
 // source.
-// Either way links arrive as their content, and what the copy leaves out is logged.
+// Either way links arrive as their content, and what the copy leaves out is logged, as are
+// links that bring in content from outside the source and names the recipient's Windows
+// cannot take as they are (an archive leaves those out).
 #include "pack/FerroloDlg.h"
 
 #include "global/GlobalFilter.h"
 #include "global/GlobalPackage.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
+#include "support/PackageEntryCheck.h"
 #include "support/TreeCopy.h"
 
 bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
@@ -42,14 +45,23 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     rules.progress = [this, total](quint64 bytes) {
         ReportWork({WorkPhase::Copying, QString(), bytes, total, true});
     };
+    CPackageEntryCheck check(sourceFolder, LastPathComponent(destinationFolder), m_bGlobal);
+    const bool global = m_bGlobal;
+    rules.keep = [this, &check, global](const TreeEntry& entry) {
+        if (global && !IsInGlobalPackage(entry))
+            return false;
+        EntryFindings findings;
+        const bool taken = check.Take(entry, findings);
+        for (const QString& line : findings.outsideLinks + findings.names)
+            m_log.AddWarningLine(line);
+        return taken;
+    };
+    // The log, and the archive written from the list, in the same order whatever the file
+    // system's.
+    rules.sortByName = true;
     if (m_bGlobal) {
-        rules.keep = [&sourceFolder](const TreeEntry& entry) {
-            return IsInGlobalPackage(sourceFolder, entry);
-        };
         rules.leaveOutUnreadable = true;
-        // The archive is written from this list, in its order, whatever the file system's.
         m_globalPackage = std::make_unique<CGlobalPackage>(m_strSourceFolder, m_strPackageFolder);
-        rules.sortByName = true;
         CPackageEntryList& entries = m_globalPackage->Entries();
         rules.listed = [&entries](const TreeEntry& entry) { return entries.Append(entry); };
         // The shared data folder of a Global package has this name whatever the source holds.

@@ -7,6 +7,7 @@
 #include "support/PosixFileTree.h"
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
+#include "support/WindowsNames.h"
 #include "support/WorkerThread.h"
 
 #include <QUuid>
@@ -529,6 +530,7 @@ int ListSubFolders(const NativePath& folder, QStringList& subFolders)
         if (entry.kind == TreeEntry::Kind::Folder)
             subFolders.append(folder.Join(PathFromNativeBytes(entry.name)).Text());
     }
+    SortAsWindowsLists(subFolders);
     return subFolders.size();
 }
 

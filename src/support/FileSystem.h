@@ -74,8 +74,10 @@ bool DeletePath(const NativePath& path, const CStopToken& stop = CStopToken::Nev
                 const ProgressReport& progress = ProgressReport());
 
 // Fills `subFolders` with the full paths of the immediate sub-folders of `folder`, in the
-// order of the directory search; returns their number. A link to a folder is listed as the
-// folder it leads to, as the copy takes it; a link that leads back up is not.
+// order in which Windows lists a folder (see ListedBeforeOnWindows), whatever the file
+// system's order, so that sites are met in the same order everywhere; returns their number.
+// A link to a folder is listed as the folder it leads to, as the copy takes it; a link that
+// leads back up is not.
 int ListSubFolders(const NativePath& folder, QStringList& subFolders);
 
 // True when `folder` directly holds an entry (file, folder or link) named exactly `name`,

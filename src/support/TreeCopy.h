@@ -40,8 +40,8 @@ struct TreeCopyRules {
     bool leaveOutUnreadable = false;
     // Worker threads copying files; 1 copies on the walking thread.
     int workers = 1;
-    // Entries in the byte order of their names, so that the order does not depend on the file
-    // system.
+    // Entries in the order of their names as Windows lists them, so that the order does not
+    // depend on the file system.
     bool sortByName = false;
 };
 

@@ -3,6 +3,9 @@
 #include "platform/NativePath.h"
 #include "platform/PathRules.h"
 #include "support/ErrorRecord.h"
+#include "support/WindowsNames.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +19,7 @@
 #include "support/PosixFileTree.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,6 +92,33 @@ void TakeTimes(const struct stat& info, TreeEntry& entry)
 
 using Identity = std::pair<dev_t, ino_t>;
 
+// The real path of `path`, every link resolved, as lossless text; empty when it cannot be
+// resolved (it points nowhere, or is longer than the system resolves).
+QString RealPath(const QByteArray& path)
+{
+    char* resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return QString();
+    const QString text = PathFromNativeBytes(QByteArray(resolved));
+    std::free(resolved);
+    return text;
+}
+
+// The folder's entries in the order in which Windows lists them.
+void SortEntriesAsWindowsLists(std::vector<FolderEntry>& entries)
+{
+    std::vector<std::pair<QString, FolderEntry>> named;
+    named.reserve(entries.size());
+    for (FolderEntry& entry : entries)
+        named.emplace_back(PathFromNativeBytes(QByteArray(entry.name.data(), int(entry.name.size()))),
+                           std::move(entry));
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return ListedBeforeOnWindows(a.first, b.first);
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = std::move(named[i].second);
+}
+
 class Walker {
 public:
     Walker(ITreeVisitor& visitor, const WalkOptions& options)
@@ -100,6 +131,9 @@ public:
 
     WalkEnd WalkRoot(const NativePath& root)
     {
+        m_root = root.Bytes();
+        const QString realRoot = RealPath(m_root);
+        m_insideFolders.append(realRoot.isEmpty() ? root.Text() : realRoot);
         const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return WalkEnd::RootUnreadable;
@@ -139,10 +173,8 @@ private:
     WalkStep WalkEntries(const std::shared_ptr<const FolderHandle>& folder,
                          std::vector<FolderEntry>& entries, const QByteArray& prefix, int depth)
     {
-        if (m_sortByName) {
-            std::sort(entries.begin(), entries.end(),
-                      [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-        }
+        if (m_sortByName)
+            SortEntriesAsWindowsLists(entries);
         for (const FolderEntry& found : entries) {
             TreeEntry entry;
             entry.name = QByteArray(found.name.data(), int(found.name.size()));
@@ -174,6 +206,7 @@ private:
                         entry, nowhere ? LeftOutReason::LinkNowhere : LeftOutReason::Unreadable,
                         error));
                 }
+                entry.outsideTarget = OutsideTarget(entry);
             }
         } else if (type == DT_DIR) {
             info.st_mode = S_IFDIR;
@@ -228,7 +261,11 @@ private:
             content = m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable, errno));
         if (content != WalkStep::Stop) {
             m_ancestors.push_back(identity);
+            if (!entry.outsideTarget.isEmpty())
+                m_insideFolders.append(entry.outsideTarget);
             content = WalkEntries(folder, entries, entry.relativePath, entry.depth + 1);
+            if (!entry.outsideTarget.isEmpty())
+                m_insideFolders.removeLast();
             m_ancestors.pop_back();
         }
         if (content == WalkStep::Stop)
@@ -236,8 +273,31 @@ private:
         return m_visitor.LeaveFolder(entry) == WalkStep::Stop ? WalkStep::Stop : WalkStep::Go;
     }
 
+    // The real path of the link `entry` leads to, when that lies outside the folders the walk
+    // is in; empty when it lies inside. A target that cannot be resolved is said to be outside
+    // with the link's own text: nobody can tell that it is inside.
+    QString OutsideTarget(const TreeEntry& entry) const
+    {
+        QString target = RealPath(m_root + '/' + entry.relativePath);
+        if (target.isEmpty()) {
+            QByteArray text(4096, '\0');
+            const ssize_t length =
+                ::readlinkat(entry.folder->Fd(), entry.name.constData(), text.data(), size_t(text.size()));
+            return PathFromNativeBytes(text.left(length > 0 ? int(length) : 0));
+        }
+        for (const QString& inside : m_insideFolders) {
+            if (IsSameOrInside(target, inside))
+                return QString();
+        }
+        return target;
+    }
+
     ITreeVisitor& m_visitor;
     const bool m_sortByName;
+    QByteArray m_root;
+    // The source folder's real path, and the real paths of the folders from outside that the
+    // walk came into through links on its current path: a link into one of them is no news.
+    QStringList m_insideFolders;
     // The folders on the current path, from the file system's root: a link into one of them
     // is a loop.
     std::vector<Identity> m_ancestors;
@@ -286,6 +346,9 @@ public:
     WalkEnd WalkRoot(const NativePath& root)
     {
         const fs::path path = root.Fs();
+        std::error_code realError;
+        const fs::path realRoot = fs::canonical(path, realError);
+        m_insideFolders.append(realError ? root.Text() : FromFsPath(realRoot));
         std::vector<fs::path> entries;
         if (!Read(path, entries))
             return WalkEnd::RootUnreadable;
@@ -306,8 +369,11 @@ private:
     {
         if (!ReadFolderPaths(folder, entries))
             return false;
-        if (m_sortByName)
-            std::sort(entries.begin(), entries.end());
+        if (m_sortByName) {
+            std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
+                return ListedBeforeOnWindows(FromFsPath(a.filename()), FromFsPath(b.filename()));
+            });
+        }
         return true;
     }
 
@@ -335,6 +401,8 @@ private:
                 entry, entry.throughLink ? LeftOutReason::LinkNowhere : LeftOutReason::Unreadable,
                 error.value()));
         }
+        if (entry.throughLink)
+            entry.outsideTarget = OutsideTarget(entry);
         if (fs::is_regular_file(status)) {
             entry.kind = TreeEntry::Kind::File;
             entry.size = quint64(fs::file_size(entry.path, error));
@@ -360,7 +428,11 @@ private:
             content = m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable));
         if (content != WalkStep::Stop) {
             m_ancestors.push_back(identity);
+            if (!entry.outsideTarget.isEmpty())
+                m_insideFolders.append(entry.outsideTarget);
             content = WalkEntries(entries, entry.relativePath, entry.depth + 1);
+            if (!entry.outsideTarget.isEmpty())
+                m_insideFolders.removeLast();
             m_ancestors.pop_back();
         }
         if (content == WalkStep::Stop)
@@ -368,8 +440,30 @@ private:
         return m_visitor.LeaveFolder(entry) == WalkStep::Stop ? WalkStep::Stop : WalkStep::Go;
     }
 
+    // The real path of the link `entry` leads to, when that lies outside the folders the walk
+    // is in; empty when it lies inside. A target that cannot be resolved is said to be outside.
+    QString OutsideTarget(const TreeEntry& entry) const
+    {
+        std::error_code error;
+        const fs::path real = fs::canonical(entry.path, error);
+        if (error) {
+            // Nobody can tell that it is inside: the link's own text says where it leads.
+            std::error_code unread;
+            return FromFsPath(fs::read_symlink(entry.path, unread));
+        }
+        const QString target = FromFsPath(real);
+        for (const QString& inside : m_insideFolders) {
+            if (IsSameOrInside(target, inside))
+                return QString();
+        }
+        return target;
+    }
+
     ITreeVisitor& m_visitor;
     const bool m_sortByName;
+    // The source folder's real path, and the real paths of the folders from outside that the
+    // walk came into through links on its current path: a link into one of them is no news.
+    QStringList m_insideFolders;
     std::vector<fs::path> m_ancestors;
     fs::path m_destination;
 };

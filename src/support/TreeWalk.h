@@ -7,6 +7,8 @@
 // - left out, with the reason: a link that points nowhere or back into its own folder (one
 //   of its ancestors, also those above the walked folder), the folder being written (reached
 //   through a link), a pipe, a device, a socket, or an entry that cannot be read.
+// A link whose target lies outside the walked folder is taken as its content all the same, and
+// says where it leads.
 // On POSIX every entry is looked at relative to its open folder (no path is ever too long),
 // and names stay the bytes the file system holds.
 #pragma once
@@ -49,6 +51,10 @@ struct TreeEntry {
     QByteArray relativePath;  // below the walked folder, '/'-separated, in the same bytes
     int depth = 1;            // 1 for the walked folder's own entries
     bool throughLink = false; // the entry's name is a link; what is reported is its target
+    // A file or folder reached through a link that leads out of the walked folder (and out of
+    // the outside folder the walk came in through, when it is in one): the target's real
+    // path, lossless. Empty for every other entry.
+    QString outsideTarget;
     quint64 size = 0;         // a file's size in bytes
     qint64 modifiedSeconds = 0;  // last modification (files and folders), seconds and
     qint32 modifiedNanoseconds = 0;  // nanoseconds since the epoch
@@ -87,7 +93,8 @@ public:
 enum class WalkEnd { Walked, RootUnreadable, Stopped };
 
 struct WalkOptions {
-    // Entries in the byte order of their names instead of the order of the directory search.
+    // Entries in the order in which Windows lists a folder (see ListedBeforeOnWindows) instead
+    // of the order of the directory search.
     bool sortByName = false;
     // A folder the walk never enters (the folder a copy writes into), or empty.
     QString destination;

@@ -1,11 +1,13 @@
-// The dry run counts what the run then takes: the same sites, files, bytes and warnings, on sources
-// with links (inside and outside the source, to files, folders and sites), names that are not
-// UTF-8, and entries the copy leaves out (pipes, links that point nowhere or back up).
+// The dry run counts what the run then takes: the same sites, files, bytes and pack-log lines, on
+// sources with links (inside and outside the source, to files, folders and sites), names that are
+// not UTF-8 or that Windows cannot take, and entries the copy leaves out (pipes, links that point
+// nowhere or back up).
 #include "CliFixture.h"
 
 #include "common/Fifo.h"
 #include "common/FileLinks.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -20,6 +22,31 @@ struct SourceCase {
 
 class DryRunMatchesRunTest : public CliFixture,
                              public ::testing::WithParamInterface<std::tuple<SourceCase, bool>> {};
+
+// The lines of a pack log, without its summary; none when there is no log.
+QStringList PackLogLines(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    // An empty line, the summary and the line end after it close the log.
+    return lines.mid(0, std::max(0, int(lines.size()) - 3));
+}
+
+QStringList Sorted(QStringList lines)
+{
+    lines.sort();
+    return lines;
+}
+
+QStringList Strings(const QJsonValue& array)
+{
+    QStringList strings;
+    for (const QJsonValue& value : array.toArray())
+        strings.append(value.toString());
+    return strings;
+}
 
 TEST_P(DryRunMatchesRunTest, CountsWhatTheRunTakes)
 {
@@ -38,7 +65,8 @@ TEST_P(DryRunMatchesRunTest, CountsWhatTheRunTakes)
 
     const int status = Run(QStringList(options) << Sample() << Out());
     ASSERT_EQ(status, dryStatus) << m_output.toStdString() << m_errors.toStdString();
-    const QJsonObject counts = OutputJson().value(QStringLiteral("counts")).toObject();
+    const QJsonObject result = OutputJson();
+    const QJsonObject counts = result.value(QStringLiteral("counts")).toObject();
 
     EXPECT_EQ(report.value(QStringLiteral("sites")).toArray().size(),
               counts.value(QStringLiteral("sites")).toInt());
@@ -49,6 +77,11 @@ TEST_P(DryRunMatchesRunTest, CountsWhatTheRunTakes)
     // The entries the copy leaves out are the warnings both foresee and log.
     EXPECT_EQ(report.value(QStringLiteral("warnings")).toArray().size(),
               counts.value(QStringLiteral("warnings")).toInt());
+    // Line for line, whichever step logs them.
+    const QStringList foreseenLines = Strings(report.value(QStringLiteral("errors")))
+                                      + Strings(report.value(QStringLiteral("warnings")));
+    EXPECT_EQ(Sorted(foreseenLines),
+              Sorted(PackLogLines(result.value(QStringLiteral("log")).toString())));
 }
 
 bool WriteIn(TempTree& tree, const char* path, const QByteArray& content)
@@ -79,6 +112,17 @@ const SourceCase kSources[] = {
          return WriteIn(tree, "Plant/Docs/x.txt", "12345")
                 && RenamePath(tree.Path(QStringLiteral("Plant/Docs/x.txt")),
                               tree.Path(QStringLiteral("Plant/Docs/")) + PathFromNativeBytes("caf\xe9.txt"));
+     }},
+    {"link_to_a_file_outside",
+     [](TempTree& tree) {
+         tree.WriteFile(QStringLiteral("Private/key.pem"), "secret");
+         return MakeLink(tree.Path(QStringLiteral("Private/key.pem")), tree.Path(QStringLiteral("Plant/Unit1/key.pem")));
+     }},
+    {"names_windows_cannot_take",
+     [](TempTree& tree) {
+         return WriteIn(tree, "Plant/Docs/..\\..\\evil.bat", "bat") && WriteIn(tree, "Plant/Docs/CON/a.txt", "a")
+                && WriteIn(tree, "Plant/Docs/Readme.txt", "1") && WriteIn(tree, "Plant/Docs/README.TXT", "2")
+                && WriteIn(tree, ("Plant/Docs/" + std::string(250, 'd') + "/notes.txt").c_str(), "long");
      }},
     {"pipe_and_links_nowhere_or_back_up",
      [](TempTree& tree) {

@@ -5,6 +5,8 @@
 #include "common/TreeSnapshot.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <functional>
@@ -204,6 +206,43 @@ TEST_F(DryRunTest, TextReportNamesTheMissingLinkAsWrittenAndItsMarkup)
         << m_output.toStdString();
     EXPECT_TRUE(m_output.contains(QStringLiteral("Verdict: a run would succeed and log 1 error(s).")));
 }
+
+#ifndef Q_OS_WIN
+// What the recipient would get from outside the source and the names Windows cannot take are
+// listed each under a heading of their own (in the JSON in lists of their own, and among the
+// warnings), never twice in the text.
+TEST_F(DryRunTest, ListsLinksFromOutsideAndNamesWindowsCannotTakeUnderTheirOwnHeadings)
+{
+    m_tree.WriteFile(QStringLiteral("Private/key.pem"), "secret");
+    ASSERT_TRUE(QFile::link(m_tree.Path(QStringLiteral("Private/key.pem")),
+                            m_tree.Path(QStringLiteral("Plant/Docs/key.pem"))));
+    m_tree.WriteFile(QStringLiteral("Plant/Docs/a|b.txt"), "bar");
+    const QString outside = QStringLiteral("Warning: copied from outside the source folder: ")
+                            + m_tree.Path(QStringLiteral("Plant/Docs/key.pem")) + QStringLiteral(" -> ")
+                            + QFileInfo(m_tree.Path(QStringLiteral("Private/key.pem"))).canonicalFilePath();
+    const QString name = QStringLiteral("Warning: ") + m_tree.Path(QStringLiteral("Plant/Docs/a|b.txt"))
+                         + QStringLiteral(": name not valid on Windows");
+
+    Run({QStringLiteral("--dry-run"), Sample(), Out()});
+    const QString text = m_output;
+    Run({QStringLiteral("--dry-run"), QStringLiteral("--json"), Sample(), Out()});
+    const QJsonObject report = OutputJson();
+
+    EXPECT_TRUE(text.contains(QStringLiteral("Links to outside the source folder (copied as their content):\n  ")
+                              + outside + QLatin1Char('\n')))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Names Windows cannot take as they are:\n  ") + name
+                              + QLatin1Char('\n')))
+        << text.toStdString();
+    EXPECT_EQ(text.count(outside), 1);
+    EXPECT_EQ(text.count(name), 1);
+    EXPECT_EQ(report.value(QStringLiteral("outsideLinks")).toArray(), QJsonArray{outside});
+    EXPECT_EQ(report.value(QStringLiteral("windowsNames")).toArray(), QJsonArray{name});
+    const QJsonArray warnings = report.value(QStringLiteral("warnings")).toArray();
+    EXPECT_TRUE(warnings.contains(outside));
+    EXPECT_TRUE(warnings.contains(name));
+}
+#endif
 
 struct RefusalCase {
     const char* name;

@@ -13,7 +13,9 @@
 #include <QMap>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <tuple>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -139,17 +141,44 @@ INSTANTIATE_TEST_SUITE_P(
         GlobalRuleCase{"deep_folders_keep_their_structure", "a/b/c/d/notes.txt", true}),
     [](const ::testing::TestParamInfo<GlobalRuleCase>& info) { return std::string(info.param.name); });
 
-TEST_F(SiteDataCopyTest, GlobalPathRulesLookAtTheSourceFolderToo)
+// The path rules look below the source folder only: where the user keeps the source, and
+// what its own folder is called, never takes a file out of the package.
+struct SourcePlaceCase {
+    const char* name;
+    const char* source;  // the source folder, below the temporary folder
+};
+
+class GlobalPathRulePlaceTest : public SiteDataCopyTest,
+                                public ::testing::WithParamInterface<SourcePlaceCase> {};
+
+TEST_P(GlobalPathRulePlaceTest, FoldersAboveAndTheSourceNameDoNotCount)
 {
-    source = tree.MakeFolder(QStringLiteral("rgb_scans/src"));
-    tree.WriteFile(QStringLiteral("rgb_scans/src/Unit1/front_1024.png"), "png");
-    tree.WriteFile(QStringLiteral("rgb_scans/src/Unit1/pano.png"), "png");
+    const QString place = QString::fromUtf8(GetParam().source);
+    source = tree.MakeFolder(place);
+    const QList<QByteArray> files{"SiteMap.png", "Unit1/front_1024.png", "Unit1/front_1024.jpg",
+                                  "Unit1/pano.png", "Unit1/tile.dat"};
+    for (const QByteArray& file : files)
+        tree.WriteFile(place + QLatin1Char('/') + QString::fromUtf8(file), "data");
+    // Below the source folder the rules still hold.
+    tree.WriteFile(place + QStringLiteral("/Unit1/img_0/a.png"), "png");
     dlg.m_bGlobal = true;
 
-    EXPECT_TRUE(Copy());
-    EXPECT_FALSE(Package().contains("Unit1/front_1024.png"));
-    EXPECT_TRUE(Package().contains("Unit1/pano.png"));
+    ASSERT_TRUE(Copy());
+    const QMap<QByteArray, QByteArray> package = Package();
+    for (const QByteArray& file : files)
+        EXPECT_TRUE(package.contains(file)) << file.constData();
+    EXPECT_FALSE(package.contains("Unit1/img_0/a.png"));
+    EXPECT_TRUE(dlg.m_log.IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, GlobalPathRulePlaceTest,
+    ::testing::Values(SourcePlaceCase{"below_an_img_folder", "data/img_2024/Plant"},
+                      SourcePlaceCase{"below_an_rgb_folder", "rgb_scans/Plant"},
+                      SourcePlaceCase{"below_a_tile_like_folder", "x_256.y/Plant"},
+                      SourcePlaceCase{"source_named_img", "img_Plant"},
+                      SourcePlaceCase{"source_named_rgb_and_tile", "rgb_scan_128.Plant"}),
+    [](const ::testing::TestParamInfo<SourcePlaceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SiteDataCopyTest, OrdinaryCopyTakesEverythingWithProgressPerEntry)
 {
@@ -217,7 +246,7 @@ TEST_F(SiteDataCopyTest, GlobalCopyWritesOnlyWhatTheStepsLookForAndListsTheRestI
                                          "SharedData/Docs/manual.pdf", "SiteMap.htm", "Unit1",
                                          "Unit1/CubeMapMeta.xml", "Unit1/Cubes",
                                          "Unit1/Cubes/a.jpg", "Unit1/Cubes/b.jpg", "Unit1/Empty",
-                                         "Unit1/Vantora.xml", "Unit1/markup.xml"}));
+                                         "Unit1/markup.xml", "Unit1/Vantora.xml"}));
     EXPECT_EQ(dlg.m_globalPackage->Entries().FileCount(), 8u);
 }
 
@@ -306,14 +335,17 @@ TEST_P(MixedTreeCopyTest, LinksArriveAsContentAndEveryLeftOutEntryIsLogged)
     QStringList warnings = dlg.m_log.Lines();
     warnings.sort();
     const QString unit1 = JoinPath(source, QStringLiteral("Unit1"));
+    const QString realShared = QFileInfo(tree.Path(QStringLiteral("shared"))).canonicalFilePath();
     EXPECT_EQ(warnings, (QStringList{
+                            QStringLiteral("Warning: copied from outside the source folder: ")
+                                + JoinPath(unit1, QStringLiteral("Docs")) + QStringLiteral(" -> ") + realShared,
                             QStringLiteral("Warning: left out ") + JoinPath(unit1, QStringLiteral("dangling.txt"))
                                 + QStringLiteral(": a link that points nowhere"),
                             QStringLiteral("Warning: left out ") + JoinPath(unit1, QStringLiteral("loop"))
                                 + QStringLiteral(": a link that leads back into its own folder"),
                             QStringLiteral("Warning: left out ") + JoinPath(source, QStringLiteral("pipe"))
                                 + QStringLiteral(": a pipe")}));
-    EXPECT_EQ(dlg.m_log.WarningCount(), 3);
+    EXPECT_EQ(dlg.m_log.WarningCount(), 4);
     EXPECT_EQ(dlg.m_log.ErrorCount(), 0);
     EXPECT_EQ(Entries(source), sourceBefore);
 }
@@ -322,6 +354,168 @@ INSTANTIATE_TEST_SUITE_P(Modes, MixedTreeCopyTest, ::testing::Values(false, true
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("global") : std::string("ordinary");
                          });
+
+// ---------------------------------------------------------------------------------------------
+// What reaches the recipient, who usually opens the package on Windows: each row builds the
+// smallest source that shows one thing, and gives the lines each kind of copy logs (%S the
+// source folder, %T the real path of the temporary folder) and the entry to look for. An
+// ordinary package keeps every entry; an archive leaves out names Windows cannot hold.
+
+struct RecipientCase {
+    const char* name;
+    std::function<bool(TempTree&)> prepare;  // false: this system cannot make the source
+    QByteArray probe;                        // an entry below the source folder
+    bool inGlobalPackage;                    // whether a Global package holds it
+    QStringList ordinaryLines;
+    QStringList globalLines;
+};
+
+class RecipientEntryTest : public SiteDataCopyTest,
+                           public ::testing::WithParamInterface<std::tuple<RecipientCase, bool>> {
+protected:
+    QStringList Expected(const QStringList& lines) const
+    {
+        const QString realTree = QFileInfo(tree.Path()).canonicalFilePath();
+        QStringList expected;
+        for (QString line : lines)
+            expected.append(line.replace(QStringLiteral("%S"), source).replace(QStringLiteral("%T"), realTree));
+        return expected;
+    }
+};
+
+TEST_P(RecipientEntryTest, LogsWhatTheRecipientGetsAndTakesWhatWindowsCanHold)
+{
+    const RecipientCase& row = std::get<0>(GetParam());
+    const bool global = std::get<1>(GetParam());
+    if (!row.prepare(tree))
+        GTEST_SKIP() << "this system cannot make the source";
+    dlg.m_bGlobal = global;
+
+    ASSERT_TRUE(Copy());
+
+    EXPECT_EQ(dlg.m_log.Lines(), Expected(global ? row.globalLines : row.ordinaryLines));
+    EXPECT_EQ(dlg.m_log.WarningCount(), dlg.m_log.Lines().size());
+    EXPECT_EQ(Package().contains(row.probe), !global || row.inGlobalPackage);
+}
+
+bool Write(TempTree& tree, const QString& path, const QByteArray& content = "data")
+{
+    tree.WriteFile(QStringLiteral("src/") + path, content);
+    return true;
+}
+
+bool Link(TempTree& tree, const QString& target, const QString& link)
+{
+    tree.MakeFolder(QStringLiteral("src/") + ParentFolder(link, PathStyle::Posix));
+    return MakeLink(target, tree.Path(QStringLiteral("src/") + link));
+}
+
+const QString kLong200(200, QLatin1Char('a'));
+const QString kLong255(255, QLatin1Char('c'));
+const QString kNfc = QString::fromUtf8("caf\xC3\xA9.txt");
+const QString kNfd = QString::fromUtf8("cafe\xCC\x81.txt");
+
+const RecipientCase kRecipientCases[] = {
+    {"backslash_name_reads_as_a_path_on_windows",
+     [](TempTree& tree) { return Write(tree, QStringLiteral("Unit1/..\\..\\evil.bat")); },
+     "Unit1/..\\..\\evil.bat", false,
+     {QStringLiteral("Warning: %S/Unit1/..\\..\\evil.bat: name not valid on Windows")},
+     {QStringLiteral("Warning: left out %S/Unit1/..\\..\\evil.bat: name not valid on Windows")}},
+    {"device_folder_is_said_once_for_all_it_holds",
+     [](TempTree& tree) { return Write(tree, QStringLiteral("Unit1/CON/a.txt")) && Write(tree, QStringLiteral("Unit1/nul.txt")); },
+     "Unit1/CON/a.txt", false,
+     {QStringLiteral("Warning: %S/Unit1/CON: name not valid on Windows"),
+      QStringLiteral("Warning: %S/Unit1/nul.txt: name not valid on Windows")},
+     {QStringLiteral("Warning: left out %S/Unit1/CON: name not valid on Windows"),
+      QStringLiteral("Warning: left out %S/Unit1/nul.txt: name not valid on Windows")}},
+    {"reserved_character_control_character_and_trailing_dot",
+     [](TempTree& tree) {
+         return Write(tree, QStringLiteral("Unit1/a:b.txt")) && Write(tree, QStringLiteral("Unit1/tab\there"))
+                && Write(tree, QStringLiteral("Unit1/notes."));
+     },
+     "Unit1/notes.", false,
+     {QStringLiteral("Warning: %S/Unit1/a:b.txt: name not valid on Windows"),
+      QStringLiteral("Warning: %S/Unit1/notes.: name not valid on Windows"),
+      QStringLiteral("Warning: %S/Unit1/tab\there: name not valid on Windows")},
+     {QStringLiteral("Warning: left out %S/Unit1/a:b.txt: name not valid on Windows"),
+      QStringLiteral("Warning: left out %S/Unit1/notes.: name not valid on Windows"),
+      QStringLiteral("Warning: left out %S/Unit1/tab\there: name not valid on Windows")}},
+    {"bad_name_the_global_filter_drops_anyway",
+     [](TempTree& tree) { return Write(tree, QStringLiteral("Unit1/what?.css")); },
+     "Unit1/what?.css", false,
+     {QStringLiteral("Warning: %S/Unit1/what?.css: name not valid on Windows")},
+     {}},
+    {"names_that_differ_only_by_letter_case",
+     [](TempTree& tree) { return Write(tree, QStringLiteral("Unit1/Readme.txt")) && Write(tree, QStringLiteral("Unit1/README.TXT")); },
+     "Unit1/Readme.txt", true,
+     {QStringLiteral("Warning: %S/Unit1/Readme.txt: differs from README.TXT in the same folder only by letter case")},
+     {QStringLiteral("Warning: %S/Unit1/Readme.txt: differs from README.TXT in the same folder only by letter case")}},
+    {"names_that_differ_only_by_normalisation",
+     [](TempTree& tree) { return Write(tree, QStringLiteral("Docs/") + kNfc) && Write(tree, QStringLiteral("Docs/") + kNfd); },
+     QStringLiteral("Docs/%1").arg(kNfc).toUtf8(), true,
+     {QStringLiteral("Warning: %S/Docs/") + kNfc + QStringLiteral(": differs from ") + kNfd
+      + QStringLiteral(" in the same folder only by Unicode normalisation")},
+     {QStringLiteral("Warning: %S/Docs/") + kNfc + QStringLiteral(": differs from ") + kNfd
+      + QStringLiteral(" in the same folder only by Unicode normalisation")}},
+    {"same_names_in_different_folders_are_fine",
+     [](TempTree& tree) { return Write(tree, QStringLiteral("Unit1/readme.txt")) && Write(tree, QStringLiteral("Unit2/README.txt")); },
+     "Unit2/README.txt", true, {}, {}},
+    {"file_path_longer_than_windows_takes",
+     [](TempTree& tree) { return Write(tree, QStringLiteral("Unit1/%1/%2.txt").arg(kLong200, QString(60, QLatin1Char('b')))); },
+     QStringLiteral("Unit1/%1/%2.txt").arg(kLong200, QString(60, QLatin1Char('b'))).toUtf8(), true,
+     {QStringLiteral("Warning: %S/Unit1/%1/%2.txt: path in the package longer than 260 characters (275)")
+          .arg(kLong200, QString(60, QLatin1Char('b')))},
+     {QStringLiteral("Warning: %S/Unit1/%1/%2.txt: path in the package longer than 260 characters (275)")
+          .arg(kLong200, QString(60, QLatin1Char('b')))}},
+    {"folder_path_too_long_is_said_once",
+     [](TempTree& tree) { return Write(tree, QStringLiteral("Unit1/%1/a.txt").arg(kLong255)) && Write(tree, QStringLiteral("Unit1/z.txt")); },
+     QStringLiteral("Unit1/%1/a.txt").arg(kLong255).toUtf8(), true,
+     {QStringLiteral("Warning: %S/Unit1/%1: path in the package longer than 260 characters (265)").arg(kLong255)},
+     {QStringLiteral("Warning: %S/Unit1/%1: path in the package longer than 260 characters (265)").arg(kLong255)}},
+    {"link_to_a_file_outside",
+     [](TempTree& tree) {
+         tree.WriteFile(QStringLiteral("Private/key.pem"), "secret");
+         return Link(tree, tree.Path(QStringLiteral("Private/key.pem")), QStringLiteral("Unit1/key.pem"));
+     },
+     "Unit1/key.pem", true,
+     {QStringLiteral("Warning: copied from outside the source folder: %S/Unit1/key.pem -> %T/Private/key.pem")},
+     {QStringLiteral("Warning: copied from outside the source folder: %S/Unit1/key.pem -> %T/Private/key.pem")}},
+    {"link_to_a_folder_outside_is_said_once_and_links_leading_further_out_too",
+     [](TempTree& tree) {
+         tree.WriteFile(QStringLiteral("Library/manual.pdf"), "pdf");
+         tree.WriteFile(QStringLiteral("Elsewhere/other.pdf"), "pdf");
+         return MakeLink(QStringLiteral("manual.pdf"), tree.Path(QStringLiteral("Library/again.pdf")))
+                && MakeLink(QStringLiteral("../Elsewhere/other.pdf"), tree.Path(QStringLiteral("Library/other.pdf")))
+                && Link(tree, QStringLiteral("../Library"), QStringLiteral("Docs"));
+     },
+     "Docs/again.pdf", true,
+     {QStringLiteral("Warning: copied from outside the source folder: %S/Docs -> %T/Library"),
+      QStringLiteral("Warning: copied from outside the source folder: %S/Docs/other.pdf -> %T/Elsewhere/other.pdf")},
+     {QStringLiteral("Warning: copied from outside the source folder: %S/Docs -> %T/Library"),
+      QStringLiteral("Warning: copied from outside the source folder: %S/Docs/other.pdf -> %T/Elsewhere/other.pdf")}},
+    {"links_inside_the_source_are_not_said",
+     [](TempTree& tree) {
+         return Write(tree, QStringLiteral("Unit1/notes.txt"))
+                && Link(tree, QStringLiteral("notes.txt"), QStringLiteral("Unit1/same.txt"))
+                && Link(tree, tree.Path(QStringLiteral("src/Unit1")), QStringLiteral("Again"));
+     },
+     "Again/same.txt", true, {}, {}},
+    {"outside_folder_the_global_filter_drops",
+     [](TempTree& tree) {
+         tree.WriteFile(QStringLiteral("Stock/a.png"), "png");
+         return Link(tree, QStringLiteral("../../Stock"), QStringLiteral("Unit1/images"));
+     },
+     "Unit1/images/a.png", false,
+     {QStringLiteral("Warning: copied from outside the source folder: %S/Unit1/images -> %T/Stock")},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, RecipientEntryTest,
+    ::testing::Combine(::testing::ValuesIn(kRecipientCases), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<RecipientCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_global" : "_ordinary");
+    });
 
 TEST_F(SiteDataCopyTest, UnreadableFolderFailsAnOrdinaryCopyAndIsLoggedInAGlobalOne)
 {

@@ -37,19 +37,20 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-// Writes every call of the walk as one line: "D name", "F name size", "L name: reason".
+// Writes every call of the walk as one line: "D name", "F name size", "L name: reason"; a
+// folder or file reached from outside the walked folder says from where.
 class Recorder : public ITreeVisitor {
 public:
     explicit Recorder(const QString& root) : m_root(root) {}
 
     WalkStep EnterFolder(const TreeEntry& folder) override
     {
-        lines << QStringLiteral("D ") + Name(folder);
+        lines << QStringLiteral("D ") + Name(folder) + Outside(folder);
         return WalkStep::Go;
     }
     WalkStep VisitFile(const TreeEntry& file) override
     {
-        lines << QStringLiteral("F %1 %2").arg(Name(file)).arg(file.size);
+        lines << QStringLiteral("F %1 %2").arg(Name(file)).arg(file.size) + Outside(file);
         return WalkStep::Go;
     }
     WalkStep LeftOut(const TreeEntry& entry) override
@@ -64,6 +65,10 @@ private:
     QString Name(const TreeEntry& entry) const
     {
         return DisplayPath(PathFromNativeBytes(entry.relativePath));
+    }
+    static QString Outside(const TreeEntry& entry)
+    {
+        return entry.outsideTarget.isEmpty() ? QString() : QStringLiteral(" from ") + entry.outsideTarget;
     }
     QString m_root;
 };
@@ -127,10 +132,14 @@ TEST(TreeWalk, DecidesOncePerEntryWhatItIs)
     ASSERT_EQ(WalkTree(r, recorder, options), WalkEnd::Walked);
 
     const QString loop = QStringLiteral(": a link that leads back into its own folder");
+    // Links into the walked folder say nothing; the link to a folder outside names its real
+    // path, and what lies in that folder is no news.
+    const QString realOutside = FromFsPath(fs::canonical(ToFsPath(tree.Path(QStringLiteral("outside")))));
     EXPECT_EQ(recorder.lines,
               (QStringList{QStringLiteral("F a.bin 3"), QStringLiteral("F b-relative 3"),
                            QStringLiteral("F c-absolute 3"), QStringLiteral("D caf\uFFFD"),
-                           QStringLiteral("F caf\uFFFD/n\uFFFD.bin 5"), QStringLiteral("D d-folder"),
+                           QStringLiteral("F caf\uFFFD/n\uFFFD.bin 5"),
+                           QStringLiteral("D d-folder from ") + realOutside,
                            QStringLiteral("F d-folder/doc.txt 4"),
                            QStringLiteral("Warning: left out f-above") + loop,
                            QStringLiteral("Warning: left out g-dangling: a link that points nowhere"),
