@@ -31,8 +31,9 @@ public:
 
     // True when the wrapper holds a document (always, with pugixml).
     bool IsValid() const;
-    // True when the file was read and parsed; false for a missing, unreadable or ill-formed
-    // file, for anything but a regular file (a pipe, a device, a link to one), for a declared
+    // True when the file was read and parsed; false for a missing or unreadable file, for a
+    // document that is not well-formed (judged by a conforming parser, not by pugixml alone),
+    // for anything but a regular file (a pipe, a device, a link to one), for a declared
     // encoding that no codec here knows and for bytes that are not valid in the encoding.
     bool LoadFile(const NativePath& path);
     // True when the whole document was written to `path`, in the encoding it was loaded in.
