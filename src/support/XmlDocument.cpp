@@ -367,6 +367,7 @@ bool CXmlDocumentWrapper::IsValid() const
 bool CXmlDocumentWrapper::LoadFile(const NativePath& path)
 {
     m_document.reset();
+    m_text.clear();
     m_fileEncoding = FileEncoding::Utf8;
     m_encodingName.clear();
     m_hasByteOrderMark = false;
@@ -379,15 +380,22 @@ bool CXmlDocumentWrapper::LoadFile(const NativePath& path)
     // library does not know, is read and saved the same way.
     const DetectedEncoding detected = DetectEncoding(bytes);
     QByteArray utf8;
-    if (!FileBytesToUtf8(bytes.mid(detected.byteOrderMarkLength), detected.encoding,
-                         detected.name, utf8)
-        || !IsWellFormedXml(utf8) || !HoldEntityReferences(utf8))
+    const bool decoded = FileBytesToUtf8(bytes.mid(detected.byteOrderMarkLength),
+                                         detected.encoding, detected.name, utf8);
+    // The text of a UTF-8 file may still share the file's bytes; held alone, it is parsed in
+    // place, and a large document is not copied once more.
+    bytes.clear();
+    if (!decoded || !IsWellFormedXml(utf8) || !HoldEntityReferences(utf8))
         return false;
 
-    const pugi::xml_parse_result result = m_document.load_buffer(
-        utf8.constData(), static_cast<size_t>(utf8.size()), kParseOptions, pugi::encoding_utf8);
+    m_text.swap(utf8);
+    // With the terminating zero that every QByteArray holds, pugixml reads the last character
+    // as text; without it, that character would give way to its own terminator.
+    const pugi::xml_parse_result result = m_document.load_buffer_inplace(
+        m_text.data(), static_cast<size_t>(m_text.size()) + 1, kParseOptions, pugi::encoding_utf8);
     if (!result) {
         m_document.reset();
+        m_text.clear();
         return false;
     }
     m_fileEncoding = detected.encoding;

@@ -16,6 +16,7 @@
 
 #include "platform/NativePath.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -48,6 +49,7 @@ public:
     enum class FileEncoding { Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Named };
 
 private:
+    QByteArray m_text;  // the loaded text, parsed in place: the document's strings point into it
     pugi::xml_document m_document;
     FileEncoding m_fileEncoding = FileEncoding::Utf8;
     QByteArray m_encodingName;  // the declared name, for FileEncoding::Named
