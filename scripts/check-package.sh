@@ -16,7 +16,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "package version is not $version"
 depends="$(dpkg-deb -f "$package" Depends)"
 echo "Depends: $depends"
-for library in libqt6widgets6 libqt6core6 libpugixml1v5 zlib1g libdeflate0 libstdc++6; do
+for library in libqt6widgets6 libqt6core6 libpugixml1v5 libexpat1 zlib1g libdeflate0 libstdc++6; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library"
 done
 # Every dependency must be a package that apt knows here.

@@ -2,6 +2,7 @@
 
 #include "support/FileSystem.h"
 #include "support/TextEncoding.h"
+#include "support/XmlWellFormed.h"
 
 #include <QByteArray>
 #include <QVector>
@@ -14,7 +15,7 @@ namespace {
 // Everything the file holds is kept as a node, and line ends stay as they were, so that a
 // document saved without changes comes back as close to byte for byte as pugixml allows. The
 // fragment mode is what keeps the line breaks between the declaration, the comments and the
-// document element; the rules it relaxes are checked by HasOneDocumentElement.
+// document element; the rules it relaxes hold already, as the well-formedness check passed.
 constexpr unsigned int kParseOptions =
     (pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment) & ~pugi::parse_eol;
 
@@ -33,48 +34,6 @@ public:
 private:
     QByteArray& m_bytes;
 };
-
-bool IsWhitespace(const pugi::char_t* text)
-{
-    for (; *text; ++text) {
-        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n')
-            return false;
-    }
-    return true;
-}
-
-// What a parse outside the fragment mode demands: one element at the top, nothing but
-// whitespace, comments, instructions and the prologue beside it.
-bool HasOneDocumentElement(const pugi::xml_document& document)
-{
-    int elements = 0;
-    bool first = true;
-    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-        switch (node.type()) {
-        case pugi::node_element:
-            ++elements;
-            break;
-        case pugi::node_pcdata:
-            if (!IsWhitespace(node.value()))
-                return false;
-            break;
-        case pugi::node_cdata:
-            return false;
-        case pugi::node_declaration:
-            if (!first)
-                return false;
-            break;
-        case pugi::node_doctype:
-            if (elements > 0)
-                return false;
-            break;
-        default:
-            break;
-        }
-        first = false;
-    }
-    return elements == 1;
-}
 
 using FileEncoding = CXmlDocumentWrapper::FileEncoding;
 
@@ -248,6 +207,9 @@ bool FileBytesToUtf8(const QByteArray& bytes, FileEncoding encoding, const QByte
         text.reserve(units.size());
         for (const uint unit : units)
             text.append(QChar(static_cast<ushort>(unit)));
+        // A lone surrogate would reach the tree as "?".
+        if (!text.isValidUtf16())
+            return false;
         utf8 = text.toUtf8();
         return true;
     }
@@ -259,7 +221,7 @@ bool FileBytesToUtf8(const QByteArray& bytes, FileEncoding encoding, const QByte
         QString text;
         text.reserve(units.size());
         for (const uint code : units) {
-            if (code > 0x10FFFF)
+            if (code > 0x10FFFF || QChar::isSurrogate(code))
                 return false;
             if (QChar::requiresSurrogates(code)) {
                 text.append(QChar(QChar::highSurrogate(code)));
@@ -405,6 +367,7 @@ bool CXmlDocumentWrapper::IsValid() const
 bool CXmlDocumentWrapper::LoadFile(const NativePath& path)
 {
     m_document.reset();
+    m_text.clear();
     m_fileEncoding = FileEncoding::Utf8;
     m_encodingName.clear();
     m_hasByteOrderMark = false;
@@ -417,15 +380,22 @@ bool CXmlDocumentWrapper::LoadFile(const NativePath& path)
     // library does not know, is read and saved the same way.
     const DetectedEncoding detected = DetectEncoding(bytes);
     QByteArray utf8;
-    if (!FileBytesToUtf8(bytes.mid(detected.byteOrderMarkLength), detected.encoding,
-                         detected.name, utf8)
-        || !HoldEntityReferences(utf8))
+    const bool decoded = FileBytesToUtf8(bytes.mid(detected.byteOrderMarkLength),
+                                         detected.encoding, detected.name, utf8);
+    // The text of a UTF-8 file may still share the file's bytes; held alone, it is parsed in
+    // place, and a large document is not copied once more.
+    bytes.clear();
+    if (!decoded || !IsWellFormedXml(utf8) || !HoldEntityReferences(utf8))
         return false;
 
-    const pugi::xml_parse_result result = m_document.load_buffer(
-        utf8.constData(), static_cast<size_t>(utf8.size()), kParseOptions, pugi::encoding_utf8);
-    if (!result || !HasOneDocumentElement(m_document)) {
+    m_text.swap(utf8);
+    // With the terminating zero that every QByteArray holds, pugixml reads the last character
+    // as text; without it, that character would give way to its own terminator.
+    const pugi::xml_parse_result result = m_document.load_buffer_inplace(
+        m_text.data(), static_cast<size_t>(m_text.size()) + 1, kParseOptions, pugi::encoding_utf8);
+    if (!result) {
         m_document.reset();
+        m_text.clear();
         return false;
     }
     m_fileEncoding = detected.encoding;

@@ -16,6 +16,7 @@
 
 #include "platform/NativePath.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -31,8 +32,9 @@ public:
 
     // True when the wrapper holds a document (always, with pugixml).
     bool IsValid() const;
-    // True when the file was read and parsed; false for a missing, unreadable or ill-formed
-    // file, for anything but a regular file (a pipe, a device, a link to one), for a declared
+    // True when the file was read and parsed; false for a missing or unreadable file, for a
+    // document that is not well-formed (judged by a conforming parser, not by pugixml alone),
+    // for anything but a regular file (a pipe, a device, a link to one), for a declared
     // encoding that no codec here knows and for bytes that are not valid in the encoding.
     bool LoadFile(const NativePath& path);
     // True when the whole document was written to `path`, in the encoding it was loaded in.
@@ -47,6 +49,7 @@ public:
     enum class FileEncoding { Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Named };
 
 private:
+    QByteArray m_text;  // the loaded text, parsed in place: the document's strings point into it
     pugi::xml_document m_document;
     FileEncoding m_fileEncoding = FileEncoding::Utf8;
     QByteArray m_encodingName;  // the declared name, for FileEncoding::Named

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <ostream>
+
 namespace {
 
 class PackingRunTest : public PackTest {
@@ -354,6 +356,52 @@ TEST_F(PackingRunTest, OrdinaryRunStartsWithAnEmptyLog)
     EXPECT_FALSE(dlg.m_arrSiteFolders.contains(QStringLiteral("/earlier/site")));
     EXPECT_EQ(dlg.m_arrSiteFolders.size(), 2);
 }
+
+// A site document that is not well-formed (a raw "&", as a hand edit leaves it) does not
+// load: the run says so and packs the file as it was, never "repaired" with a new GUID.
+struct IllFormedSiteDocumentRow {
+    const char* name;
+    const char* file;  // in the site Unit1
+    QByteArray content;
+    const char* line;  // the pack-log line, before the packaged file's path
+
+    friend void PrintTo(const IllFormedSiteDocumentRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class IllFormedSiteDocumentTest : public PackingRunTest,
+                                  public ::testing::WithParamInterface<IllFormedSiteDocumentRow> {};
+
+TEST_P(IllFormedSiteDocumentTest, GetsTheFailedToOpenLineAndIsPackedByteForByte)
+{
+    ArrangeTwoSites();
+    const QString file = QString::fromLatin1(GetParam().file);
+    tree.WriteFile(QStringLiteral("src/Unit1/") + file, GetParam().content);
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed);
+    EXPECT_EQ(dlg.m_log.Lines(), QStringList{QString::fromLatin1(GetParam().line)
+                                             + tree.Path(QStringLiteral("out/Unit1/") + file)});
+    EXPECT_EQ(Bytes(tree.ReadFile(QStringLiteral("out/Unit1/") + file)), Bytes(GetParam().content));
+    EXPECT_EQ(Bytes(tree.ReadFile(QStringLiteral("src/Unit1/") + file)), Bytes(GetParam().content));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, IllFormedSiteDocumentTest,
+    ::testing::Values(
+        IllFormedSiteDocumentRow{"Metadata", "CubeMapMeta.xml",
+                                 "<?xml version=\"1.0\"?>\n<Qarn:CubeMapMeta>\n"
+                                 "  <Qarn:Uid>guid-Unit1</Qarn:Uid>\n"
+                                 "  <Qarn:ScanMeta><Qarn:scanName>Boiler & Tank</Qarn:scanName></Qarn:ScanMeta>\n"
+                                 "</Qarn:CubeMapMeta>\n",
+                                 "Warning: failed to open "},
+        IllFormedSiteDocumentRow{"Markup", "markup.xml",
+                                 "<?xml version=\"1.0\"?>\n<mv:Markup>\n"
+                                 "  <mv:GUID>guid-Unit1</mv:GUID>\n"
+                                 "  <mv:Note>Boiler & Tank</mv:Note>\n"
+                                 "</mv:Markup>\n",
+                                 "Error: failed to open "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // The data exchange.

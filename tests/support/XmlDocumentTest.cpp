@@ -6,11 +6,15 @@
 #include "common/TempTree.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QVector>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace {
 
@@ -192,6 +196,136 @@ INSTANTIATE_TEST_SUITE_P(
                       IllFormedCase{"CdataAtTopLevel", "<![CDATA[x]]><a/>"},
                       IllFormedCase{"DeclarationAfterComment", "<!-- c --><?xml version=\"1.0\"?><a/>"}),
     [](const ::testing::TestParamInfo<IllFormedCase>& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// Well-formedness: what the XML library alone would take, a conforming parser refuses
+
+namespace {
+
+// A document of more than a megabyte, so that the check reads it in several pieces: many
+// elements with a two-byte character each, then `tail` just before the end, then `end`.
+QByteArray LargeDocument(const QByteArray& tail, const QByteArray& end = "</doc>\n")
+{
+    QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doc>\n";
+    for (int i = 0; i < 60000; ++i)
+        document += "  <Item n=\"" + QByteArray::number(i) + "\">caf\xC3\xA9</Item>\n";
+    return document + tail + end;
+}
+
+// Ten levels of ten references each: a billion copies of "lol" if all were expanded.
+QByteArray EntityExpansionBomb()
+{
+    QByteArray dtd = "<!DOCTYPE doc [\n<!ENTITY l0 \"lol\">\n";
+    for (int level = 1; level <= 10; ++level) {
+        const QByteArray previous = "&l" + QByteArray::number(level - 1) + ';';
+        dtd += "<!ENTITY l" + QByteArray::number(level) + " \"" + previous.repeated(10) + "\">\n";
+    }
+    return dtd + "]>\n<doc>&l10;</doc>\n";
+}
+
+QByteArray Utf32LeWithBom(const QVector<uint>& codes)
+{
+    QByteArray bytes("\xFF\xFE\x00\x00", 4);
+    for (const uint code : codes) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(static_cast<char>((code >> shift) & 0xFF));
+    }
+    return bytes;
+}
+
+struct WellFormedRow {
+    const char* name;
+    QByteArray content;  // the file's bytes
+    bool loads;
+
+    friend void PrintTo(const WellFormedRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class WellFormednessTest : public ::testing::TestWithParam<WellFormedRow> {};
+
+TEST_P(WellFormednessTest, OnlyWellFormedDocumentsLoad)
+{
+    TempTree tree;
+    CXmlDocumentWrapper document;
+    EXPECT_EQ(document.LoadFile(tree.WriteFile(QStringLiteral("doc.xml"), GetParam().content)),
+              GetParam().loads);
+    EXPECT_EQ(static_cast<bool>(document.RootNode()), GetParam().loads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, WellFormednessTest,
+    ::testing::Values(
+        // Refused
+        WellFormedRow{"RawAmpersandInText", "<Site><Name>Boiler & Tank</Name></Site>", false},
+        WellFormedRow{"RawAmpersandInAttribute", "<Site name=\"Boiler & Tank\"/>", false},
+        WellFormedRow{"UndeclaredEntity", "<Site>&lib;\\a.pdf</Site>", false},
+        WellFormedRow{"UndeclaredEntityInAttribute", "<Site name=\"&lib;\"/>", false},
+        WellFormedRow{"DuplicateAttribute", "<Site name=\"a\" name=\"b\"/>", false},
+        WellFormedRow{"LessThanInAttribute", "<Site name=\"a<b\"/>", false},
+        WellFormedRow{"ControlCharacter", "<Site>a\x01z</Site>", false},
+        WellFormedRow{"ReferenceToControlCharacter", "<Site>&#1;</Site>", false},
+        WellFormedRow{"ReferenceToSurrogate", "<Site>&#56610;</Site>", false},
+        WellFormedRow{"ReferenceToNonCharacter", "<Site>&#xFFFE;</Site>", false},
+        WellFormedRow{"DoubleHyphenInComment", "<Site><!-- a -- b --></Site>", false},
+        WellFormedRow{"ControlCharacterInEncodingName",
+                      "<?xml version=\"1.0\" encoding=\"UTF-\x15" "8\"?><Site/>", false},
+        WellFormedRow{"AmpersandInEncodingName",
+                      "<?xml version=\"1.0\" encoding=\"UTF&8\"?><Site/>", false},
+        WellFormedRow{"LessThanInEncodingName",
+                      "<?xml version=\"1.0\" encoding=\"UTF<8\"?><Site/>", false},
+        WellFormedRow{"QuoteInEncodingName",
+                      "<?xml version=\"1.0\" encoding='UTF\"8'?><Site/>", false},
+        WellFormedRow{"EntityWithUnbalancedMarkup",
+                      "<!DOCTYPE Site [<!ENTITY e \"<b>\">]><Site>&e;</Site>", false},
+        WellFormedRow{"EntityExpansionBomb", EntityExpansionBomb(), false},
+        WellFormedRow{"BytesThatAreNotUtf8", "<Site>Caf\xE9</Site>", false},
+        WellFormedRow{"Utf16WithLoneSurrogate",
+                      Utf16LeWithBom(QStringLiteral("<Site>") + QChar(0xD800) + QStringLiteral("</Site>")),
+                      false},
+        WellFormedRow{"Utf32WithSurrogateCode", Utf32LeWithBom({'<', 'a', '>', 0xDC00, '<', '/', 'a', '>'}),
+                      false},
+        WellFormedRow{"FaultInTheLastPieceOfALargeDocument", LargeDocument("<c>Boiler & Tank</c>\n"), false},
+        WellFormedRow{"LargeDocumentCutShort", LargeDocument("<c>x</c>\n", "</do"), false},
+        // Accepted
+        WellFormedRow{"EscapedAmpersand", "<Site name=\"Boiler &amp; Tank\">&lt;&#38;&#x26;</Site>", true},
+        WellFormedRow{"DeclaredEntity",
+                      "<!DOCTYPE Site [<!ENTITY lib \"D:\\Library\">]><Site a=\"&lib;\">&lib;</Site>", true},
+        WellFormedRow{"UndeclaredEntityBesideAnExternalDtd",
+                      "<!DOCTYPE Site SYSTEM \"site.dtd\"><Site>&lib;</Site>", true},
+        WellFormedRow{"CommentInstructionAndCdata",
+                      "<!-- a - b --><Site><?viewer keep?><![CDATA[a & b < c -- d]]></Site>", true},
+        WellFormedRow{"PrefixWithoutNamespaceDeclaration", "<Qarn:Site><Qarn:Uid>x</Qarn:Uid></Qarn:Site>",
+                      true},
+        WellFormedRow{"Windows1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><Site>caf\xE9 \x80</Site>",
+                      true},
+        WellFormedRow{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Site>\xFC</Site>", true},
+        WellFormedRow{"ShiftJis", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><Site>\x93\xFA\x96\x7B</Site>",
+                      true},
+        WellFormedRow{"Utf16DeclaredUtf16",
+                      Utf16LeWithBom(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Site>\u00E9</Site>")),
+                      true},
+        WellFormedRow{"Utf32WithCharacterBeyondTheBasicPlane",
+                      Utf32LeWithBom({'<', 'a', '>', 0x1F600, '<', '/', 'a', '>'}), true},
+        WellFormedRow{"LargeDocument", LargeDocument("<c>Boiler &amp; Tank</c>\n"), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The bundled sample is what a new user packs first: every document in it must load.
+TEST(SampleDocuments, EveryXmlFileOfTheSampleIsWellFormed)
+{
+    QDirIterator files(QStringLiteral(FERROLO_EXAMPLES_DIR),
+                       {QStringLiteral("*.xml"), QStringLiteral("*.xslt")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    int count = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        CXmlDocumentWrapper document;
+        EXPECT_TRUE(document.LoadFile(path)) << path.toStdString();
+        ++count;
+    }
+    EXPECT_GE(count, 9);
+}
+
+} // namespace
 
 TEST_F(XmlFileTest, MissingOrEmptyFileFails)
 {

@@ -3,7 +3,7 @@
 <xsl:template match="/">
 <html>
 <head>
-<title>Boiler & Tank</title>
+<title>Boiler &amp; Tank</title>
 <link rel="stylesheet" href="viewer.css"/>
 <script type="text/javascript" src="viewer.js"></script>
 <script type="text/javascript">
