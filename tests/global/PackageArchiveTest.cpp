@@ -385,7 +385,7 @@ TEST_P(PlainModeTest, ReachesTheArchive)
     QMap<QByteArray, quint32> modes;
     for (const PythonEntry& entry : python.entries)
         modes.insert(entry.name, entry.mode);
-    for (const QByteArray name : {QByteArray("Plant/Unit1/entry"), QByteArray("Plant/Own/entry")}) {
+    for (const QByteArray& name : {QByteArray("Plant/Unit1/entry"), QByteArray("Plant/Own/entry")}) {
         const QByteArray entryName = row.folder ? name + '/' : name;
         ASSERT_TRUE(modes.contains(entryName)) << entryName.constData();
         EXPECT_EQ(modes.value(entryName), row.archived) << entryName.constData();
