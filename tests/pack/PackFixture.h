@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -57,12 +56,3 @@ protected:
     CFerroloDlg dlg{host};
 };
 
-// Points the markup store and the remembered folders into a temporary folder for the whole
-// test program, so that runs never read or change the user's own.
-class IsolatedUserFolders : public ::testing::Environment {
-public:
-    void SetUp() override;
-
-private:
-    std::unique_ptr<QTemporaryDir> m_home;
-};
