@@ -250,11 +250,17 @@ TEST_P(StopSignalTest, StoppedRunRemovesItsUnfinishedPackageAndExitsWithTheSigna
     EXPECT_EQ(sourceAfter, sourceBefore);
 }
 
+#ifdef _WIN32
+constexpr int kTerminalClosed = 1;  // Windows has no SIGHUP; the test skips there
+#else
+constexpr int kTerminalClosed = SIGHUP;
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Signals, StopSignalTest,
     ::testing::Values(StopCase{"ordinary_ctrl_c", false, SIGINT, 130},
                       StopCase{"global_sigterm", true, SIGTERM, 143},
-                      StopCase{"ordinary_terminal_closed", false, SIGHUP, 129}),
+                      StopCase{"ordinary_terminal_closed", false, kTerminalClosed, 129}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunSafetyTest, KilledRunLeavesNothingThatStopsTheNextRunWithYes)
