@@ -8,6 +8,7 @@
 
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/WindowsNames.h"
 #include "support/WorkerThread.h"
 
 #include <QSet>
@@ -103,17 +104,11 @@ ErrorRecord FolderUnreadable(const QString& folder)
     return ErrorRecord{QStringLiteral("cannot read"), folder, QStringLiteral("the folder could not be searched")};
 }
 
-TreeEntry UnreadableEntry(TreeEntry entry, int error)
-{
-    entry.kind = TreeEntry::Kind::LeftOut;
-    entry.reason = LeftOutReason::Unreadable;
-    entry.error = error;
-    return entry;
-}
-
 // Adds what the walk finds below a folder under `prefix`: each folder before its content,
 // files read from the open folder that holds them. Entries named in `passOver` are already
 // in the archive: a folder of them is entered without an entry of its own, a file passed over.
+// A name Windows cannot hold (a linked file gathered under its own name) is left out with
+// what is below it: unpacked there it could name another path.
 class ArchiveVisitor : public ITreeVisitor {
 public:
     ArchiveVisitor(CZipWriter& writer, const QString& folder, const QByteArray& prefix,
@@ -129,6 +124,10 @@ public:
     {
         if (m_passOver.contains(folder.relativePath))
             return WalkStep::Go;
+        if (!IsWindowsName(folder.name)) {
+            LeftOut(LeftOutEntry(folder, LeftOutReason::WindowsName));
+            return WalkStep::Skip;
+        }
         ZipEntryInfo info;
         info.name = m_prefix + folder.relativePath + '/';
         info.modified = folder.modifiedSeconds;
@@ -140,12 +139,14 @@ public:
     {
         if (m_passOver.contains(file.relativePath))
             return WalkStep::Go;
+        if (!IsWindowsName(file.name))
+            return LeftOut(LeftOutEntry(file, LeftOutReason::WindowsName));
         ZipEntryInfo info;
         info.name = m_prefix + file.relativePath;
         CNativeFile content;
         int error = 0;
         if (!OpenContent(file, content, info, error))
-            return LeftOut(UnreadableEntry(file, error));
+            return LeftOut(LeftOutEntry(file, LeftOutReason::Unreadable, error));
         return Failed(!m_writer.AddFile(info, content, CompressionOf(info.name)));
     }
 
@@ -501,7 +502,8 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                 file.relativePath = listed.relativePath;
                 file.depth = listed.depth;
                 file.size = listed.size;
-                leftOut(TreeEntryPath(sources.sourceFolder, file), UnreadableEntry(file, entry.error));
+                leftOut(TreeEntryPath(sources.sourceFolder, file),
+                        LeftOutEntry(file, LeftOutReason::Unreadable, entry.error));
             }
             continue;
         }

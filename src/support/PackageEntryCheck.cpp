@@ -34,8 +34,7 @@ bool CPackageEntryCheck::Take(const TreeEntry& entry, EntryFindings& findings)
     const QString path = TreeEntryPath(m_sourceFolder, entry);
     const bool windowsName = IsWindowsName(entry.name);
     if (!windowsName && m_archive) {
-        findings.names.append(QStringLiteral("Warning: left out ") + path
-                              + QStringLiteral(": name not valid on Windows"));
+        findings.names.append(LeftOutWarning(path, LeftOutEntry(entry, LeftOutReason::WindowsName)));
         return false;
     }
     if (!entry.outsideTarget.isEmpty()) {

@@ -26,15 +26,15 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-TreeEntry LeftOutEntry(TreeEntry entry, LeftOutReason reason, int error = 0)
+TreeEntry LeftOutEntry(TreeEntry entry, LeftOutReason reason, int error)
 {
     entry.kind = TreeEntry::Kind::LeftOut;
     entry.reason = reason;
     entry.error = error;
     return entry;
 }
+
+namespace {
 
 QString ReasonText(const TreeEntry& entry)
 {
@@ -51,6 +51,8 @@ QString ReasonText(const TreeEntry& entry)
         return QStringLiteral("a device");
     case LeftOutReason::Socket:
         return QStringLiteral("a socket");
+    case LeftOutReason::WindowsName:
+        return QStringLiteral("name not valid on Windows");
     case LeftOutReason::Unreadable:
         break;
     }

@@ -26,7 +26,11 @@
 #include <filesystem>
 #endif
 
-enum class LeftOutReason { LinkNowhere, LinkLoop, Destination, Pipe, Device, Socket, Unreadable };
+// Why an entry is left out. WindowsName is never the walk's own: an archive, which Windows
+// unpacks by its entry names, leaves out a name Windows cannot hold (WindowsNames.h).
+enum class LeftOutReason {
+    LinkNowhere, LinkLoop, Destination, Pipe, Device, Socket, Unreadable, WindowsName
+};
 
 #ifndef Q_OS_WIN
 // An open folder of the walk, shared by whoever still needs to open entries in it (the copy's
@@ -118,6 +122,9 @@ bool ReadFolderNames(const NativePath& folder, std::vector<QByteArray>& names);
 
 // The full path of an entry below `root`, lossless (see ToFsPath), native separators.
 QString TreeEntryPath(const QString& root, const TreeEntry& entry);
+
+// `entry` as left out for `reason` (with the errno value `error` of an unreadable one).
+TreeEntry LeftOutEntry(TreeEntry entry, LeftOutReason reason, int error = 0);
 
 // The pack-log line of a left-out entry: "Warning: left out <path>: <reason>".
 QString LeftOutWarning(const QString& path, const TreeEntry& entry);

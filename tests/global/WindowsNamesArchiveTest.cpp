@@ -91,6 +91,45 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveNameRow{"plain_name_is_kept", "notes.txt", true}),
     [](const ::testing::TestParamInfo<ArchiveNameRow>& info) { return std::string(info.param.name); });
 
+// A linked file is gathered into the shared data folder under its own name, which the copy
+// of the source never saw.
+TEST(WindowsNamesArchive, GatheredLinkedFileWhoseNameWindowsCannotHoldIsLeftOut)
+{
+    if (!HasTool(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    TempTree tree;
+    tree.WriteSite(QStringLiteral("Plant/Unit1"), QStringLiteral("guid-1"));
+    tree.WriteFile(QStringLiteral("Plant/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("Plant/SiteMap.png"), "png");
+    tree.WriteFile(QStringLiteral("Plant/Unit1/markup.xml"),
+                   "<?xml version=\"1.0\"?>\n<mv:Markups>\n"
+                   "  <mv:Markup><mv:Url>..\\..\\Library\\C:evil.jpg</mv:Url></mv:Markup>\n"
+                   "  <mv:Markup><mv:Url>..\\..\\Library\\fine.jpg</mv:Url></mv:Markup>\n"
+                   "</mv:Markups>\n");
+    tree.WriteFile(QStringLiteral("Library/C:evil.jpg"), "hostile");
+    tree.WriteFile(QStringLiteral("Library/fine.jpg"), "fine");
+
+    ScriptedHost host;
+    host.sourceField = tree.Path(QStringLiteral("Plant"));
+    host.packageField = tree.MakeFolder(QStringLiteral("Out"));
+    CFerroloDlg run(host);
+    run.OnPrepareGlobal();
+
+    ASSERT_EQ(run.m_runOutcome, RunOutcome::Completed);
+    const PythonListing archive = ReadWithPython(run.m_strResultPath, false);
+    ASSERT_TRUE(archive.readable);
+    QList<QByteArray> names;
+    for (const PythonEntry& entry : archive.entries)
+        names.append(entry.name);
+    EXPECT_TRUE(names.contains("Plant/SharedData/fine.jpg"));
+    EXPECT_FALSE(names.contains("Plant/SharedData/C:evil.jpg"));
+    const QString leftOut =
+        QStringLiteral("Warning: left out ")
+        + JoinPath(tree.Path(QStringLiteral("Out/Package/Plant/SharedData")), QStringLiteral("C:evil.jpg"))
+        + QStringLiteral(": name not valid on Windows");
+    EXPECT_TRUE(run.m_log.Lines().contains(leftOut)) << run.m_log.Lines().join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 
 #endif
