@@ -21,6 +21,22 @@
 
 namespace {
 
+// Packs <tree>/Plant with the Global command into <tree>/Out: the entry names of the archive
+// as it stores them, empty when the run or the reading failed.
+QList<QByteArray> PackAndListArchive(TempTree& tree, CFerroloDlg& run, ScriptedHost& host)
+{
+    host.sourceField = tree.Path(QStringLiteral("Plant"));
+    host.packageField = tree.MakeFolder(QStringLiteral("Out"));
+    run.OnPrepareGlobal();
+    QList<QByteArray> names;
+    if (run.m_runOutcome != RunOutcome::Completed)
+        return names;
+    const PythonListing archive = ReadWithPython(run.m_strResultPath, false);
+    for (const PythonEntry& entry : archive.entries)
+        names.append(entry.name);
+    return names;
+}
+
 struct ArchiveNameRow {
     const char* name;
     QByteArray entry;  // below the site folder Unit1, in the file system's bytes
@@ -51,17 +67,8 @@ TEST_P(WindowsNamesArchiveTest, NameWindowsCannotHoldNeverBecomesAnEntry)
     ASSERT_TRUE(std::filesystem::is_regular_file(path));
 
     ScriptedHost host;
-    host.sourceField = tree.Path(QStringLiteral("Plant"));
-    host.packageField = tree.MakeFolder(QStringLiteral("Out"));
     CFerroloDlg run(host);
-    run.OnPrepareGlobal();
-
-    ASSERT_EQ(run.m_runOutcome, RunOutcome::Completed);
-    const PythonListing archive = ReadWithPython(run.m_strResultPath, false);
-    ASSERT_TRUE(archive.readable);
-    QList<QByteArray> names;
-    for (const PythonEntry& entry : archive.entries)
-        names.append(entry.name);
+    const QList<QByteArray> names = PackAndListArchive(tree, run, host);
     EXPECT_TRUE(names.contains("Plant/Unit1/ok.txt"));
     const QByteArray archivedName = "Plant/Unit1/" + row.entry;
     const bool archived = std::any_of(names.begin(), names.end(), [&](const QByteArray& name) {
@@ -110,17 +117,8 @@ TEST(WindowsNamesArchive, GatheredLinkedFileWhoseNameWindowsCannotHoldIsLeftOut)
     tree.WriteFile(QStringLiteral("Library/fine.jpg"), "fine");
 
     ScriptedHost host;
-    host.sourceField = tree.Path(QStringLiteral("Plant"));
-    host.packageField = tree.MakeFolder(QStringLiteral("Out"));
     CFerroloDlg run(host);
-    run.OnPrepareGlobal();
-
-    ASSERT_EQ(run.m_runOutcome, RunOutcome::Completed);
-    const PythonListing archive = ReadWithPython(run.m_strResultPath, false);
-    ASSERT_TRUE(archive.readable);
-    QList<QByteArray> names;
-    for (const PythonEntry& entry : archive.entries)
-        names.append(entry.name);
+    const QList<QByteArray> names = PackAndListArchive(tree, run, host);
     EXPECT_TRUE(names.contains("Plant/SharedData/fine.jpg"));
     EXPECT_FALSE(names.contains("Plant/SharedData/C:evil.jpg"));
     const QString leftOut =
