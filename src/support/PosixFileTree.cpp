@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,115 @@ MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
     }
 }
 
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+// Which side a failed kernel copy broke on, as far as its error number tells.
+MoveFailure FailedSide(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG ? MoveFailure::Write
+                                                                 : MoveFailure::Read;
+}
+
+// Moves the bytes [`offset`, `end`) of `in` to the same place in `out`; ends early where `in`
+// ends. `reached` hears the offset after every chunk and says whether to go on.
+MoveFailure CopyRange(int in, int out, off_t offset, off_t end,
+                      const std::function<bool(off_t)>& reached)
+{
+    constexpr off_t kChunk = off_t(1) << 20;
+#ifdef Q_OS_LINUX
+    bool useCopyRange = true;
+#endif
+    std::vector<char> buffer;
+    while (offset < end) {
+        const size_t want = size_t(std::min(end - offset, kChunk));
+        ssize_t moved = -1;
+#ifdef Q_OS_LINUX
+        if (useCopyRange) {
+            loff_t from = offset;
+            loff_t to = offset;
+            moved = ::copy_file_range(in, &from, out, &to, want, 0);
+            if (moved < 0 && errno != EINTR) {
+                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP
+                    && errno != EPERM)
+                    return FailedSide(errno);
+                useCopyRange = false;
+            }
+        }
+        if (!useCopyRange)
+#endif
+        {
+            buffer.resize(want);
+            moved = ::pread(in, buffer.data(), want, offset);
+            if (moved < 0 && errno != EINTR)
+                return MoveFailure::Read;
+            for (ssize_t written = 0; written < moved;) {
+                const ssize_t n = ::pwrite(out, buffer.data() + written, size_t(moved - written),
+                                           offset + written);
+                if (n < 0 && errno != EINTR)
+                    return MoveFailure::Write;
+                written += std::max<ssize_t>(n, 0);
+            }
+        }
+        if (moved == 0)
+            return MoveFailure::None;
+        if (moved < 0)
+            continue;
+        offset += moved;
+        if (!reached(offset))
+            return MoveFailure::Stopped;
+    }
+    return MoveFailure::None;
+}
+
+// Copies a file with holes (`size` bytes when opened) as one with the same holes: only the
+// ranges that hold data are moved, and the copy gets the source's length. Holes count as
+// copied in `progress`.
+MoveFailure CopySparseContent(int in, off_t size, int out, const CStopToken& stop,
+                              const ProgressReport& progress)
+{
+    const auto reached = [&](off_t offset) {
+        if (progress)
+            progress(quint64(offset));
+        return !stop.Requested();
+    };
+    off_t offset = 0;
+    while (offset < size) {
+        const off_t data = ::lseek(in, offset, SEEK_DATA);
+        if (data < 0) {
+            // No data after `offset`: the rest is a hole.
+            if (errno == ENXIO)
+                break;
+            return MoveFailure::Read;
+        }
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            return MoveFailure::Read;
+        const MoveFailure failure = CopyRange(in, out, data, std::min(hole, size), reached);
+        if (failure != MoveFailure::None)
+            return failure;
+        offset = hole;
+    }
+    // The length the source had when opened, or less where it has shrunk since.
+    const off_t end = ::lseek(in, 0, SEEK_END);
+    if (end < 0)
+        return MoveFailure::Read;
+    if (::ftruncate(out, std::min(end, size)) != 0)
+        return MoveFailure::Write;
+    return reached(std::min(end, size)) ? MoveFailure::None : MoveFailure::Stopped;
+}
+#endif
+
+// Copies the content of `in`, described by `info`, to `out`.
+MoveFailure CopyFileContent(int in, const struct stat& info, int out, const CStopToken& stop,
+                            const ProgressReport& progress)
+{
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+    // Fewer blocks than bytes: the file has holes. Only then is it worth looking for them.
+    if (off_t(info.st_blocks) * 512 < info.st_size)
+        return CopySparseContent(in, info.st_size, out, stop, progress);
+#endif
+    return CopyContent(in, info.st_size, out, stop, progress);
+}
+
 } // namespace
 
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
@@ -165,7 +275,7 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     if (!destination.IsOpen())
         return ended(FileCopy::Failed, errno);
 
-    const MoveFailure failure = CopyContent(in.Get(), info.st_size, destination.Get(), stop, progress);
+    const MoveFailure failure = CopyFileContent(in.Get(), info, destination.Get(), stop, progress);
     int moveError = errno;
     // The time the source was last changed, as a copy on Windows keeps it; the access time
     // is the copy's own.

@@ -51,7 +51,8 @@ enum class FileCopy { Copied, SourceUnreadable, Failed, Stopped };
 
 // Copies the regular file `sourceName` of `sourceFolder` onto `destinationName` of
 // `destinationFolder` (descriptors, or AT_FDCWD with paths), replacing a file there; the copy
-// keeps the source's modification time, and a new file its permission bits (less the umask).
+// keeps the source's modification time, a new file its permission bits (less the umask), and
+// a file with holes its holes (only its data is moved; the holes count as copied in progress).
 // A link at the source is followed only with `followLink`; a link at the destination is
 // replaced, never written through. SourceUnreadable when the source cannot be opened or read
 // or is no regular file; Failed when the destination cannot be written; either with the

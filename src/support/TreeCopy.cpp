@@ -35,11 +35,9 @@ using Folder = std::shared_ptr<const FolderHandle>;
 
 // One file for a worker: both folders stay open while the task holds them.
 struct FileTask {
-    Folder from;
-    QByteArray name;
-    bool followLink = false;
+    TreeEntry file;
     Folder to;
-    QByteArray relativePath;  // for telling where a failure was
+    quint64 order = 0;  // the file's place among the files queued, in walk order
 };
 
 // A file copy that failed: the source file when it could not be read, the package's file when
@@ -85,6 +83,7 @@ public:
             WaitAWhile(lock, waiting);
         if (m_stop.Requested())
             return false;
+        task.order = m_queued++;
         m_queue.push_back(std::move(task));
         // One worker is enough for one file; waking them all costs a system call each.
         m_workReady.notify_one();
@@ -105,6 +104,18 @@ public:
 
     // Ends the copy early: queued files are dropped, running ones end after their block.
     void Stop() { m_stop.Request(); }
+
+    // The files that were gone when their worker opened them, in walk order; read once the
+    // workers have ended (Finish).
+    std::vector<TreeEntry> Vanished()
+    {
+        std::sort(m_vanished.begin(), m_vanished.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<TreeEntry> files;
+        for (auto& [order, file] : m_vanished)
+            files.push_back(std::move(file));
+        return files;
+    }
 
     bool Failed() const { return m_failed; }
     // The first file that failed and why; read once the workers have ended (Finish).
@@ -155,9 +166,10 @@ private:
             int error = 0;
             if (!m_stop.Requested()) {
                 quint64 counted = 0;
+                const TreeEntry& file = task.file;
                 result = posix_tree::CopyFileAt(
-                    task.from->Fd(), task.name.constData(), task.followLink, task.to->Fd(),
-                    task.name.constData(), m_stop,
+                    file.folder->Fd(), file.name.constData(), file.throughLink, task.to->Fd(),
+                    file.name.constData(), m_stop,
                     [this, &counted](quint64 copied) {
                         m_bytes += copied - counted;
                         counted = copied;
@@ -168,10 +180,13 @@ private:
             }
 
             lock.lock();
-            // Only the first failure is kept: the later ones are often its echo.
-            if (result != posix_tree::FileCopy::Copied && result != posix_tree::FileCopy::Stopped
-                && !m_failed) {
-                m_failure = CopyFailure(result, m_source, m_destination, task.relativePath, error);
+            const TreeEntry leftOut = LeftOutEntry(task.file, LeftOutReason::Unreadable, error);
+            if (result == posix_tree::FileCopy::SourceUnreadable && IsVanished(leftOut)) {
+                m_vanished.emplace_back(task.order, leftOut);
+            } else if (result != posix_tree::FileCopy::Copied
+                       && result != posix_tree::FileCopy::Stopped && !m_failed) {
+                // Only the first failure is kept: the later ones are often its echo.
+                m_failure = CopyFailure(result, m_source, m_destination, task.file.relativePath, error);
                 m_failed = true;
                 m_stop.Request();
             }
@@ -188,6 +203,8 @@ private:
     std::condition_variable m_workReady;   // workers wait here for a file
     std::condition_variable m_progressed;  // the walking thread waits here for room or the end
     std::deque<FileTask> m_queue;
+    quint64 m_queued = 0;
+    std::vector<std::pair<quint64, TreeEntry>> m_vanished;  // with their order; guarded by m_mutex
     int m_running = 0;
     bool m_closing = false;
     // Says stop when the caller's token does, or once a file failed.
@@ -252,6 +269,10 @@ public:
                 m_end = TreeCopyEnd::Stopped;
             m_bytes = m_pool->Bytes();
             m_files = m_pool->Files();
+            if (m_rules.leftOut) {
+                for (const TreeEntry& file : m_pool->Vanished())
+                    m_rules.leftOut(file);
+            }
             m_pool.reset();
         }
 #endif
@@ -311,7 +332,8 @@ public:
     WalkStep LeftOut(const TreeEntry& entry) override
     {
         Top(entry);
-        if (entry.reason == LeftOutReason::Unreadable && !m_rules.leaveOutUnreadable)
+        if (entry.reason == LeftOutReason::Unreadable && !m_rules.leaveOutUnreadable
+            && !IsVanished(entry))
             return Fail(Unreadable(entry, entry.error));
         if (m_rules.keep && !m_rules.keep(entry))
             return WalkStep::Go;
@@ -413,12 +435,10 @@ private:
         std::filesystem::copy_file(file.path, target,
                                    std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
-            if (!m_rules.leaveOutUnreadable)
+            const TreeEntry leftOut = LeftOutEntry(file, LeftOutReason::Unreadable, error.value());
+            if (!m_rules.leaveOutUnreadable && !IsVanished(leftOut))
                 return Fail(ErrorCodeRecord(QStringLiteral("cannot copy"),
                                             TreeEntryPath(m_source, file), error));
-            TreeEntry leftOut = file;
-            leftOut.kind = TreeEntry::Kind::LeftOut;
-            leftOut.error = error.value();
             if (m_rules.leftOut)
                 m_rules.leftOut(leftOut);
             return Reported();
@@ -452,9 +472,7 @@ private:
     WalkStep CopyFile(const TreeEntry& file)
     {
         if (m_pool) {
-            if (!m_pool->Submit({file.folder, file.name, file.throughLink, m_destinations.back(),
-                                 file.relativePath},
-                                [this] { Report(); })) {
+            if (!m_pool->Submit({file, m_destinations.back()}, [this] { Report(); })) {
                 // The pool's failure is taken when it finishes.
                 if (m_pool->Failed()) {
                     m_end = TreeCopyEnd::Failed;
@@ -484,13 +502,10 @@ private:
         case posix_tree::FileCopy::Failed:
             return Fail(CopyFailure(result, m_source, m_destination.Text(), file.relativePath, error));
         case posix_tree::FileCopy::SourceUnreadable: {
-            if (!m_rules.leaveOutUnreadable)
+            const TreeEntry leftOut = LeftOutEntry(file, LeftOutReason::Unreadable, error);
+            if (!m_rules.leaveOutUnreadable && !IsVanished(leftOut))
                 return Fail(CopyFailure(result, m_source, m_destination.Text(), file.relativePath, error));
             m_bytes = before;
-            TreeEntry leftOut = file;
-            leftOut.kind = TreeEntry::Kind::LeftOut;
-            leftOut.reason = LeftOutReason::Unreadable;
-            leftOut.error = error;
             if (m_rules.leftOut)
                 m_rules.leftOut(leftOut);
             break;

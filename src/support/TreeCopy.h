@@ -2,7 +2,8 @@
 // thread, files are copied by a small pool of workers (one file per task, a bounded queue, so
 // memory stays flat however many files there are), links arrive as their content, and every
 // call back to the caller (filter, left-out entries, progress) comes from the walking thread
-// in walk order, so what a caller logs does not depend on the workers' timing.
+// in walk order, so what a caller logs does not depend on the workers' timing (files that a
+// worker found gone are told as left out at the end of the copy, in walk order among them).
 #pragma once
 
 #include "support/ProgressReport.h"
@@ -27,7 +28,8 @@ struct TreeCopyRules {
     // folder not made is written. Unset: everything kept is written.
     std::function<bool(const TreeEntry&)> copyContent;
     // An entry the copy leaves out for a reason of its own (loop, link pointing nowhere,
-    // pipe, device, socket, and with `leaveOutUnreadable` an entry that cannot be read).
+    // pipe, device, socket, an entry gone since its folder was listed (IsVanished), and with
+    // `leaveOutUnreadable` an entry that cannot be read).
     std::function<void(const TreeEntry&)> leftOut;
     // The source folder's own entries were read: `count` of them follow.
     std::function<void(int count)> rootListed;
@@ -36,7 +38,8 @@ struct TreeCopyRules {
     // Hears the bytes copied so far, after every file and every large block.
     ProgressReport progress;
     // True: a file or folder that cannot be read is left out and the copy goes on (the copy
-    // is then done by the walking thread alone). False: it fails the copy.
+    // is then done by the walking thread alone). False: it fails the copy, unless it was
+    // only gone (deleted or renamed meanwhile), which is left out either way.
     bool leaveOutUnreadable = false;
     // Worker threads copying files; 1 copies on the walking thread.
     int workers = 1;
@@ -55,6 +58,8 @@ struct TreeCopyTotals {
 // Copies the content of the folder `source` into the folder `destination` (which must
 // exist; folders already there are merged into, files replaced). Failed at the first file
 // or folder that cannot be written (or read, see the rules); the rest is then not copied.
+// A file or folder that another program removes while the copy runs is left out, never a
+// failure: one changing entry does not decide the copy.
 // Stopped when `stop` said stop (asked per entry and per large block; workers end after
 // their block). `copied`, when given, receives the files and bytes taken: copied, or only
 // listed. `failure`, when given, receives on Failed the first failure: the source's entry

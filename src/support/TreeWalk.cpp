@@ -10,12 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <utility>
 #include <vector>
 
-#ifdef Q_OS_WIN
-#include <system_error>
-#else
+#ifndef Q_OS_WIN
 #include "support/PosixFileTree.h"
 
 #include <cerrno>
@@ -32,6 +31,14 @@ TreeEntry LeftOutEntry(TreeEntry entry, LeftOutReason reason, int error)
     entry.reason = reason;
     entry.error = error;
     return entry;
+}
+
+bool IsVanished(const TreeEntry& entry)
+{
+    // The system's category maps Windows' "file not found" to the same condition as ENOENT.
+    return entry.kind == TreeEntry::Kind::LeftOut && entry.reason == LeftOutReason::Unreadable
+           && std::error_code(entry.error, std::system_category())
+                  == std::errc::no_such_file_or_directory;
 }
 
 namespace {

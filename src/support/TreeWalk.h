@@ -126,5 +126,9 @@ QString TreeEntryPath(const QString& root, const TreeEntry& entry);
 // `entry` as left out for `reason` (with the errno value `error` of an unreadable one).
 TreeEntry LeftOutEntry(TreeEntry entry, LeftOutReason reason, int error = 0);
 
+// True for an entry left out as unreadable because it was gone when it was looked at or
+// opened, though its folder listed it: another program deleted or renamed it meanwhile.
+bool IsVanished(const TreeEntry& entry);
+
 // The pack-log line of a left-out entry: "Warning: left out <path>: <reason>".
 QString LeftOutWarning(const QString& path, const TreeEntry& entry);

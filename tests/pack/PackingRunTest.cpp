@@ -83,6 +83,58 @@ TEST_F(PackingRunTest, FailedCopyIsReportedAndThePackageFolderRemoved)
     EXPECT_TRUE(tree.Exists(QStringLiteral("src/readme.txt")));
 }
 
+// Another program renames a file away once the copy has begun: the file is left out with its
+// warning, everything else is packed, and the run completes, in both modes.
+class VanishingFileRunTest : public PackingRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VanishingFileRunTest, IsLeftOutWithAWarningAndTheRunCompletes)
+{
+    ArrangeTwoSites();
+    tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
+    tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
+    tree.WriteFile(QStringLiteral("src/Unit2/notes.bin"), "renamed away during the copy");
+    tree.WriteFile(QStringLiteral("src/Unit2/kept.bin"), "kept");
+    const QString vanishing = tree.Path(QStringLiteral("src/Unit2/notes.bin"));
+    bool renamed = false;
+    // After discovery and the space check, the bar moves once per top-level entry as the copy
+    // enters it (a Global run adds its own file to the source first): once it entered the
+    // last one, Unit2, that folder has been read, and the copy's first report there comes
+    // before notes.bin.
+    const QDir source(tree.Path(QStringLiteral("src")));
+    host.onReport = [&](const WorkProgress& work) {
+        const int topEntries = int(source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+        if (work.phase == WorkPhase::Copying && !renamed && host.positions.size() == 2 + topEntries) {
+            renamed = QFile::rename(vanishing, tree.Path(QStringLiteral("moved.bin")));
+            EXPECT_TRUE(renamed);
+        }
+    };
+
+    if (GetParam())
+        dlg.OnPrepareGlobal();
+    else
+        dlg.OnPrepare();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed) << Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(renamed);
+    const QString log = QString::fromUtf8(tree.ReadFile(QStringLiteral("out/PackLog.txt")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Warning: left out ") + QDir::toNativeSeparators(vanishing)
+                             + QStringLiteral(": ")))
+        << log.toStdString();
+    if (GetParam()) {
+        EXPECT_TRUE(tree.Exists(QStringLiteral("out/Archive/src.zpk")));
+    } else {
+        EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Unit2/kept.bin")), QByteArray("kept"));
+        EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit2/Vantora.xml")));
+        EXPECT_TRUE(tree.Exists(QStringLiteral("out/readme.txt")));
+        EXPECT_FALSE(tree.Exists(QStringLiteral("out/Unit2/notes.bin")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, VanishingFileRunTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("global") : std::string("ordinary");
+                         });
+
 TEST_F(PackingRunTest, NotEnoughSpaceIsReportedAndThePackageFolderRemoved)
 {
     ArrangeTwoSites();

@@ -69,26 +69,28 @@ struct CopyFailureRow {
     const char* rowName;
     int workers;
     // Makes the trouble in a tree holding src/a.bin, src/b.bin and an empty dst; may set a
-    // progress hook.
+    // hook of the copy.
     std::function<void(TempTree& tree, TreeCopyRules& rules)> arrange;
     // The failure's text.
     std::function<QString(const TempTree& tree)> expected;
 };
 
-void RemoveBAfterTheFirstFile(TempTree& tree, TreeCopyRules& rules)
+void ReplaceBByAFolderAfterTheWalk(TempTree& tree, TreeCopyRules& rules)
 {
-    // The walk has listed b.bin by the time a.bin is reported; it goes before it is copied.
+    // The walk has looked at b.bin when it lists it; a folder takes its place before it is
+    // copied. (A file that is only gone is left out, never a failure.)
     const QString b = tree.Path(QStringLiteral("src/b.bin"));
-    rules.progress = [b](quint64) {
-        QFile::remove(b);
+    rules.listed = [b](const TreeEntry& entry) {
+        if (entry.name == "b.bin" && QFile::remove(b))
+            QDir().mkdir(b);
         return true;
     };
 }
 
-QString BVanished(const TempTree& tree)
+QString BNoLongerAFile(const TempTree& tree)
 {
     return QStringLiteral("cannot read ") + tree.Path(QStringLiteral("src/b.bin"))
-           + QStringLiteral(": No such file or directory");
+           + QStringLiteral(": Invalid argument");
 }
 
 void FolderInAFilesPlace(TempTree& tree, TreeCopyRules&)
@@ -130,8 +132,10 @@ TEST_P(CopyFailureTest, NamesTheFileTheSideAndTheReason)
 INSTANTIATE_TEST_SUITE_P(
     Rows, CopyFailureTest,
     ::testing::Values(
-        CopyFailureRow{"source_file_removed_after_the_walk_alone", 1, RemoveBAfterTheFirstFile, BVanished},
-        CopyFailureRow{"source_file_removed_after_the_walk_pool", 4, RemoveBAfterTheFirstFile, BVanished},
+        CopyFailureRow{"source_file_replaced_after_the_walk_alone", 1, ReplaceBByAFolderAfterTheWalk,
+                       BNoLongerAFile},
+        CopyFailureRow{"source_file_replaced_after_the_walk_pool", 4, ReplaceBByAFolderAfterTheWalk,
+                       BNoLongerAFile},
         CopyFailureRow{"folder_in_a_files_place_alone", 1, FolderInAFilesPlace, FolderInAFilesPlaceText},
         CopyFailureRow{"folder_in_a_files_place_pool", 4, FolderInAFilesPlace, FolderInAFilesPlaceText},
         CopyFailureRow{"file_in_a_folders_place", 1,

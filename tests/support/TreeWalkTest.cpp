@@ -9,6 +9,7 @@
 #include "common/FileLinks.h"
 #include "common/TempTree.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -376,6 +377,168 @@ INSTANTIATE_TEST_SUITE_P(Workers, CopyTreeTest, ::testing::Values(1, 4),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 1 ? std::string("alone") : std::string("pool");
                          });
+
+#ifndef Q_OS_WIN
+TEST_P(CopyTreeTest, SparseFileKeepsItsHoles)
+{
+    // 1 KiB of data, a hole of 64 MiB, 1 KiB of data and a hole to the end.
+    constexpr off_t kHole = off_t(64) << 20;
+    constexpr off_t kSize = 2 * kHole;
+    const QString sparse = tree.WriteFile(QStringLiteral("src/sparse.bin"), QByteArray(1024, 'a'));
+    const QByteArray sparsePath = NativePathBytes(sparse);
+    {
+        const int fd = ::open(sparsePath.constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const QByteArray middle(1024, 'b');
+        EXPECT_EQ(::pwrite(fd, middle.constData(), size_t(middle.size()), 1024 + kHole), 1024);
+        EXPECT_EQ(::ftruncate(fd, kSize), 0);
+        ::close(fd);
+    }
+    struct stat source;
+    ASSERT_EQ(::stat(sparsePath.constData(), &source), 0);
+    if (off_t(source.st_blocks) * 512 >= kHole)
+        GTEST_SKIP() << "this file system keeps no holes";
+    tree.WriteFile(QStringLiteral("src/dense.bin"), QByteArray(100000, 'd'));
+    tree.MakeFolder(QStringLiteral("dst"));
+    TreeCopyRules rules;
+    rules.workers = GetParam();
+    quint64 last = 0;
+    rules.progress = [&last](quint64 bytes) { last = bytes; };
+
+    ASSERT_EQ(CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules),
+              TreeCopyEnd::Copied);
+
+    const QByteArray copyPath = NativePathBytes(tree.Path(QStringLiteral("dst/sparse.bin")));
+    struct stat copy;
+    ASSERT_EQ(::stat(copyPath.constData(), &copy), 0);
+    EXPECT_EQ(copy.st_size, kSize);
+    EXPECT_LT(off_t(copy.st_blocks) * 512, off_t(1) << 20);
+    EXPECT_EQ(copy.st_mtim.tv_sec, source.st_mtim.tv_sec);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
+    QFile original(sparse);
+    QFile copied(tree.Path(QStringLiteral("dst/sparse.bin")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    for (qint64 offset = 0; offset < kSize; offset += 1 << 20)
+        ASSERT_EQ(original.read(1 << 20), copied.read(1 << 20)) << "at " << offset;
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/dense.bin")), QByteArray(100000, 'd'));
+    // Holes count as copied: the bar reaches the measured size.
+    EXPECT_EQ(last, quint64(kSize) + 100000u);
+}
+
+// Where an entry disappears (another program renames it away) while the copy runs: after its
+// folder was listed but before the walk looks at it, after the look but before the copy opens
+// it, or a whole folder before the walk opens it.
+enum class VanishPoint { BeforeTheLook, BeforeTheOpen, FolderBeforeTheOpen };
+
+struct VanishCase {
+    const char* name;
+    VanishPoint point;
+    int workers;
+    bool leaveOutUnreadable;
+};
+
+void PrintTo(const VanishCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class VanishingEntryTest : public ::testing::TestWithParam<VanishCase> {};
+
+TEST_P(VanishingEntryTest, IsLeftOutAndTheRestIsCopied)
+{
+    const VanishCase& row = GetParam();
+    TempTree tree;
+    // In name order: a.bin, b/a-first.bin, b/gone.bin, b/stays.bin, b/sub/inner.bin, c.bin.
+    tree.WriteFile(QStringLiteral("src/a.bin"), "a");
+    tree.WriteFile(QStringLiteral("src/b/a-first.bin"), "first");
+    tree.WriteFile(QStringLiteral("src/b/gone.bin"), "gone");
+    tree.WriteFile(QStringLiteral("src/b/stays.bin"), "stays");
+    tree.WriteFile(QStringLiteral("src/b/sub/inner.bin"), "inner");
+    tree.WriteFile(QStringLiteral("src/c.bin"), "c");
+    tree.MakeFolder(QStringLiteral("dst"));
+    const QString vanishing = row.point == VanishPoint::FolderBeforeTheOpen ? QStringLiteral("b/sub")
+                                                                            : QStringLiteral("b/gone.bin");
+    const QString trigger = row.point == VanishPoint::BeforeTheOpen ? vanishing
+                                                                    : QStringLiteral("b/a-first.bin");
+    TreeCopyRules rules;
+    rules.workers = row.workers;
+    rules.leaveOutUnreadable = row.leaveOutUnreadable;
+    rules.sortByName = true;
+    rules.listed = [&](const TreeEntry& entry) {
+        if (QString::fromUtf8(entry.relativePath) == trigger) {
+            std::error_code error;
+            fs::rename(ToFsPath(tree.Path(QStringLiteral("src/") + vanishing)),
+                       ToFsPath(tree.Path(QStringLiteral("moved"))), error);
+            EXPECT_FALSE(error) << error.message();
+        }
+        return true;
+    };
+    QStringList leftOut;
+    rules.leftOut = [&leftOut](const TreeEntry& entry) {
+        EXPECT_TRUE(IsVanished(entry));
+        leftOut << QString::fromUtf8(entry.relativePath);
+    };
+    TreeCopyTotals copied;
+
+    ASSERT_EQ(CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules,
+                       CStopToken::Never(), &copied),
+              TreeCopyEnd::Copied);
+
+    EXPECT_EQ(leftOut, QStringList{vanishing});
+    EXPECT_FALSE(tree.Exists(QStringLiteral("dst/") + vanishing));
+    QStringList arrived = {QStringLiteral("a.bin"), QStringLiteral("b/a-first.bin"),
+                           QStringLiteral("b/stays.bin"), QStringLiteral("c.bin")};
+    arrived << (row.point == VanishPoint::FolderBeforeTheOpen ? QStringLiteral("b/gone.bin")
+                                                              : QStringLiteral("b/sub/inner.bin"));
+    for (const QString& file : arrived)
+        EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/") + file), tree.ReadFile(QStringLiteral("src/") + file))
+            << file.toStdString();
+    EXPECT_EQ(copied.files, 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, VanishingEntryTest,
+    ::testing::Values(VanishCase{"before_the_look_alone", VanishPoint::BeforeTheLook, 1, false},
+                      VanishCase{"before_the_look_pool", VanishPoint::BeforeTheLook, 4, false},
+                      VanishCase{"before_the_look_leaving_out_unreadable", VanishPoint::BeforeTheLook, 1, true},
+                      VanishCase{"before_the_open_alone", VanishPoint::BeforeTheOpen, 1, false},
+                      VanishCase{"before_the_open_pool", VanishPoint::BeforeTheOpen, 4, false},
+                      VanishCase{"before_the_open_leaving_out_unreadable", VanishPoint::BeforeTheOpen, 1, true},
+                      VanishCase{"folder_alone", VanishPoint::FolderBeforeTheOpen, 1, false},
+                      VanishCase{"folder_pool", VanishPoint::FolderBeforeTheOpen, 4, false}),
+    [](const ::testing::TestParamInfo<VanishCase>& info) { return std::string(info.param.name); });
+
+TEST(CopyTree, FilesGoneBeforeTheirWorkerOpensThemAreToldInWalkOrder)
+{
+    TempTree tree;
+    for (int i = 0; i < 40; ++i)
+        tree.WriteFile(QStringLiteral("src/f%1.bin").arg(i, 2, 10, QLatin1Char('0')), QByteArray::number(i));
+    tree.MakeFolder(QStringLiteral("dst"));
+    TreeCopyRules rules;
+    rules.workers = 4;
+    rules.sortByName = true;
+    QStringList removed;
+    rules.listed = [&](const TreeEntry& entry) {
+        const QString name = QString::fromUtf8(entry.relativePath);
+        if (name.endsWith(QLatin1String("3.bin"))) {
+            EXPECT_TRUE(DeletePath(tree.Path(QStringLiteral("src/") + name)));
+            removed << name;
+        }
+        return true;
+    };
+    QStringList leftOut;
+    rules.leftOut = [&leftOut](const TreeEntry& entry) { leftOut << QString::fromUtf8(entry.relativePath); };
+    TreeCopyTotals copied;
+
+    ASSERT_EQ(CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules,
+                       CStopToken::Never(), &copied),
+              TreeCopyEnd::Copied);
+
+    EXPECT_EQ(leftOut, removed);
+    EXPECT_EQ(copied.files, 36u);
+}
+#endif
 
 TEST(CopyTree, UnreadableFileIsLeftOutOnlyWhereAsked)
 {
