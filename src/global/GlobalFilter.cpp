@@ -1,5 +1,7 @@
 #include "global/GlobalFilter.h"
 
+#include "global/ScanWorldLocations.h"
+
 #include "support/FileSystem.h"
 
 bool IsFolderLeftOutOfGlobalPackage(const QString& name)
@@ -18,6 +20,9 @@ bool IsLeftOutOfGlobalPackage(const QString& relativePath, const QString& name)
             || name.endsWith(QLatin1String("1024.jpg"), cs)))
         return true;
     if (relativePath.contains(QLatin1String("img_"), cs) && name.endsWith(QLatin1String(".png"), cs))
+        return true;
+    // A killed run's unfinished SWLocation.xml at the top of the source.
+    if (relativePath == name && IsScanWorldLocationsTemporary(name))
         return true;
     return name.endsWith(QLatin1String(".dat"), cs)
         && (relativePath.contains(QLatin1String("_256."), cs)

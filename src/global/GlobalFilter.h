@@ -13,7 +13,8 @@ bool IsFolderLeftOutOfGlobalPackage(const QString& name);
 
 // True when a Global package leaves out the file `name` found at `relativePath` (below the
 // source folder, its name included, either separator): viewer pages, style sheets and scripts;
-// full-size images and image tiles; small tiles. The path tests look at the folders below the
+// full-size images and image tiles; small tiles; what a killed run left of an SWLocation.xml
+// write at the top. The path tests look at the folders below the
 // source folder only, never at the source folder's own name or the folders above it.
 bool IsLeftOutOfGlobalPackage(const QString& relativePath, const QString& name);
 

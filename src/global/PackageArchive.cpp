@@ -4,6 +4,7 @@
 
 #include "global/PackageEntryList.h"
 
+#include "platform/DiskFlush.h"
 #include "platform/NativeFile.h"
 
 #include "support/FileSystem.h"
@@ -663,9 +664,17 @@ bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& s
     std::error_code error;
     if (!std::filesystem::is_directory(NativePath(sources.packageFolder).Fs(), error))
         return failed(ErrorRecord{QString(), sources.packageFolder, QStringLiteral("is no folder")});
-    std::filesystem::create_directories(NativePath(plan.archiveFolder).Fs(), error);
+    const bool madeFolder =
+        std::filesystem::create_directories(NativePath(plan.archiveFolder).Fs(), error);
     if (error)
         return failed(ErrorCodeRecord(QStringLiteral("cannot create"), plan.archiveFolder, error));
+    // A run that ends without its archive leaves no empty folder that it made; one that was
+    // there before stays, and so does one that something else put a file into meanwhile.
+    const auto removeMadeFolder = [&plan, madeFolder]() {
+        std::error_code ignored;
+        if (madeFolder)
+            std::filesystem::remove(NativePath(plan.archiveFolder).Fs(), ignored);
+    };
     // A run that was killed left its unfinished archive; only one run at a time packs into a
     // package location, so any such file of this name is no other run's.
     const QString partPrefix = LastPathComponent(plan.archivePath) + QStringLiteral(".part-");
@@ -676,12 +685,19 @@ bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& s
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (!WriteArchiveFile(partPath, NativePathBytes(plan.topFolder), sources, stop, progress,
-                          leftOut, failure))
+                          leftOut, failure)) {
+        removeMadeFolder();
         return false;
+    }
     std::filesystem::rename(NativePath(partPath).Fs(), NativePath(plan.archivePath).Fs(), error);
     if (error) {
         DeleteFileEntry(partPath);
+        removeMadeFolder();
         return failed(ErrorCodeRecord(QStringLiteral("cannot rename"), partPath, error));
     }
+    // The new name on the disk too: a power cut must not bring back the earlier archive, or none.
+    QString reason;
+    if (!SyncFolder(plan.archiveFolder, &reason))
+        return failed(ErrorRecord{QStringLiteral("cannot write"), plan.archiveFolder, reason});
     return true;
 }

@@ -64,11 +64,12 @@ bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CSt
 // `sources.entries` that content is the list's entries in their order, each file taken from
 // the package folder where the run wrote one there and from the source folder otherwise,
 // followed by what the run added to the package folder. Nothing beside the package folder is
-// archived or told to `leftOut`. The archive is written under a temporary name beside its final one and then moved
-// over it, so an archive of an earlier run is replaced only by a complete one; an unfinished
-// archive that a killed run left there is removed first. False when the package folder is
-// missing, the archive could not be written, or `stop` said stop; `failure` (when given) then
-// says why.
+// archived or told to `leftOut`. The archive is written under a temporary name beside its
+// final one, flushed onto the disk and then moved over it (the folder synced after), so an
+// archive of an earlier run is replaced only by a complete one; an unfinished archive that a
+// killed run left there is removed first. An Archive folder made here goes again when no
+// archive comes of it. False when the package folder is missing, the archive could not be
+// written or flushed, or `stop` said stop; `failure` (when given) then says why.
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
                          const CStopToken& stop, const ProgressReport& progress,
                          const ArchiveLeftOut& leftOut, ErrorRecord* failure = nullptr);

@@ -136,10 +136,25 @@ QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
              "rotation_angle =\"0.000\" rotation_angle_unit=\"deg\"/>";
 }
 
+bool IsScanWorldLocationsTemporary(const QString& name)
+{
+    // The name TemporaryPathBeside gives the file that is to replace SWLocation.xml.
+    return name.startsWith(kLocationFile + QStringLiteral(".ferrolo-"), Qt::CaseInsensitive);
+}
+
+void RemoveScanWorldLocationsTemporaries(const QString& sourceFolder)
+{
+    for (const QString& name : ListEntryNames(sourceFolder)) {
+        if (IsScanWorldLocationsTemporary(name))
+            DeleteFileEntry(JoinPath(sourceFolder, name));
+    }
+}
+
 bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,
                               const CStopToken& stop)
 {
     unsaved.clear();
+    RemoveScanWorldLocationsTemporaries(sourceFolder);
     if (!FolderHasEntry(sourceFolder, kLocationFile))
         return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     // A file cut short (by a crash or a full disk) registers nothing, whatever lines it

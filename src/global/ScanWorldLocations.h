@@ -30,11 +30,17 @@ class CPackLog;
 class CStopToken;
 class CXmlNodeWrapper;
 
+// True for the name of the file that was to replace SWLocation.xml when a run was killed.
+bool IsScanWorldLocationsTemporary(const QString& name);
+// Removes from the source folder what killed runs left of their SWLocation.xml writes.
+void RemoveScanWorldLocationsTemporaries(const QString& sourceFolder);
+
 // Makes sure the source folder holds an SWLocation.xml with location entries: a well-formed
 // file that has them is left as it is, otherwise it is written anew from the sites'
-// CubeMapMeta.xml. What the source folder could not take is left in `unsaved` (empty when it
-// took it). False when the file was not written whole. When `stop` says stop (asked per site)
-// nothing is written and nothing is left in `unsaved`: false.
+// CubeMapMeta.xml. What killed runs left of their writes goes first. What the source folder
+// could not take is left in `unsaved` (empty when it took it). False when the file was not
+// written whole. When `stop` says stop (asked per site) nothing is written and nothing is left
+// in `unsaved`: false.
 bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteArray& unsaved,
                               const CStopToken& stop);
 // The registration of the source folder's sites in `output`, as SWLocation.xml holds it:

@@ -466,8 +466,9 @@ bool CZipWriter::Finish()
     if (!WriteNow(m_central) || !WriteNow(end))
         return false;
     m_background.reset();
-    // The state stays Open until the archive is verified, so that a failure removes it.
-    if (!m_file.Close())
+    // The state stays Open until the archive is verified, so that a failure removes it. On the
+    // disk before anyone renames it into place or reports it made.
+    if (!m_file.Flush() || !m_file.Close())
         return WriteError(m_file.ErrorText());
     if (!VerifyWrittenEnd(end))
         return false;

@@ -66,8 +66,8 @@ public:
     // while it was read).
     bool AddFile(const ZipEntryInfo& info, const QByteArray& content, ZipCompression compression);
 
-    // Writes the central directory and the end records, closes the file checking that every
-    // byte reached it, then reads the end of the file back as a reader would and compares the
+    // Writes the central directory and the end records, flushes the file onto the disk and
+    // closes it checking that every byte reached it, then reads the end of the file back as a reader would and compares the
     // entry count and the central directory with what was written. False on any failure.
     bool Finish();
 

@@ -97,6 +97,9 @@ public:
     // The new ordinary package complete: the earlier content kept aside is deleted (never
     // stopped) and the folder is recorded as made from the source, before the marker goes.
     void KeepNewPackage();
+    // Forces the new ordinary package onto the disk before it is reported made; a flush that
+    // fails is an error line with its reason (false).
+    bool FlushPackageFolder();
 
     // The markup and Global steps (pack/RunSteps.cpp), each handing the run's state to the
     // step of its subsystem (markup/, global/).

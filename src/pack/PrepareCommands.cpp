@@ -140,8 +140,10 @@ bool CFerroloDlg::RunPacking()
     if (!m_bGlobal)
         m_strResultPath = m_strPackageFolder;
 
-    if (!m_bGlobal)
+    if (!m_bGlobal) {
+        FlushPackageFolder();
         KeepNewPackage();
+    }
     m_runOutcome = RunOutcome::Completed;
     WritePackLog();
     if (m_bGlobal)

@@ -7,6 +7,7 @@
 #include "global/PackageArchive.h"
 #include "global/ScanWorldLocations.h"
 #include "global/SitesInfo.h"
+#include "platform/DiskFlush.h"
 #include "platform/PathRules.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
@@ -141,4 +142,14 @@ bool CFerroloDlg::CreatePackageArchive()
     }
     m_strResultPath = plan.archivePath;
     return true;
+}
+
+bool CFerroloDlg::FlushPackageFolder()
+{
+    QString reason;
+    if (SyncFileSystemOf(m_strPackageFolder, &reason))
+        return true;
+    const ErrorRecord failure{QStringLiteral("cannot write"), m_strPackageFolder, reason};
+    m_log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_SAVE) + m_strPackageFolder, failure));
+    return false;
 }

@@ -1,5 +1,7 @@
 #include "platform/NativeFile.h"
 
+#include "platform/DiskFlush.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -43,9 +45,20 @@ bool CNativeFile::Opened()
     return true;
 }
 
+bool CNativeFile::OpenExisting(const NativePath& path)
+{
+    Close();
+    m_path = path;
+    m_handle = CreateFileW(path.Wide().c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return Opened();
+}
+
 bool CNativeFile::OpenRead(const NativePath& path, bool followLink)
 {
     Close();
+    m_path = path;
     const DWORD flags = followLink ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_OPEN_REPARSE_POINT;
     m_handle = CreateFileW(path.Wide().c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -63,6 +76,7 @@ bool CNativeFile::OpenRead(const NativePath& path, bool followLink)
 bool CNativeFile::CreateNew(const NativePath& path)
 {
     Close();
+    m_path = path;
     m_handle = CreateFileW(path.Wide().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     return Opened();
@@ -71,6 +85,7 @@ bool CNativeFile::CreateNew(const NativePath& path)
 bool CNativeFile::CreateTruncated(const NativePath& path)
 {
     Close();
+    m_path = path;
     const DWORD attributes = GetFileAttributesW(path.Wide().c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         SetLastError(ERROR_CANT_ACCESS_FILE);
@@ -84,6 +99,7 @@ bool CNativeFile::CreateTruncated(const NativePath& path)
 bool CNativeFile::CreateTemporary()
 {
     Close();
+    m_path = NativePath();
     wchar_t folder[MAX_PATH + 1];
     wchar_t name[MAX_PATH + 1];
     if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"fer", 0, name) == 0)
@@ -153,6 +169,12 @@ qint64 CNativeFile::Size() const
     return m_handle && GetFileSizeEx(Handle(m_handle), &size) ? qint64(size.QuadPart) : -1;
 }
 
+bool CNativeFile::Flush()
+{
+    ReportDiskFlush(DiskFlushKind::File, m_path);
+    return FlushFileBuffers(Handle(m_handle)) || Failed();
+}
+
 bool CNativeFile::Close()
 {
     if (!m_handle)
@@ -172,9 +194,18 @@ bool CNativeFile::Opened()
     return true;
 }
 
+bool CNativeFile::OpenExisting(const NativePath& path)
+{
+    Close();
+    m_path = path;
+    m_fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    return Opened();
+}
+
 bool CNativeFile::OpenRead(const NativePath& path, bool followLink)
 {
     Close();
+    m_path = path;
     // Opened without waiting, so that a pipe cannot hold the caller, and asked what it is
     // before a byte is read: a device would give endless data.
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
@@ -194,6 +225,7 @@ bool CNativeFile::OpenRead(const NativePath& path, bool followLink)
 bool CNativeFile::CreateNew(const NativePath& path)
 {
     Close();
+    m_path = path;
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return Opened();
 }
@@ -201,6 +233,7 @@ bool CNativeFile::CreateNew(const NativePath& path)
 bool CNativeFile::CreateTruncated(const NativePath& path)
 {
     Close();
+    m_path = path;
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     return Opened();
 }
@@ -208,6 +241,7 @@ bool CNativeFile::CreateTruncated(const NativePath& path)
 bool CNativeFile::CreateTemporary()
 {
     Close();
+    m_path = NativePath();
     const char* variable = std::getenv("TMPDIR");
     const QByteArray folder = variable && *variable ? QByteArray(variable) : QByteArray("/tmp");
 #ifdef O_TMPFILE
@@ -292,6 +326,20 @@ qint64 CNativeFile::Size() const
 {
     struct stat status {};
     return m_fd >= 0 && ::fstat(m_fd, &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+bool CNativeFile::Flush()
+{
+    ReportDiskFlush(DiskFlushKind::File, m_path);
+#ifdef __APPLE__
+    // The only call there that reaches the disk rather than its cache.
+    return ::fcntl(m_fd, F_FULLFSYNC) == 0 || Failed();
+#else
+    int result = ::fdatasync(m_fd);
+    while (result != 0 && errno == EINTR)
+        result = ::fdatasync(m_fd);
+    return result == 0 || Failed();
+#endif
 }
 
 bool CNativeFile::Close()

@@ -16,6 +16,9 @@ public:
     CNativeFile(const CNativeFile&) = delete;
     CNativeFile& operator=(const CNativeFile&) = delete;
 
+    // Opens an existing regular file for writing without changing it, so that it can be
+    // flushed; a link at `path` fails it.
+    bool OpenExisting(const NativePath& path);
     // Opens a regular file for reading (a link there followed; `followLink` false refuses one).
     // A pipe, a device or a folder is refused without waiting on it.
     bool OpenRead(const NativePath& path, bool followLink = true);
@@ -44,6 +47,10 @@ public:
     bool Seek(quint64 offset);
     // The file's size, -1 when it cannot be asked.
     qint64 Size() const;
+    // Forces the data written so far onto the disk (fdatasync; FlushFileBuffers on Windows,
+    // which needs a file open for writing). False, with the reason, when the disk did not
+    // take it: the data may be lost then, as after a failed write.
+    bool Flush();
     // Closes the file. False when closing reported an error (data that did not reach it).
     bool Close();
     // Why the last call failed, in the system's words.
@@ -59,4 +66,5 @@ private:
     int m_fd = -1;
 #endif
     QString m_error;
+    NativePath m_path;  // as opened, for the flush hook that tests install
 };

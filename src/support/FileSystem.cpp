@@ -1,5 +1,6 @@
 #include "support/FileSystem.h"
 
+#include "platform/DiskFlush.h"
 #include "platform/NativeFile.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
@@ -659,6 +660,15 @@ QString TemporaryPathBeside(const QString& path)
 
 bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path, ErrorRecord* failure)
 {
+    // On the disk before it takes the name: after a power cut the name holds either the earlier
+    // file or the whole new one, never an empty one.
+    QString reason;
+    if (!FlushFile(temporary, &reason)) {
+        if (failure)
+            *failure = ErrorRecord{QStringLiteral("cannot write"), path.Text(), reason};
+        DeleteFileEntry(temporary);
+        return false;
+    }
     std::error_code error;
     const fs::file_status existing = fs::symlink_status(path.Fs(), error);
     if (fs::is_regular_file(existing))

@@ -60,8 +60,8 @@ bool CopyFileTo(const NativePath& source, const NativePath& destination,
 // path, replacing a file there and keeping the source's modification time. A link at `source` is followed (its content is what counts);
 // a link at `destination` is replaced, never written through. False for anything but a
 // regular file, and on any failure. The content goes into a new file beside the destination
-// that then takes its place, so a failed copy leaves no cut-off file and an earlier file at
-// the destination whole. A copy that `stop` ends (asked per block) is such a failed copy.
+// that then takes its place once it is on the disk, so a failed copy leaves no cut-off file
+// and an earlier file at the destination whole. A copy that `stop` ends (asked per block) is such a failed copy.
 bool CopyFileContent(const NativePath& source, const NativePath& destination,
                      const CStopToken& stop = CStopToken::Never());
 
@@ -114,8 +114,8 @@ bool SameFileContent(const NativePath& first, const NativePath& second);
 QString TemporaryPathBeside(const QString& path);
 
 // Gives the file at `temporary` the path `path`, replacing what is there (a link is replaced,
-// never written through; an existing file's permissions are kept). False when that fails; the
-// temporary file is removed then.
+// never written through; an existing file's permissions are kept), once its content is on the
+// disk. False when the flush or the rename fails; the temporary file is removed then.
 // `failure`, when given, says why it failed.
 bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path,
                           ErrorRecord* failure = nullptr);
@@ -123,8 +123,7 @@ bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path,
 // Writes `bytes` as the whole content of the file at `path`: into a new file beside it that
 // then takes its place, so a failed write leaves an earlier file whole, and a link at `path`
 // is replaced rather than written through. An existing file's permissions are kept. The data
-// is not forced to disk: a package is a copy, and a flush per file would cost more than the
-// rest of the write. False when anything failed; nothing is left behind then, and `failure`
-// (when given) says why.
+// is on the disk before it takes the name (see ReplaceWithTemporary). False when anything
+// failed; nothing is left behind then, and `failure` (when given) says why.
 bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes,
                         ErrorRecord* failure = nullptr);

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <quazip/quazip.h>
+
 #include <functional>
 
 namespace {
@@ -124,6 +126,8 @@ const SourceCase kSources[] = {
                 && WriteIn(tree, "Plant/Docs/Readme.txt", "1") && WriteIn(tree, "Plant/Docs/README.TXT", "2")
                 && WriteIn(tree, ("Plant/Docs/" + std::string(250, 'd') + "/notes.txt").c_str(), "long");
      }},
+    {"location_file_a_killed_run_left",
+     [](TempTree& tree) { return WriteIn(tree, "Plant/SWLocation.xml.ferrolo-0123456789ab", "<?xml version="); }},
     {"pipe_and_links_nowhere_or_back_up",
      [](TempTree& tree) {
          return MakeFifo(tree.Path(QStringLiteral("Plant/Docs/pipe")))
@@ -139,5 +143,40 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name)
                + (std::get<1>(info.param) ? "_global" : "_ordinary");
     });
+
+// What a killed Global run left of its SWLocation.xml write, beside the sites: the dry run
+// leaves it where it is and makes no Archive folder; the run removes it and archives none of it.
+class LeftOverLocationFileTest : public CliFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeftOverLocationFileTest, IsNeverArchivedAndGoesWithTheNextRun)
+{
+    const bool dryRun = GetParam();
+    const QString leftOver = QStringLiteral("Plant/SWLocation.xml.ferrolo-0123456789ab");
+    m_tree.WriteFile(leftOver, "<?xml version=");
+    QStringList arguments{QStringLiteral("--yes"), QStringLiteral("--global")};
+    if (dryRun)
+        arguments << QStringLiteral("--dry-run");
+
+    const int status = Run(arguments << Sample() << Out());
+
+    ASSERT_TRUE(status == kExitPacked || status == kExitPackedWithErrors) << m_output.toStdString();
+    EXPECT_EQ(m_tree.Exists(leftOver), dryRun);
+    const QString archive = m_tree.Path(QStringLiteral("out/Archive/Plant.zpk"));
+    if (dryRun) {
+        EXPECT_FALSE(m_tree.Exists(QStringLiteral("out/Archive")));
+        return;
+    }
+    QuaZip zip(archive);
+    ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+    const QStringList names = zip.getFileNameList();
+    EXPECT_TRUE(names.contains(QStringLiteral("Plant/Unit1/Vantora.xml"))) << names.join('\n').toStdString();
+    for (const QString& name : names)
+        EXPECT_FALSE(name.contains(QStringLiteral(".ferrolo-"))) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LeftOverLocationFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "dry_run" : "run");
+                         });
 
 } // namespace

@@ -3,6 +3,8 @@
 // checks before the run.
 #include "PackFixture.h"
 
+#include "platform/DiskFlush.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -302,6 +304,28 @@ TEST_F(PackingRunTest, GlobalCommandNeverAsksAboutOrDeletesWhatElseLiesInTheLoca
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Package/Other/kept.bin")), QByteArray("the user's own"));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/notes.txt")), QByteArray("the user's own"));
     EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package/src")));
+}
+
+TEST_F(PackingRunTest, OrdinaryPackageIsOnTheDiskBeforeItIsReportedMade)
+{
+    ArrangeTwoSites();
+    QStringList synced;
+    bool markerAtSync = false;
+    SetDiskFlushHook([&](DiskFlushKind kind, const NativePath& path) {
+        if (kind != DiskFlushKind::FileSystem)
+            return;
+        synced.append(path.Text());
+        // The first log, which the closing step replaces or removes, is still there.
+        markerAtSync = tree.Exists(QStringLiteral("out/PackLog.txt"));
+    });
+
+    dlg.OnPrepare();
+    SetDiskFlushHook({});
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed);
+    EXPECT_EQ(synced, QStringList{tree.Path(QStringLiteral("out"))});
+    EXPECT_TRUE(markerAtSync);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/PackLog.txt")));
 }
 
 TEST_F(PackingRunTest, StoppedGlobalRunRemovesOnlyItsStagingFolder)

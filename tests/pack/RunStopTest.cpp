@@ -66,14 +66,6 @@ protected:
             tree.WriteFile(QStringLiteral("src/Unit%1/Scan/part%2.bin").arg(1 + i % 2).arg(i), block);
         return source;
     }
-
-    // No package folder, no Package staging folder and no archive (finished or not) are left.
-    void ExpectNothingLeft()
-    {
-        EXPECT_FALSE(tree.Exists(QStringLiteral("out/Unit1")));
-        EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
-        EXPECT_TRUE(QDir(tree.Path(QStringLiteral("out/Archive"))).entryList(QDir::Files).isEmpty());
-    }
 };
 
 TEST_F(RunStopTest, StopDuringTheLinkedFilesOfTheMarkupEndsTheRunAtOnce)
@@ -106,8 +98,23 @@ TEST_F(RunStopTest, StopDuringTheLinkedFilesOfTheMarkupEndsTheRunAtOnce)
     EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
 }
 
-TEST_F(RunStopTest, StopWhileTheArchiveIsWrittenEndsTheRunAtOnce)
+// The Archive folder of the location as it was before the run.
+struct ArchiveFolderRow {
+    const char* name;
+    bool existed;
+    const char* userFile;  // a file of the user's in it; null: none
+};
+
+class StopWhileArchivingTest : public RunStopTest,
+                               public ::testing::WithParamInterface<ArchiveFolderRow> {};
+
+TEST_P(StopWhileArchivingTest, StopWhileTheArchiveIsWrittenEndsTheRunAtOnce)
 {
+    const ArchiveFolderRow& row = GetParam();
+    if (row.existed)
+        tree.MakeFolder(QStringLiteral("out/Archive"));
+    if (row.userFile)
+        tree.WriteFile(QStringLiteral("out/Archive/") + QLatin1String(row.userFile), "the user's");
     SetFields(WriteGlobalSource(24), tree.Path(QStringLiteral("out")));
     StopClock stop;
     host.onReport = [&](const WorkProgress& work) {
@@ -120,8 +127,21 @@ TEST_F(RunStopTest, StopWhileTheArchiveIsWrittenEndsTheRunAtOnce)
     ASSERT_TRUE(stop.Stopped());
     EXPECT_LT(stop.ElapsedMs(), kStopBoundMs);
     EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
-    ExpectNothingLeft();
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
+    // No archive, finished or not; the folder that the run made goes with it, one that was
+    // there stays as it was.
+    EXPECT_EQ(tree.Exists(QStringLiteral("out/Archive")), row.existed);
+    EXPECT_EQ(QDir(tree.Path(QStringLiteral("out/Archive"))).entryList(QDir::Files),
+              row.userFile ? QStringList{QLatin1String(row.userFile)} : QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(ArchiveFolders, StopWhileArchivingTest,
+                         ::testing::Values(ArchiveFolderRow{"made_by_the_run", false, nullptr},
+                                           ArchiveFolderRow{"empty_before", true, nullptr},
+                                           ArchiveFolderRow{"holding_the_users_file", true, "Other.zpk"}),
+                         [](const ::testing::TestParamInfo<ArchiveFolderRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RunStopTest, GlobalStepsAskedToStopWriteNothingAndLogNothing)
 {

@@ -1,0 +1,33 @@
+// Forcing what was written onto the disk, so that a file renamed into place, or a package
+// reported made, survives a power cut. Each call says false, with the system's reason, when the
+// disk did not take the data: a failed flush is a failed write.
+#pragma once
+
+#include "platform/NativePath.h"
+
+#include <QString>
+
+#include <functional>
+
+// Forces the content of the file at `path` (closed or open elsewhere) onto the disk.
+bool FlushFile(const NativePath& path, QString* reason = nullptr);
+
+// Forces the folder's own entries onto the disk, so that a file just renamed into it keeps its
+// new name. Windows keeps folder entries in the file system's journal and has no such call for
+// a folder: true there without a call.
+bool SyncFolder(const NativePath& folder, QString* reason = nullptr);
+
+// Forces every file written to the file system that holds `folder` onto the disk: syncfs on
+// Linux, sync on other POSIX systems. Windows has no such call for an ordinary user, and a
+// flush per file of a package costs more than writing it: true there without a call; the
+// files that take the place of others (logs, documents, archives) were flushed one by one.
+bool SyncFileSystemOf(const NativePath& folder, QString* reason = nullptr);
+
+// What a flush forced onto the disk.
+enum class DiskFlushKind { File, Folder, FileSystem };
+// Hears every flush just before it is done, with the path it is done on. For tests only, to
+// show the order of flushes and renames; set it while no run works, clear it with {}.
+using DiskFlushHook = std::function<void(DiskFlushKind kind, const NativePath& path)>;
+void SetDiskFlushHook(DiskFlushHook hook);
+// Calls the hook, when one is set (for the flushing calls of this layer).
+void ReportDiskFlush(DiskFlushKind kind, const NativePath& path);

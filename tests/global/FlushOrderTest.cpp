@@ -1,0 +1,130 @@
+// What takes the place of an earlier file is on the disk before it takes the name: the archive,
+// a file written anew and a file copied are flushed under their temporary names while the
+// earlier file is still in place, and the archive's folder is synced once the new name is there.
+#include "common/TempTree.h"
+
+#include "global/PackageArchive.h"
+#include "platform/DiskFlush.h"
+#include "support/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// One flush as the hook heard it, with what the final path held at that moment.
+struct HeardFlush {
+    DiskFlushKind kind;
+    QString path;
+    QByteArray finalContent;  // "<missing>" when nothing was at the final path
+};
+
+struct FlushRow {
+    const char* name;
+    const char* finalPath;           // below the tree
+    const char* earlierContent;      // at the final path before; null: nothing there
+    const char* syncedFolder;        // below the tree; null: no folder sync expected
+    std::function<bool(TempTree&)> write;
+};
+
+class FlushOrderTest : public ::testing::TestWithParam<FlushRow> {
+protected:
+    void TearDown() override { SetDiskFlushHook({}); }
+
+    QByteArray FinalContent() const
+    {
+        const QString path = QString::fromUtf8(GetParam().finalPath);
+        return tree.Exists(path) ? tree.ReadFile(path) : QByteArray("<missing>");
+    }
+
+    TempTree tree;
+};
+
+TEST_P(FlushOrderTest, FlushComesBeforeTheRename)
+{
+    const FlushRow& row = GetParam();
+    const QString finalPath = tree.Path(QString::fromUtf8(row.finalPath));
+    const QByteArray before = row.earlierContent ? QByteArray(row.earlierContent) : QByteArray("<missing>");
+    if (row.earlierContent)
+        tree.WriteFile(QString::fromUtf8(row.finalPath), row.earlierContent);
+    std::vector<HeardFlush> heard;
+    SetDiskFlushHook([&](DiskFlushKind kind, const NativePath& path) {
+        heard.push_back({kind, path.Text(), FinalContent()});
+    });
+
+    ASSERT_TRUE(row.write(tree));
+    SetDiskFlushHook({});
+
+    const QByteArray after = FinalContent();
+    ASSERT_NE(after, before);
+    // The new content was flushed under a name beside the final one, before it took that name.
+    const auto fileFlush = std::find_if(heard.begin(), heard.end(), [&](const HeardFlush& flush) {
+        return flush.kind == DiskFlushKind::File && flush.path.startsWith(finalPath + QLatin1Char('.'));
+    });
+    ASSERT_NE(fileFlush, heard.end());
+    EXPECT_EQ(fileFlush->finalContent, before);
+    if (!row.syncedFolder)
+        return;
+    const QString folder = tree.Path(QString::fromUtf8(row.syncedFolder));
+    const auto folderSync = std::find_if(fileFlush, heard.end(), [&](const HeardFlush& flush) {
+        return flush.kind == DiskFlushKind::Folder && flush.path == folder;
+    });
+    ASSERT_NE(folderSync, heard.end());
+    EXPECT_EQ(folderSync->finalContent, after);
+}
+
+bool WriteArchive(TempTree& tree)
+{
+    tree.WriteFile(QStringLiteral("loc/Package/src/Unit1/Vantora.xml"), "<Vantora/>");
+    PackageArchivePlan plan;
+    plan.topFolder = QStringLiteral("src");
+    plan.archiveFolder = tree.Path(QStringLiteral("loc/Archive"));
+    plan.archivePath = tree.Path(QStringLiteral("loc/Archive/src.zpk"));
+    PackageSources sources;
+    sources.packageFolder = tree.Path(QStringLiteral("loc/Package/src"));
+    return WritePackageArchive(plan, sources, CStopToken::Never(), ProgressReport(),
+                               [](const QString&, const TreeEntry&) {});
+}
+
+const FlushRow kRows[] = {
+    {"new_archive", "loc/Archive/src.zpk", nullptr, "loc/Archive", WriteArchive},
+    {"archive_over_an_earlier_one", "loc/Archive/src.zpk", "earlier archive", "loc/Archive", WriteArchive},
+    {"file_written_anew", "src/SWLocation.xml", "<Registration/>", nullptr,
+     [](TempTree& tree) {
+         return WriteFileReplacing(tree.Path(QStringLiteral("src/SWLocation.xml")), "<Registration>new</Registration>");
+     }},
+    {"file_copied_over_an_earlier_one", "pkg/SharedData/doc.pdf", "old copy", nullptr,
+     [](TempTree& tree) {
+         return CopyFileContent(tree.WriteFile(QStringLiteral("docs/doc.pdf"), "new pdf"),
+                                tree.Path(QStringLiteral("pkg/SharedData/doc.pdf")));
+     }},
+    {"file_copied_anew", "pkg/SharedData/doc.pdf", nullptr, nullptr,
+     [](TempTree& tree) {
+         tree.MakeFolder(QStringLiteral("pkg/SharedData"));
+         return CopyFileContent(tree.WriteFile(QStringLiteral("docs/doc.pdf"), "new pdf"),
+                                tree.Path(QStringLiteral("pkg/SharedData/doc.pdf")));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writes, FlushOrderTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<FlushRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(DiskFlushTest, FlushOfAMissingFileFailsWithTheReason)
+{
+    TempTree tree;
+    QString reason;
+    EXPECT_FALSE(FlushFile(tree.Path(QStringLiteral("gone.zpk")), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+#ifndef _WIN32
+    reason.clear();
+    EXPECT_FALSE(SyncFolder(tree.Path(QStringLiteral("gone")), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+#endif
+}
+
+} // namespace
