@@ -67,6 +67,23 @@ namespace {
 // Where a failed move of bytes went wrong.
 enum class MoveFailure { None, Read, Write, Stopped };
 
+// Which side a failed kernel copy broke on, as far as its error number tells.
+MoveFailure FailedSide(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG ? MoveFailure::Write
+                                                                 : MoveFailure::Read;
+}
+
+#ifdef Q_OS_LINUX
+// The kernel's copy_file_range cannot serve these two files (another file system, a file
+// system without it): plain reads and writes can.
+bool CopyRangeUnsupported(int error)
+{
+    return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP
+           || error == EPERM;
+}
+#endif
+
 // Moves all bytes of `in` (`size` bytes when opened) to `out`: on Linux with the kernel's
 // copy paths (copy_file_range, then sendfile), elsewhere, or where neither works, with plain
 // reads and writes. `progress` hears of every chunk, and `stop` is asked after it.
@@ -100,16 +117,14 @@ MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
         }
         if (errno == EINTR)
             continue;
-        if (!useCopyRange || (errno != EXDEV && errno != ENOSYS && errno != EINVAL
-                              && errno != EOPNOTSUPP && errno != EPERM))
+        if (!useCopyRange || !CopyRangeUnsupported(errno))
             break;
         useCopyRange = false;
     }
     // The kernel paths do not tell which side failed; the plain loop below does, going on from
     // where they left both files.
     if (errno != EINVAL && errno != ENOSYS && errno != EIO)
-        return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? MoveFailure::Write
-                                                                      : MoveFailure::Read;
+        return FailedSide(errno);
 #else
     Q_UNUSED(size);
 #endif
@@ -135,12 +150,6 @@ MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
 }
 
 #if defined(SEEK_DATA) && defined(SEEK_HOLE)
-// Which side a failed kernel copy broke on, as far as its error number tells.
-MoveFailure FailedSide(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG ? MoveFailure::Write
-                                                                 : MoveFailure::Read;
-}
 
 // Moves the bytes [`offset`, `end`) of `in` to the same place in `out`; ends early where `in`
 // ends. `reached` hears the offset after every chunk and says whether to go on.
@@ -161,8 +170,7 @@ MoveFailure CopyRange(int in, int out, off_t offset, off_t end,
             loff_t to = offset;
             moved = ::copy_file_range(in, &from, out, &to, want, 0);
             if (moved < 0 && errno != EINTR) {
-                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP
-                    && errno != EPERM)
+                if (!CopyRangeUnsupported(errno))
                     return FailedSide(errno);
                 useCopyRange = false;
             }
