@@ -6,9 +6,10 @@ set -euo pipefail
 # short), the tests (a font for the offscreen window tests), the Windows check (the MinGW-w64
 # cross compiler), the Debian package and its check (dpkg-shlibdeps, file for CPack, the desktop
 # entry and AppStream validators), the archive readers of the tests (Python, bsdtar) and the
-# benchmarks (zip, unzip and GNU time, which it compares against and measures with).
+# benchmarks (zip, unzip and GNU time, which it compares against and measures with), and clang
+# with its sanitizer and libFuzzer run-time for the checking build and the fuzz targets.
 packages=(
-  cmake make g++ ccache
+  cmake make g++ ccache clang libclang-rt-dev
   qt6-base-dev libquazip1-qt6-dev
   qtbase5-dev libquazip1-qt5-dev
   libpugixml-dev libexpat1-dev libutfcpp-dev zlib1g-dev libdeflate-dev

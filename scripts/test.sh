@@ -1,34 +1,129 @@
 #!/usr/bin/env bash
-# Builds (installing what is missing) and runs every test:
-#   1. the Qt 6 build in build/ and its tests (the slow ones, labelled "slow", last);
-#   2. the Debian package made from that build, unpacked into a scratch root and run from there;
-#   3. the Windows check: every source file compiled with the MinGW-w64 cross compiler;
-#   4. a Qt 5.15 build in build-qt5/ and its tests.
-set -euo pipefail
+# Builds (installing what is missing) and runs the tests.
+#   scripts/test.sh          the Qt 6 build in build/ and its tests, outside the slow group: the
+#                            quick check before a commit (a few minutes once built)
+#   scripts/test.sh --all    what CI runs: the above, then the slow group, the Debian package
+#                            check, the Windows check, the Qt 5.15 build and its tests, the
+#                            AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the
+#                            fuzz targets) and its tests, and every fuzz target's corpus replayed
+#                            and fuzzed for 30 seconds
+#   scripts/test.sh --tsan   the ThreadSanitizer build of the core, the command-line program and
+#                            the tests of support, pack, global and cli, one test per process,
+#                            plus an ordinary and a Global run on a generated source
+# The last line is "N passed, M failed": the tests and checks that ran.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+mode="${1:-}"
+case "$mode" in
+  ""|--all|--tsan) ;;
+  *) echo "usage: scripts/test.sh [--all | --tsan]" >&2; exit 64 ;;
+esac
 
-run_tests() {
-  ctest --test-dir "$1" --output-on-failure -j"$(nproc)" -LE slow
-  ctest --test-dir "$1" --output-on-failure -j"$(nproc)" -L slow --no-tests=ignore
-}
+export CCACHE_BASEDIR="$PWD"
+passed=0
+failed=0
+failures=()
 
 step() { echo; echo "== $* ($(date +%T))"; }
 
+# Runs a command that is one check, counting it.
+check() {
+  local name="$1"
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+  fi
+}
+
+# Runs ctest with the given arguments and adds its counts; a build that failed counts as one
+# failure.
+run_ctest() {
+  local log
+  log="$(mktemp)"
+  ctest --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
+  local summary
+  summary="$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
+  rm -f "$log"
+  if [ -z "$summary" ]; then
+    if ! ctest "$@" -N 2>/dev/null | grep -q 'Total Tests: 0'; then
+      failed=$((failed + 1))
+      failures+=("ctest $*")
+    fi
+    return
+  fi
+  local failing total
+  failing="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")"
+  total="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")"
+  passed=$((passed + total - failing))
+  failed=$((failed + failing))
+  [ "$failing" -eq 0 ] || failures+=("ctest $*")
+}
+
+# Configures and builds one build folder; false when either fails.
+build() {
+  local folder="$1"
+  shift
+  scripts/configure.sh "$folder" "$@" && cmake --build "$folder" -j"$(nproc)"
+}
+
+# The clang build with AddressSanitizer and UndefinedBehaviorSanitizer, which also holds the fuzz
+# targets.
+build_sanitized() {
+  CC=clang CXX=clang++ build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DFERROLO_SANITIZE=address,undefined -DFERROLO_BUILD_FUZZ=ON
+}
+
+finish() {
+  echo
+  [ ${#failures[@]} -eq 0 ] || printf 'failed: %s\n' "${failures[@]}"
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
+scripts/install-deps.sh || { echo "test.sh: the dependencies could not be installed" >&2; exit 1; }
+
+if [ "$mode" = "--tsan" ]; then
+  step "ThreadSanitizer build and tests"
+  scripts/tsan.sh && passed=$((passed + 1)) || { failed=$((failed + 1)); failures+=(tsan); }
+  finish
+fi
+
 step "Qt 6 build and tests"
-scripts/build.sh
-grep -q libQt6Core < <(ldd build/src/ferrolo) \
-  || { echo "test.sh: build/ is not a Qt 6 build (see FERROLO_QT in its cache)" >&2; exit 1; }
-run_tests build
+if check "Qt 6 build" scripts/build.sh; then
+  grep -q libQt6Core < <(ldd build/src/ferrolo) \
+    || { echo "test.sh: build/ is not a Qt 6 build (see FERROLO_QT in its cache)" >&2; failed=$((failed + 1)); }
+  run_ctest --test-dir build -LE slow
+fi
+[ "$mode" = "--all" ] || finish
+
+step "Slow tests"
+run_ctest --test-dir build -L slow --no-tests=ignore
 
 step "Debian package"
-package="$(scripts/package.sh)"
-scripts/check-package.sh "$package"
+check "Debian package" bash -c 'package="$(scripts/package.sh)" && scripts/check-package.sh "$package"'
 
 step "Windows check"
-scripts/check-windows.sh
+check "Windows check" scripts/check-windows.sh
 
 step "Qt 5.15 build and tests"
-scripts/configure.sh build-qt5 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROLO_QT=5
-cmake --build build-qt5 -j"$(nproc)"
-run_tests build-qt5
-step "All tests passed"
+if check "Qt 5.15 build" build build-qt5 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROLO_QT=5; then
+  run_ctest --test-dir build-qt5 -LE slow
+fi
+
+step "Sanitizer build (address, undefined) and tests"
+if check "sanitizer build" build_sanitized; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizer/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_ctest --test-dir build-sanitize -LE slow
+
+  step "Fuzz targets: corpus replayed, then 30 seconds each"
+  for target in build-sanitize/fuzz/fuzz_*; do
+    check "$(basename "$target")" scripts/fuzz.sh --build build-sanitize --only "$(basename "$target")" 30
+  done
+fi
+finish

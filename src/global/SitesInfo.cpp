@@ -298,7 +298,12 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
                 CXmlDocumentWrapper document;
                 if (!document.IsValid() || !document.LoadFile(PackagedFileSource(package, siteDocument))) {
                     log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + siteDocument);
-                    output.Close();
+                    // The index ends before the site, yet stays a whole document: a cut-off
+                    // file would reach the recipient as XML that no reader takes.
+                    if ((mapOpen && !writeLine("\t</map>")) || !writeLine("</maps>"))
+                        return failedToSave();
+                    if (!output.Close())
+                        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
                     return false;
                 }
                 const CXmlNodeWrapper root(document.RootNode());

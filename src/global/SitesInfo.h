@@ -75,7 +75,9 @@ class CStopToken;
 // images and the sites its areas link to, each with the site's GUID and its marker. A page's
 // values are read in the encoding it declares; as UTF-8 when it declares none, or one that no
 // codec here knows. Files of the package are read through `package` (null outside a Global
-// run). False (with a pack-log line) when the index could not be written whole; false without
-// a line, and no index, when `stop` said stop (asked per page and per site).
+// run). False (with a pack-log line) when the index could not be written whole, and when a
+// site's document cannot be read: the index then ends before that site, still a whole
+// document. False without a line, and no index, when `stop` said stop (asked per page and per
+// site).
 bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package, CPackLog& log,
                     const CStopToken& stop);

@@ -23,12 +23,6 @@
 #include <memory>
 #include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 // The test program's one QApplication; the offscreen platform unless QT_QPA_PLATFORM says
 // otherwise.
 // Every value that the settings store holds for `key`.

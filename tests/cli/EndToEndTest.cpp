@@ -28,11 +28,6 @@
 #include <unistd.h>
 #endif
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // Every file below `root` with its bytes, keyed by the path relative to `root`.

@@ -1,10 +1,21 @@
 #include "common/TempTree.h"
 
+#include "platform/NativePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 TempTree::TempTree() = default;
+
+TempTree::~TempTree()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(NativePath(m_dir.path()).Fs(), ignored);
+}
 
 QString TempTree::Path(const QString& relative) const
 {

@@ -8,6 +8,11 @@
 class TempTree {
 public:
     TempTree();
+    // Removes the tree by the system's bytes: QTemporaryDir alone leaves folders whose names
+    // are not UTF-8 behind.
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
 
     // Absolute path of `relative` inside the tree (the tree's root for an empty text),
     // with the native separator.

@@ -252,7 +252,7 @@ TEST_F(WriteSitesInfoTest, PackageWithoutPagesGivesTheFrameOnly)
     EXPECT_EQ(Written(), QByteArray("<?xml version=\"1.0\"?>\r\n<maps>\r\n</maps>\r\n"));
 }
 
-TEST_F(WriteSitesInfoTest, SiteDocumentNotWellFormedEndsTheFileWithAWarning)
+TEST_F(WriteSitesInfoTest, SiteDocumentNotWellFormedEndsTheIndexAsAWholeDocumentWithAWarning)
 {
     tree.WriteSite(QStringLiteral("pkg/Unit1"), QStringLiteral("guid-1"));
     tree.WriteSite(QStringLiteral("pkg/Unit2"), QStringLiteral("guid-2"));
@@ -269,7 +269,9 @@ TEST_F(WriteSitesInfoTest, SiteDocumentNotWellFormedEndsTheFileWithAWarning)
                                     "<maps>\r\n"
                                     "\t<map name=\"default\">\r\n"
                                     "\t\t<img src=\"SiteMap.png\" />\r\n"
-                                    "\t\t<scan id=\"guid-1\" x=\"1\" y=\"2\" size=\"3\" />\r\n"));
+                                    "\t\t<scan id=\"guid-1\" x=\"1\" y=\"2\" size=\"3\" />\r\n"
+                                    "\t</map>\r\n"
+                                    "</maps>\r\n"));
     EXPECT_EQ(dialog.m_log.WarningCount(), 1);
     EXPECT_EQ(dialog.m_log.ErrorCount(), 0);
     EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Warning: failed to open ") + broken});

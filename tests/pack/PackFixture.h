@@ -17,11 +17,6 @@
 #include <ostream>
 #include <string>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 // Bytes as a string, so that a failed comparison shows the text with its CR and LF.
 inline std::string Bytes(const QByteArray& bytes)
 {

@@ -18,11 +18,6 @@
 #include <functional>
 #include <string>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 TEST(ErrorRecord, TextNamesWhatFailedWhereAndWhy)

@@ -31,11 +31,6 @@
 
 namespace fs = std::filesystem;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // Writes every call of the walk as one line: "D name", "F name size", "L name: reason"; a
