@@ -59,6 +59,64 @@ QString ActionText(PackageFolderAction action)
     return QStringLiteral("not checked further");
 }
 
+QString EarlierPackageName(EarlierPackageAction action)
+{
+    switch (action) {
+    case EarlierPackageAction::None:
+        break;
+    case EarlierPackageAction::KeptAside:
+        return QStringLiteral("keptAside");
+    case EarlierPackageAction::EmptiedFirst:
+        return QStringLiteral("emptiedFirst");
+    }
+    return QString();
+}
+
+QString EarlierPackageText(EarlierPackageAction action)
+{
+    switch (action) {
+    case EarlierPackageAction::None:
+        break;
+    case EarlierPackageAction::KeptAside:
+        return QStringLiteral(
+            "Earlier package: would be kept aside until the new package is complete\n");
+    case EarlierPackageAction::EmptiedFirst:
+        return QStringLiteral("Earlier package: would be emptied first (no room for both, or it "
+                              "cannot be kept aside)\n");
+    }
+    return QString();
+}
+
+QString ArchiveActionName(ArchiveAction action)
+{
+    switch (action) {
+    case ArchiveAction::None:
+        break;
+    case ArchiveAction::Create:
+        return QStringLiteral("create");
+    case ArchiveAction::Replace:
+        return QStringLiteral("replace");
+    case ArchiveAction::ReplaceAfterQuestion:
+        return QStringLiteral("replaceAfterQuestion");
+    }
+    return QString();
+}
+
+QString ArchiveReplacementText(const PreflightReport& report)
+{
+    const QString line = QStringLiteral("                would replace ") + report.archivePath;
+    switch (report.archiveAction) {
+    case ArchiveAction::None:
+    case ArchiveAction::Create:
+        break;
+    case ArchiveAction::Replace:
+        return line + QStringLiteral(" (made from this source folder: without a question)\n");
+    case ArchiveAction::ReplaceAfterQuestion:
+        return line + QStringLiteral(" (not made from this source folder: a run asks first)\n");
+    }
+    return QString();
+}
+
 QString VerdictName(PreflightVerdict verdict)
 {
     switch (verdict) {
@@ -132,8 +190,10 @@ QString PreflightText(const PreflightReport& report)
     text += QStringLiteral("Source folder:  ") + report.sourceFolder + QLatin1Char('\n');
     text += QStringLiteral("Package folder: ") + report.packageFolder + QStringLiteral(" (")
             + ActionText(report.packageAction) + QStringLiteral(")\n");
+    text += EarlierPackageText(report.earlierAction);
     if (report.global) {
         text += QStringLiteral("Archive:        ") + report.archivePath + QLatin1Char('\n');
+        text += ArchiveReplacementText(report);
         text += report.scanWorldFileWritten
                     ? QStringLiteral("SWLocation.xml: would be written into the source folder\n")
                     : QStringLiteral("SWLocation.xml: kept as it is (it holds location entries)\n");
@@ -235,10 +295,12 @@ QJsonObject PreflightJson(const PreflightReport& report)
         {QStringLiteral("source"), report.sourceFolder},
         {QStringLiteral("packageFolder"), report.packageFolder},
         {QStringLiteral("archive"), TextOrNull(report.archivePath)},
+        {QStringLiteral("archiveAction"), TextOrNull(ArchiveActionName(report.archiveAction))},
         {QStringLiteral("verdict"), VerdictName(report.Verdict())},
         {QStringLiteral("exitStatus"), PreflightExitStatus(report)},
         {QStringLiteral("refusals"), QJsonArray::fromStringList(report.refusals)},
         {QStringLiteral("packageFolderAction"), TextOrNull(ActionName(report.packageAction))},
+        {QStringLiteral("earlierPackage"), TextOrNull(EarlierPackageName(report.earlierAction))},
         {QStringLiteral("questions"), questions},
         {QStringLiteral("scanWorldLocationsWritten"), report.scanWorldFileWritten},
         {QStringLiteral("sites"), sites},

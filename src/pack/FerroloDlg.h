@@ -171,6 +171,9 @@ public:
     // Ordinary mode: a stopped emptying left part of the earlier package in the package folder,
     // which the clean-up of the run keeps.
     bool m_bEarlierPartlyDeleted = false;
+    // Global mode: the existing archive that the user agreed to replace in this command, so
+    // that the second pass of the input checks does not ask again; empty before.
+    QString m_strArchiveToReplace;
 
     // True once the user asked the run to stop.
     bool StopRequested() const;
@@ -210,6 +213,9 @@ private:
     // it or a folder stands there that can not be locked.
     bool LockRunOn(const QString& folder);
     bool ConfirmAndEmptyPackageFolder();
+    // Global mode: true when the archive the run would write is new, was made by a run of the
+    // same source, or the user agreed to replace it (the question is asked once a command).
+    bool ConfirmArchiveReplacement();
     bool EmptyPackageFolder(quint64 entries);
     // Deletes what the package folder holds but the marker (everything when `keepMarker` is
     // false), reporting by entries; false when stopped or an entry stays.

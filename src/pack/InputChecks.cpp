@@ -127,7 +127,7 @@ bool Overlap(const QString& a, const QString& b)
 // not: it may be the only copy of somebody's survey.
 bool IsEarlierPackage(const QString& folder, const QString& source, bool globalStaging)
 {
-    return globalStaging || IsRecordedPackageFolder(folder, source)
+    return globalStaging || IsRecordedPackage(folder, source)
            || HoldsUnfinishedPackageMarker(folder);
 }
 
@@ -215,7 +215,7 @@ bool CFerroloDlg::CheckInputs()
         }
         ErrorRecord failure;
         if (!AcceptCreation(CreationRefusal(CreateFolderWithParents(location, &failure)), failure)
-            || !LockRunOn(location))
+            || !LockRunOn(location) || !ConfirmArchiveReplacement())
             return false;
     }
     ErrorRecord failure;
@@ -262,6 +262,24 @@ bool CFerroloDlg::LockRunOn(const QString& folder)
         return true;
     ShowError(LoadResourceString(IDS_FOLDER_NOT_LOCKABLE).arg(DisplayPath(folder)));
     return false;
+}
+
+bool CFerroloDlg::ConfirmArchiveReplacement()
+{
+    // Two sources of one name write the same archive: only the one of this source goes
+    // without a question.
+    const QString archive = PlanPackageArchive(m_strSourceFolder, m_strPackageFolder).archivePath;
+    std::error_code error;
+    if (archive.isEmpty() || archive == m_strArchiveToReplace
+        || !std::filesystem::exists(std::filesystem::symlink_status(ToFsPath(archive), error))
+        || IsRecordedPackage(archive, m_strSourceFolder))
+        return true;
+    if (MessageBox(LoadResourceString(IDS_ARCHIVE_NOT_FROM_SOURCE).arg(DisplayPath(archive)), kCaptionWarning,
+                   MessageIcon::Warning, MessageButtons::YesNo)
+        != MessageAnswer::Yes)
+        return false;
+    m_strArchiveToReplace = archive;
+    return true;
 }
 
 bool CFerroloDlg::ConfirmAndEmptyPackageFolder()

@@ -78,5 +78,5 @@ void CFerroloDlg::KeepNewPackage()
         };
         DiscardEarlierContent(m_strPackageFolder, CStopToken::Never(), emptying);
     }
-    RecordPackageFolder(m_strPackageFolder, m_strSourceFolder);
+    RecordMadePackage(m_strPackageFolder, m_strSourceFolder);
 }

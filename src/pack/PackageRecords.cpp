@@ -40,7 +40,7 @@ std::vector<PackageRecord> ParsePackageRecords(const QByteArray& bytes)
     const QList<QByteArray> lines = bytes.split('\n');
     if (lines.isEmpty() || lines.first() != kHeader)
         return records;
-    // One record a line: device, node, folder and source; paths in base64 of their bytes, so
+    // One record a line: device, node, path and source; paths in base64 of their bytes, so
     // that any name survives.
     for (int i = 1; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split(' ');
@@ -52,12 +52,12 @@ std::vector<PackageRecord> ParsePackageRecords(const QByteArray& bytes)
         record.identity.device = fields[0].toULongLong(&deviceRead);
         record.identity.node = fields[1].toULongLong(&nodeRead);
         record.identity.known = deviceRead && nodeRead;
-        const auto folder = QByteArray::fromBase64Encoding(fields[2]);
+        const auto path = QByteArray::fromBase64Encoding(fields[2]);
         const auto source = QByteArray::fromBase64Encoding(fields[3]);
-        if (!record.identity.known || !folder || !source || (*folder).isEmpty()
+        if (!record.identity.known || !path || !source || (*path).isEmpty()
             || (*source).isEmpty())
             continue;
-        record.folder = PathFromNativeBytes(*folder);
+        record.path = PathFromNativeBytes(*path);
         record.source = PathFromNativeBytes(*source);
         records.push_back(record);
     }
@@ -70,7 +70,7 @@ QByteArray PackageRecordsBytes(const std::vector<PackageRecord>& records)
     for (const PackageRecord& record : records) {
         bytes += QByteArray::number(record.identity.device) + ' '
                  + QByteArray::number(record.identity.node) + ' '
-                 + NativePathBytes(record.folder).toBase64() + ' '
+                 + NativePathBytes(record.path).toBase64() + ' '
                  + NativePathBytes(record.source).toBase64() + '\n';
     }
     return bytes;
@@ -88,10 +88,10 @@ std::vector<PackageRecord> ReadRecords(const QString& path)
 
 } // namespace
 
-bool RecordPackageFolder(const QString& folder, const QString& source)
+bool RecordMadePackage(const QString& made, const QString& source)
 {
     const QString path = PackageRecordsPath();
-    const FileIdentity identity = IdentityOf(folder);
+    const FileIdentity identity = IdentityOf(made);
     if (path.isEmpty() || !identity.known)
         return false;
     std::error_code error;
@@ -99,30 +99,30 @@ bool RecordPackageFolder(const QString& folder, const QString& source)
     if (error)
         return false;
 
-    const QString comparableFolder = ComparablePath(folder);
+    const QString comparableMade = ComparablePath(made);
     std::vector<PackageRecord> records = ReadRecords(path);
     records.erase(std::remove_if(records.begin(), records.end(),
                                  [&](const PackageRecord& record) {
                                      return record.identity == identity
-                                            || ComparablePath(record.folder) == comparableFolder;
+                                            || ComparablePath(record.path) == comparableMade;
                                  }),
                   records.end());
-    records.push_back(PackageRecord{comparableFolder, identity, ComparablePath(source)});
+    records.push_back(PackageRecord{comparableMade, identity, ComparablePath(source)});
     if (records.size() > std::size_t(kMaxPackageRecords))
         records.erase(records.begin(), records.end() - kMaxPackageRecords);
     return WriteFileReplacing(path, PackageRecordsBytes(records));
 }
 
-bool IsRecordedPackageFolder(const QString& folder, const QString& source)
+bool IsRecordedPackage(const QString& made, const QString& source)
 {
-    const FileIdentity identity = IdentityOf(folder);
+    const FileIdentity identity = IdentityOf(made);
     if (!identity.known)
         return false;
-    const QString comparableFolder = ComparablePath(folder);
+    const QString comparableMade = ComparablePath(made);
     const QString comparableSource = ComparablePath(source);
     const std::vector<PackageRecord> records = ReadRecords(PackageRecordsPath());
     return std::any_of(records.begin(), records.end(), [&](const PackageRecord& record) {
-        return record.identity == identity && ComparablePath(record.folder) == comparableFolder
+        return record.identity == identity && ComparablePath(record.path) == comparableMade
                && ComparablePath(record.source) == comparableSource;
     });
 }

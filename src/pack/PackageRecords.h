@@ -1,7 +1,8 @@
-// The package folders this program made, remembered in the user's state folder
+// The package folders and archives this program made, remembered in the user's state folder
 // (<state folder>/ferrolo/packages), so that an unattended run empties a finished package only
 // when it is one of ours, made from the same source: a folder that merely looks like a package
-// (a received one, given by mistake in the place of the package location) is not.
+// (a received one, given by mistake in the place of the package location) is not; and so that
+// a Global run replaces without a question only the archive a run of its own source made.
 #pragma once
 
 #include "platform/FileIdentity.h"
@@ -11,10 +12,10 @@
 
 #include <vector>
 
-// One package folder a run made: its path, what it is on its file system, and the source
-// folder it was packed from.
+// One package folder or archive a run made: its path, what it is on its file system, and the
+// source folder it was packed from.
 struct PackageRecord {
-    QString folder;
+    QString path;
     FileIdentity identity;
     QString source;
 };
@@ -31,12 +32,12 @@ std::vector<PackageRecord> ParsePackageRecords(const QByteArray& bytes);
 // The bytes of the records file holding `records`, oldest first.
 QByteArray PackageRecordsBytes(const std::vector<PackageRecord>& records);
 
-// Records that the run packed `source` into `folder`. A record of the same folder (by path or
-// by identity) is replaced; beyond kMaxPackageRecords the oldest are dropped. The file is
+// Records that the run packed `source` into `made` (a package folder or an archive). A record
+// of the same entry (by path or by identity) is replaced; beyond kMaxPackageRecords the oldest are dropped. The file is
 // replaced as a whole, never left half-written. False when the record could not be written
-// (the state folder cannot be made, the folder cannot be looked at).
-bool RecordPackageFolder(const QString& folder, const QString& source);
+// (the state folder cannot be made, `made` cannot be looked at).
+bool RecordMadePackage(const QString& made, const QString& source);
 
-// True when `folder` is recorded as made from `source`: the same path, the same folder (not
-// one made anew in its place) and the same source folder. False when no record is readable.
-bool IsRecordedPackageFolder(const QString& folder, const QString& source);
+// True when `made` is recorded as made from `source`: the same path, the same entry (not one
+// made anew in its place) and the same source folder. False when no record is readable.
+bool IsRecordedPackage(const QString& made, const QString& source);

@@ -2,6 +2,7 @@
 
 #include "pack/FerroloDlg.h"
 #include "pack/InputChecks.h"
+#include "pack/PackageRecords.h"
 #include "global/PackageArchive.h"
 #include "global/ScanWorldLocations.h"
 #include "markup/LinkedFiles.h"
@@ -81,8 +82,31 @@ void ForeseeCreation(const QString& path, PreflightReport& report)
     }
 }
 
+// An archive at the Global run's archive path is replaced; one that no run of this source
+// made only after a question.
+void ForeseeArchiveReplacement(bool answerYes, PreflightReport& report)
+{
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(ToFsPath(report.archivePath), error))) {
+        report.archiveAction = ArchiveAction::Create;
+        return;
+    }
+    if (IsRecordedPackage(report.archivePath, report.sourceFolder)) {
+        report.archiveAction = ArchiveAction::Replace;
+        return;
+    }
+    report.archiveAction = ArchiveAction::ReplaceAfterQuestion;
+    report.questions.push_back(
+        {LoadResourceString(IDS_ARCHIVE_NOT_FROM_SOURCE).arg(DisplayPath(report.archivePath)),
+         answerYes});
+    if (!answerYes)
+        report.refusals.append(QStringLiteral(
+            "The archive was not made from this source folder; a run replaces it only when the "
+            "question is answered Yes (--yes or on the terminal): ") + report.archivePath);
+}
+
 // The input checks of the run, without their changes: the folders' refusals, then what the
-// package folder would need.
+// archive and the package folder would need.
 void ForeseeInputChecks(const QString& packageLocation, bool answerYes, PreflightReport& report)
 {
     const QString location = report.global ? packageLocation : QString();
@@ -90,6 +114,8 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, Prefligh
         report.refusals.append(LoadResourceString(refusal));
         return;
     }
+    if (report.global)
+        ForeseeArchiveReplacement(answerYes, report);
     std::error_code error;
     if (!fs::exists(fs::symlink_status(ToFsPath(report.packageFolder), error))) {
         ForeseeCreation(report.packageFolder, report);
@@ -107,6 +133,7 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, Prefligh
         return;
     }
     report.packageAction = PackageFolderAction::Empty;
+    report.packageFolderBytes = size;
     report.questions.push_back({LoadResourceString(IDS_PACKAGE_NOT_EMPTY), answerYes});
     report.questions.push_back({LoadResourceString(IDS_CONFIRM_DELETE), answerYes});
     if (!answerYes)
@@ -206,6 +233,20 @@ void ForeseeScanWorldFile(PreflightReport& report)
     report.copied.bytes += quint64(registration.size());
 }
 
+// What an ordinary run into an earlier package does with it: its entries are renamed aside
+// (a link in the folder's place and a folder whose parent takes no new entry cannot be), and
+// they stay there while the run works when the file system has room for both.
+void ForeseeEarlierPackage(PreflightReport& report)
+{
+    if (report.global || report.packageAction != PackageFolderAction::Empty)
+        return;
+    const bool movable = !IsLink(report.packageFolder)
+                         && IsWritableFolder(NativePath(report.packageFolder).Parent());
+    report.earlierAction = movable && FitsBesideEarlierPackage(report.dataSet.bytes, report.freeBytes)
+                               ? EarlierPackageAction::KeptAside
+                               : EarlierPackageAction::EmptiedFirst;
+}
+
 // The size of the data set against the free space of the package folder's file system, by
 // the space check's rule.
 void ForeseeSpaceCheck(PreflightReport& report)
@@ -235,7 +276,11 @@ void ForeseeSpaceCheck(PreflightReport& report)
             + report.packageFolder);
         return;
     }
-    if (!FitsInFreeSpace(report.dataSet.bytes, report.freeBytes))
+    ForeseeEarlierPackage(report);
+    // The emptied earlier package leaves its room to the new one.
+    const quint64 freed =
+        report.earlierAction == EarlierPackageAction::EmptiedFirst ? report.packageFolderBytes : 0;
+    if (!FitsInFreeSpace(report.dataSet.bytes, report.freeBytes + freed))
         report.refusals.append(LoadResourceString(IDS_NOT_ENOUGH_SPACE));
 }
 

@@ -38,6 +38,21 @@ enum class PackageFolderAction {
     Empty,   // a folder with content: emptied after two questions
 };
 
+// What an ordinary run would do with the content of an earlier package in its folder.
+enum class EarlierPackageAction {
+    None,          // no earlier content, or a Global run (its staging folder is emptied)
+    KeptAside,     // kept beside the folder until the new package is complete
+    EmptiedFirst,  // deleted before the copy: no room for both, or it cannot be kept aside
+};
+
+// What a Global run would do at its archive path.
+enum class ArchiveAction {
+    None,                  // an ordinary run, or not reached: the folders were refused first
+    Create,                // nothing there yet
+    Replace,               // an archive a run of this source made: replaced without a question
+    ReplaceAfterQuestion,  // anything else: replaced only when the question is answered Yes
+};
+
 struct PreflightQuestion {
     QString text;     // the question as a run would ask it
     bool answeredYes; // how a run with the same options answers it without a person
@@ -62,6 +77,9 @@ struct PreflightReport {
 
     QStringList refusals;   // why a run would not get to the pack log, in the order of checking
     PackageFolderAction packageAction = PackageFolderAction::None;
+    quint64 packageFolderBytes = 0;  // what the package folder holds now (action Empty)
+    EarlierPackageAction earlierAction = EarlierPackageAction::None;
+    ArchiveAction archiveAction = ArchiveAction::None;
     std::vector<PreflightQuestion> questions;
     bool scanWorldFileWritten = false;  // Global: SWLocation.xml would be (re)written
 

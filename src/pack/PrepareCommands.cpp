@@ -55,6 +55,7 @@ void CFerroloDlg::OnPrepareGlobal()
     // that they reach PackLog.txt.
     m_log.Reset();
     m_bScanWorldInputsChecked = false;
+    m_strArchiveToReplace.clear();
     UpdateScanWorldLocations();
     if (StopRequested()) {
         // Stopped in the input checks or the scan-world step: the folder the checks prepared

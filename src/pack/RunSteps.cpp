@@ -7,6 +7,7 @@
 #include "global/PackageArchive.h"
 #include "global/ScanWorldLocations.h"
 #include "global/SitesInfo.h"
+#include "pack/PackageRecords.h"
 #include "platform/DiskFlush.h"
 #include "platform/PathRules.h"
 #include "support/ErrorRecord.h"
@@ -141,6 +142,8 @@ bool CFerroloDlg::CreatePackageArchive()
         return false;
     }
     m_strResultPath = plan.archivePath;
+    // The next run of this source replaces it without a question.
+    RecordMadePackage(plan.archivePath, m_strSourceFolder);
     return true;
 }
 

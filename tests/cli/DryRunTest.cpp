@@ -314,6 +314,94 @@ TEST_F(DryRunTest, QuestionsAreListedAndYesLetsTheRunEmptyThePackage)
     EXPECT_EQ(questions.at(1).toObject().value(QStringLiteral("answer")).toString(), QStringLiteral("yes"));
 }
 
+// What a run would do with what it finds where it writes: an archive it replaces (with or
+// without asking first) and the earlier package in an ordinary package folder.
+class EarlierResultDryRunTest;
+
+struct EarlierResultCase {
+    const char* name;
+    bool global;
+    std::function<void(EarlierResultDryRunTest&)> arrange;
+    const char* jsonKey;
+    const char* jsonValue;
+    const char* textLine;  // %1: the archive
+    int exitStatus;        // of the dry run without --yes
+};
+
+class EarlierResultDryRunTest : public DryRunTest,
+                                public ::testing::WithParamInterface<EarlierResultCase> {
+public:
+    // The run the case arranges, before its dry run.
+    int RunFirst(const QStringList& arguments)
+    {
+        return Run(QStringList(arguments) << Sample() << Out());
+    }
+    TempTree& Tree() { return m_tree; }
+};
+
+TEST_P(EarlierResultDryRunTest, SaysWhatHappensToItAndWhetherARunAsks)
+{
+    const EarlierResultCase& row = GetParam();
+    row.arrange(*this);
+    const QString archive = m_tree.Path(QStringLiteral("out/Archive/Plant.zpk"));
+    QStringList options{QStringLiteral("--dry-run")};
+    if (row.global)
+        options << QStringLiteral("--global");
+
+    ASSERT_EQ(Run(QStringList(options) << Sample() << Out()), row.exitStatus) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(QString::fromUtf8(row.textLine).arg(archive) + '\n'))
+        << m_output.toStdString();
+
+    ASSERT_EQ(Run(QStringList(options) << QStringLiteral("--json") << QStringLiteral("--yes") << Sample()
+                                       << Out()),
+              kExitPacked)
+        << m_output.toStdString();
+    const QJsonObject report = OutputJson();
+    EXPECT_EQ(report.value(QString::fromUtf8(row.jsonKey)).toString(), QString::fromUtf8(row.jsonValue));
+    const QString question = archive + QStringLiteral(
+        " already exists and was not made from this source folder. Do you want to replace it?");
+    bool asked = false;
+    for (const QJsonValue& entry : report.value(QStringLiteral("questions")).toArray())
+        asked = asked || entry.toObject().value(QStringLiteral("text")).toString() == question;
+    EXPECT_EQ(asked, QString::fromUtf8(row.jsonValue) == QStringLiteral("replaceAfterQuestion"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlierResultDryRunTest,
+    ::testing::Values(
+        EarlierResultCase{"archive_of_this_source", true,
+                          [](EarlierResultDryRunTest& t) {
+                              ASSERT_EQ(t.RunFirst({QStringLiteral("--global")}), kExitPacked);
+                          },
+                          "archiveAction", "replace",
+                          "                would replace %1 (made from this source folder: without a question)",
+                          kExitPacked},
+        EarlierResultCase{"archive_no_run_made", true,
+                          [](EarlierResultDryRunTest& t) {
+                              t.Tree().WriteFile(QStringLiteral("out/Archive/Plant.zpk"), "somebody's");
+                          },
+                          "archiveAction", "replaceAfterQuestion",
+                          "                would replace %1 (not made from this source folder: a run asks first)",
+                          kExitRefused},
+        EarlierResultCase{"no_archive_yet", true, [](EarlierResultDryRunTest&) {}, "archiveAction", "create",
+                          "Archive:        %1", kExitPacked},
+        EarlierResultCase{"earlier_package_kept_aside", false,
+                          [](EarlierResultDryRunTest& t) { ASSERT_EQ(t.RunFirst({}), kExitPacked); },
+                          "earlierPackage", "keptAside",
+                          "Earlier package: would be kept aside until the new package is complete",
+                          kExitRefused},
+        // A link in the folder's place cannot keep anything aside: only the link goes.
+        EarlierResultCase{"earlier_package_behind_a_link_emptied_first", false,
+                          [](EarlierResultDryRunTest& t) {
+                              TempTree& tree = t.Tree();
+                              tree.WriteFile(QStringLiteral("elsewhere/notes.txt"), "kept?");
+                              QFile::link(tree.Path(QStringLiteral("elsewhere")), tree.Path(QStringLiteral("out")));
+                          },
+                          "earlierPackage", "emptiedFirst",
+                          "Earlier package: would be emptied first (no room for both, or it cannot be kept aside)",
+                          kExitRefused}),
+    [](const ::testing::TestParamInfo<EarlierResultCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DryRunTest, BinaryPrintsOneJsonDocumentOnStandardOutput)
 {
     const TreeSnapshot before = SnapshotOf(m_tree.Path());

@@ -173,6 +173,37 @@ TEST_F(RunSafetyTest, GlobalRunsOneAfterTheOtherLeaveOneArchivePerSource)
     EXPECT_EQ(SnapshotOf(a), aBefore);
 }
 
+TEST_F(RunSafetyTest, ArchiveOfAnotherSourceOfTheSameNameIsReplacedOnlyWithYes)
+{
+    const QString first = WriteSource(QStringLiteral("a/Plant"), 1, true);
+    const QString second = WriteSource(QStringLiteral("b/Plant"), 2, true);
+    const QString location = m_tree.Path(QStringLiteral("loc"));
+    const QString archive = m_tree.Path(QStringLiteral("loc/Archive/Plant.zpk"));
+    const QString question =
+        archive + QStringLiteral(" already exists and was not made from this source folder. Do "
+                                 "you want to replace it?");
+    ASSERT_EQ(Run({QStringLiteral("--global"), QStringLiteral("--yes"), first, location}), kExitPacked)
+        << m_errors.toStdString();
+    const QByteArray firstArchive = m_tree.ReadFile(QStringLiteral("loc/Archive/Plant.zpk"));
+    const TreeSnapshot secondBefore = SnapshotOf(second);
+
+    // No terminal to ask on and no --yes: refused before anything is written.
+    EXPECT_EQ(Run({QStringLiteral("--global"), second, location}), kExitRefused);
+    EXPECT_TRUE(m_errors.contains(question + QStringLiteral(" [y/n] n"))) << m_errors.toStdString();
+    EXPECT_EQ(m_tree.ReadFile(QStringLiteral("loc/Archive/Plant.zpk")), firstArchive);
+    EXPECT_EQ(SnapshotOf(second), secondBefore);
+    EXPECT_FALSE(m_tree.Exists(QStringLiteral("loc/Package")));
+
+    EXPECT_EQ(Run({QStringLiteral("--global"), QStringLiteral("--yes"), second, location}), kExitPacked)
+        << m_errors.toStdString();
+    EXPECT_TRUE(m_errors.contains(question + QStringLiteral(" [y/n] y"))) << m_errors.toStdString();
+    EXPECT_NE(m_tree.ReadFile(QStringLiteral("loc/Archive/Plant.zpk")), firstArchive);
+
+    // Its own archive again: no question, even without --yes.
+    EXPECT_EQ(Run({QStringLiteral("--global"), second, location}), kExitPacked) << m_errors.toStdString();
+    EXPECT_FALSE(m_errors.contains(question)) << m_errors.toStdString();
+}
+
 TEST_F(RunSafetyTest, TwoGlobalRunsAtOnceNeverBothReportSuccessWithAnArchiveMissing)
 {
     const QString a = WriteSource(QStringLiteral("A"), kBusySites / 2, true);

@@ -430,14 +430,14 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"recorded_for_this_source",
                     [](TempTree& t) {
                         t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
-                        ASSERT_TRUE(RecordPackageFolder(t.Path(QStringLiteral("out")),
+                        ASSERT_TRUE(RecordMadePackage(t.Path(QStringLiteral("out")),
                                                         t.Path(QStringLiteral("src"))));
                     },
                     false, false},
         ForeignCase{"recorded_for_another_source",
                     [](TempTree& t) {
                         t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
-                        ASSERT_TRUE(RecordPackageFolder(t.Path(QStringLiteral("out")),
+                        ASSERT_TRUE(RecordMadePackage(t.Path(QStringLiteral("out")),
                                                         t.Path(QStringLiteral("elsewhere"))));
                     },
                     false, true},

@@ -53,7 +53,7 @@ TEST(PackageRecordsTest, AnyNameSurvivesTheFile)
     const std::vector<PackageRecord> read = ParsePackageRecords(PackageRecordsBytes(written));
 
     ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read[0].folder, odd);
+    EXPECT_EQ(read[0].path, odd);
     EXPECT_EQ(read[0].source, QStringLiteral("/src/Plant 1"));
     EXPECT_EQ(read[0].identity, (FileIdentity{7, 9, true}));
 }
@@ -71,19 +71,19 @@ TEST_F(RecordedFoldersTest, AFolderIsOursOnlyForItsSourceAndWhileItIsTheSameFold
 {
     const QString out = tree.MakeFolder(QStringLiteral("out"));
     const QString source = tree.MakeFolder(QStringLiteral("src"));
-    EXPECT_FALSE(IsRecordedPackageFolder(out, source));
+    EXPECT_FALSE(IsRecordedPackage(out, source));
 
-    ASSERT_TRUE(RecordPackageFolder(out, source));
+    ASSERT_TRUE(RecordMadePackage(out, source));
 
-    EXPECT_TRUE(IsRecordedPackageFolder(out, source));
-    EXPECT_TRUE(IsRecordedPackageFolder(out + QStringLiteral("/"), source));
-    EXPECT_FALSE(IsRecordedPackageFolder(out, tree.Path(QStringLiteral("other"))));
+    EXPECT_TRUE(IsRecordedPackage(out, source));
+    EXPECT_TRUE(IsRecordedPackage(out + QStringLiteral("/"), source));
+    EXPECT_FALSE(IsRecordedPackage(out, tree.Path(QStringLiteral("other"))));
     // Made anew in its place (the old one kept until then, so its number is not reused).
     QDir().rename(out, tree.Path(QStringLiteral("old")));
     tree.MakeFolder(QStringLiteral("out"));
-    EXPECT_FALSE(IsRecordedPackageFolder(out, source));
+    EXPECT_FALSE(IsRecordedPackage(out, source));
     // Moved elsewhere: another path.
-    EXPECT_FALSE(IsRecordedPackageFolder(tree.Path(QStringLiteral("old")), source));
+    EXPECT_FALSE(IsRecordedPackage(tree.Path(QStringLiteral("old")), source));
 }
 
 TEST_F(RecordedFoldersTest, TheOldestRecordsGoBeyondTheBound)
@@ -91,28 +91,28 @@ TEST_F(RecordedFoldersTest, TheOldestRecordsGoBeyondTheBound)
     const QString source = tree.MakeFolder(QStringLiteral("src"));
     const int made = kMaxPackageRecords + 5;
     for (int i = 0; i < made; ++i)
-        ASSERT_TRUE(RecordPackageFolder(tree.MakeFolder(QStringLiteral("out%1").arg(i)), source));
+        ASSERT_TRUE(RecordMadePackage(tree.MakeFolder(QStringLiteral("out%1").arg(i)), source));
     // Recording one again replaces its record.
-    ASSERT_TRUE(RecordPackageFolder(tree.Path(QStringLiteral("out%1").arg(made - 1)), source));
+    ASSERT_TRUE(RecordMadePackage(tree.Path(QStringLiteral("out%1").arg(made - 1)), source));
 
     QByteArray bytes;
     ASSERT_TRUE(ReadWholeFile(PackageRecordsPath(), bytes));
     EXPECT_EQ(int(ParsePackageRecords(bytes).size()), kMaxPackageRecords);
-    EXPECT_FALSE(IsRecordedPackageFolder(tree.Path(QStringLiteral("out4")), source));
-    EXPECT_TRUE(IsRecordedPackageFolder(tree.Path(QStringLiteral("out5")), source));
-    EXPECT_TRUE(IsRecordedPackageFolder(tree.Path(QStringLiteral("out%1").arg(made - 1)), source));
+    EXPECT_FALSE(IsRecordedPackage(tree.Path(QStringLiteral("out4")), source));
+    EXPECT_TRUE(IsRecordedPackage(tree.Path(QStringLiteral("out5")), source));
+    EXPECT_TRUE(IsRecordedPackage(tree.Path(QStringLiteral("out%1").arg(made - 1)), source));
 }
 
 TEST_F(RecordedFoldersTest, ADamagedRecordsFileIsReplacedByTheNextRecord)
 {
     const QString out = tree.MakeFolder(QStringLiteral("out"));
     const QString source = tree.MakeFolder(QStringLiteral("src"));
-    ASSERT_TRUE(RecordPackageFolder(out, source));
+    ASSERT_TRUE(RecordMadePackage(out, source));
     ASSERT_TRUE(WriteFileReplacing(PackageRecordsPath(), QByteArray("\xff\xfe garbage\n\0\0", 13)));
 
-    EXPECT_FALSE(IsRecordedPackageFolder(out, source));
-    ASSERT_TRUE(RecordPackageFolder(out, source));
-    EXPECT_TRUE(IsRecordedPackageFolder(out, source));
+    EXPECT_FALSE(IsRecordedPackage(out, source));
+    ASSERT_TRUE(RecordMadePackage(out, source));
+    EXPECT_TRUE(IsRecordedPackage(out, source));
 }
 
 TEST_F(RecordedFoldersTest, TheRecordsLiveInTheStateFolder)
