@@ -61,7 +61,7 @@ protected:
         tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
         QByteArray block(1 << 20, '\0');
         for (int i = 0; i < block.size(); ++i)
-            block[i] = char((i * 7919) >> 5);  // deflate has work to do
+            block[i] = char((unsigned(i) * 7919u) >> 5);  // deflate has work to do
         for (int i = 0; i < megabytes; ++i)
             tree.WriteFile(QStringLiteral("src/Unit%1/Scan/part%2.bin").arg(1 + i % 2).arg(i), block);
         return source;
