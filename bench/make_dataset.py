@@ -27,13 +27,17 @@ import uuid
 import zlib
 
 PRESETS = {
-    # name: (sites, tiles per site, tile size in bytes, one big tile's size or 0)
-    "tiny": (2, 5, 64 * 1024, 0),
-    "medium": (8, 128, 64 * 1024, 0),      # about 1.1k files, 64 MiB
-    "large": (40, 250, 100 * 1024, 0),     # about 10.4k files, 1.0 GB
-    "small": (40, 250, 4 * 1024, 0),       # about 10.4k files of 4 KiB
-    "many": (100, 1000, 2 * 1024, 0),      # about 100k small files, 200 MiB
-    "bigtile": (1, 0, 0, 2 << 30),         # one site with one 2 GiB tile
+    # name: (sites, tiles per site, tile size in bytes, one big tile's size or 0,
+    #        same-named linked files of the first site, bytes of the first site's markup or 0)
+    "tiny": (2, 5, 64 * 1024, 0, 0, 0),
+    "medium": (8, 128, 64 * 1024, 0, 0, 0),      # about 1.1k files, 64 MiB
+    "large": (40, 250, 100 * 1024, 0, 0, 0),     # about 10.4k files, 1.0 GB
+    "small": (40, 250, 4 * 1024, 0, 0, 0),       # about 10.4k files of 4 KiB
+    "many": (100, 1000, 2 * 1024, 0, 0, 0),      # about 100k small files, 200 MiB
+    "bigtile": (1, 0, 0, 2 << 30, 0, 0),         # one site with one 2 GiB tile
+    "names8k": (1, 0, 0, 0, 8000, 0),            # one markup linking 8,000 files named photo.jpg
+    "names50k": (1, 0, 0, 0, 50000, 0),          # the same with 50,000
+    "bigmarkup": (1, 0, 0, 0, 0, 200 * 10**6),   # one site whose markup.xml is 200 MB
 }
 BIG_TILE_BLOCK = 1 << 20
 
@@ -138,7 +142,39 @@ def make_docs(w, rng):
     return docs
 
 
-def make_site(w, site, title, rng, tiles, tile_size, docs, big_tile):
+def same_named_markups(w, site, count):
+    """`count` files named photo.jpg, each in its own folder below Same/<site>, and a markup
+    that links each: in a package folder they become photo.jpg, photo (1).jpg, ..."""
+    width = len(str(count))
+    markups = []
+    for k in range(count):
+        folder = "Same/%s/%0*d" % (site, width, k)
+        w.text(folder + "/photo.jpg", "%s\n" % folder)
+        markups.append('  <mv:Markup>\n    <mv:Url>..\\%s\\photo.jpg</mv:Url>\n  </mv:Markup>\n'
+                       % folder.replace("/", "\\"))
+    return markups
+
+
+def padding_markups(size, docs, rng):
+    """Markups of about `size` characters in all, as the survey teams write them: a name, a
+    position and a web page each; one in a hundred links a file of the Docs folder."""
+    markups, total, n = [], 0, 0
+    while total < size:
+        n += 1
+        link = ('    <mv:Url>..\\Docs\\%s</mv:Url>\n' % docs[n % len(docs)]) if n % 100 == 0 else ""
+        markup = ('  <mv:Markup>\n'
+                  '    <mv:Name>Point %d</mv:Name>\n'
+                  '    <mv:Position yaw="%.1f" pitch="%.1f"/>\n'
+                  '%s'
+                  '    <mv:HREF>http://www.brenlow.example/plant/point-%d</mv:HREF>\n'
+                  '  </mv:Markup>\n'
+                  % (n, rng.uniform(0, 360), rng.uniform(-45, 45), link, n))
+        markups.append(markup)
+        total += len(markup)
+    return markups
+
+
+def make_site(w, site, title, rng, tiles, tile_size, docs, big_tile, same_named=0, markup_bytes=0):
     guid = str(uuid.UUID(int=rng.getrandbits(128), version=4))  # lower case, no braces
     names = [tile_name(i, rng) for i in range(tiles)]
     start = next((n for n in names if n.startswith("pano_")), names[0] if names else "")
@@ -168,7 +204,7 @@ def make_site(w, site, title, rng, tiles, tile_size, docs, big_tile):
            % (guid, xml_escape(title), rng.randrange(1, 13), rng.randrange(1, 29),
               rng.uniform(-500, 500), rng.uniform(-500, 500), rng.uniform(90, 110)))
 
-    markups = []
+    markups = same_named_markups(w, site, same_named)
     for n, doc in enumerate(rng.sample(docs, min(LINKS_PER_SITE, len(docs)))):
         element = "mv:Url" if n % 2 == 0 else "mv:HREF"
         markups.append('  <mv:Markup>\n'
@@ -182,6 +218,7 @@ def make_site(w, site, title, rng, tiles, tile_size, docs, big_tile):
                    '    <mv:Position yaw="0.0" pitch="0.0"/>\n'
                    '    <mv:HREF>http://www.brenlow.example/plant/%s</mv:HREF>\n'
                    '  </mv:Markup>\n' % site.lower())
+    markups += padding_markups(markup_bytes - sum(map(len, markups)), docs, rng)
     w.text(site + "/markup.xml",
            '<?xml version="1.0" encoding="UTF-8"?>\n'
            '<mv:Markups xmlns:mv="urn:brenlow:vantora:markup">\n'
@@ -214,7 +251,7 @@ def make_site(w, site, title, rng, tiles, tile_size, docs, big_tile):
         w.big(site + "/Cubes/tile_big_512.dat", big_tile)
 
 
-def generate(out, sites, tiles, tile_size, seed, big_tile=0):
+def generate(out, sites, tiles, tile_size, seed, big_tile=0, same_named=0, markup_bytes=0):
     # Never delete anything here: an output path typed by mistake must not cost anyone data.
     if os.path.isdir(out) and os.listdir(out):
         raise SystemExit("make_dataset.py: %s exists and is not empty; remove it first" % out)
@@ -228,7 +265,9 @@ def generate(out, sites, tiles, tile_size, seed, big_tile=0):
     for s in range(sites):
         site = "Site%0*d" % (width, s + 1)
         title = "%s %d" % (SITE_WORDS[s % len(SITE_WORDS)], s + 1)
-        make_site(w, site, title, rng, tiles, tile_size, docs, big_tile)
+        first = s == 0
+        make_site(w, site, title, rng, tiles, tile_size, docs, big_tile,
+                  same_named if first else 0, markup_bytes if first else 0)
         areas.append('<area title="%s" shape="circle" coords="%d,%d,6" href="%s/Vantora.xml">\n'
                      % (xml_escape(title), rng.randrange(10, MAP_WIDTH - 10),
                         rng.randrange(10, MAP_HEIGHT - 10), site))
@@ -258,6 +297,8 @@ def main(argv):
         description="Generate a synthetic Vantora source folder for the benchmarks.",
         epilog="Presets: " + ", ".join("%s = %d sites x %d tiles x %d bytes" % (k, *v[:3])
                                        + (" + one tile of %d bytes" % v[3] if v[3] else "")
+                                       + (" + %d linked files named photo.jpg" % v[4] if v[4] else "")
+                                       + (" + a markup of %d bytes" % v[5] if v[5] else "")
                                        for k, v in PRESETS.items())
                + ". Explicit options override the preset. The output folder must be new or empty.")
     parser.add_argument("output", help="source folder to create (must not exist or be empty)")
@@ -266,18 +307,23 @@ def main(argv):
     parser.add_argument("--tiles-per-site", type=int)
     parser.add_argument("--tile-size", type=int, help="bytes per tile (preset default, 64 KiB for medium)")
     parser.add_argument("--big-tile", type=int, help="bytes of one more tile in each site (0: none)")
+    parser.add_argument("--same-named", type=int,
+                        help="files named photo.jpg, each in its own folder, linked by the first site")
+    parser.add_argument("--markup-bytes", type=int, help="about this many bytes of markup in the first site")
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args(argv)
 
-    sites, tiles, tile_size, big_tile = PRESETS[args.preset]
+    sites, tiles, tile_size, big_tile, same_named, markup_bytes = PRESETS[args.preset]
     big_tile = args.big_tile if args.big_tile is not None else big_tile
+    same_named = args.same_named if args.same_named is not None else same_named
+    markup_bytes = args.markup_bytes if args.markup_bytes is not None else markup_bytes
     sites = args.sites if args.sites is not None else sites
     tiles = args.tiles_per_site if args.tiles_per_site is not None else tiles
     tile_size = args.tile_size if args.tile_size is not None else tile_size
-    if sites < 1 or tiles < 0 or tile_size < 0 or big_tile < 0:
-        parser.error("--sites must be at least 1; --tiles-per-site, --tile-size, --big-tile not negative")
+    if sites < 1 or min(tiles, tile_size, big_tile, same_named, markup_bytes) < 0:
+        parser.error("--sites must be at least 1; the other sizes not negative")
 
-    w = generate(args.output, sites, tiles, tile_size, args.seed, big_tile)
+    w = generate(args.output, sites, tiles, tile_size, args.seed, big_tile, same_named, markup_bytes)
     print("%s: %d sites x %d tiles x %d bytes, seed %d: %d files, %d bytes"
           % (args.output, sites, tiles, tile_size, args.seed, w.files, w.bytes))
     return 0

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # Times the two ferrolo commands against cp and zip on one synthetic source folder.
 #
-#   bench/run_bench.sh [tiny|medium|small|large|many|bigtile]      (default medium)
+#   bench/run_bench.sh [tiny|medium|small|large|many|bigtile|names8k|names50k|bigmarkup]
+#                                                                  (default medium)
 #
 # Presets: medium about 1.1k files, 64 MiB; small about 10.4k files of 4 KiB; large about 10.4k
-# files, 1 GB; many about 100k small files; bigtile one site with one 2 GiB tile.
+# files, 1 GB; many about 100k small files; bigtile one site with one 2 GiB tile; names8k and
+# names50k one markup linking 8,000 or 50,000 files all named photo.jpg (the numbering of names
+# in the shared data folder); bigmarkup one site whose markup.xml is 200 MB (peak memory).
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
-# ROWS (the rows to time, default all: "ordinary global cp cp-kept cp+zip-n+rm zip").
+# ROWS (the rows to time, default all: "ordinary dry global cp cp-kept cp+zip-n+rm zip").
 #
 # Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
 # reused while preset, seed and generator stay the same), then times in one run, REPS times each:
 #   ordinary     ferrolo --yes SRC PKG
+#   dry          ferrolo --dry-run --yes SRC PKG
 #   global       ferrolo --global --yes SRC LOC
 #   cp           cp -r SRC DST
 #   cp-kept      cp of exactly the files the Global copy keeps (a file list made once, untimed)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
-# and prints the medians, ratios, archive sizes, ferrolo's peak RSS and the bytes it wrote
+# and prints the medians, ratios, archive sizes, ferrolo's CPU seconds and peak RSS (also
+# against the largest markup.xml of the source) and the bytes it wrote
 # (the kernel's count of file-system output, /usr/bin/time's "File system outputs" x 512). The table is also written
 # to bench/results/<preset>-<date>.txt. Outputs are removed between repetitions, outside the
 # timing. Caches are not dropped: every timed run is a warm-cache run.
@@ -30,9 +35,9 @@ root=$PWD
 
 preset=${1:-medium}
 case "$preset" in
-  tiny|medium|small|large|many|bigtile) ;;
-  -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-  *) echo "usage: bench/run_bench.sh [tiny|medium|small|large|many|bigtile]" >&2; exit 64 ;;
+  tiny|medium|small|large|many|bigtile|names8k|names50k|bigmarkup) ;;
+  -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "usage: bench/run_bench.sh [tiny|medium|small|large|many|bigtile|names8k|names50k|bigmarkup]" >&2; exit 64 ;;
 esac
 BUILD_DIR=${BUILD_DIR:-build}
 REPS=${REPS:-3}
@@ -75,6 +80,7 @@ if [ ! -d "$data" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$params" ]; then
 fi
 src_files=$(find "$data" -type f | wc -l)
 src_bytes=$(du -sb "$data" | cut -f1)
+largest_markup=$(find "$data" -name markup.xml -printf '%s\n' | sort -n | tail -n1)
 
 # --- scratch space: on the data's file system, so cp and ferrolo copy within one disk -----------
 work=$(mktemp -d "$root/bench/data/run-$preset.XXXXXX")
@@ -92,7 +98,7 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-all_rows="ordinary global cp cp-kept cp+zip-n+rm zip"
+all_rows="ordinary dry global cp cp-kept cp+zip-n+rm zip"
 read -r -a rows <<<"${ROWS:-$all_rows}"
 for row in "${rows[@]}"; do
   case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
@@ -125,7 +131,7 @@ for folder, subfolders, files in os.walk(".", followlinks=True):
 PY
 ) >"$kept" || { note "listing the kept files failed"; exit 2; }
 kept_files=$(tr -cd '\0' <"$kept" | wc -c)
-declare -A times statuses rss_max written_max
+declare -A times statuses rss_max written_max cpus
 declare -A size
 
 # run_timed ROW COMMAND...: runs once under /usr/bin/time -v; appends seconds, status and peak RSS.
@@ -139,6 +145,7 @@ run_timed() {
   status=$?
   end=$EPOCHREALTIME
   times[$row]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') "
+  cpus[$row]+="$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$timefile") "
   statuses[$row]+="$status "
   local kb
   kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$timefile")
@@ -172,6 +179,7 @@ for rep in $(seq 1 "$REPS"); do
       size[pkg_bytes]=$(du -sb "$pkg" | cut -f1)
     fi
   fi
+  wanted dry && run_timed dry "$ferrolo" --dry-run --yes "$data" "$pkg"
   if wanted global; then
     run_timed global "$ferrolo" --global --yes "$data" "$loc"
     if [ -f "$loc/Archive/$name.zpk" ]; then
@@ -232,12 +240,14 @@ report() {
   echo "repetitions: $REPS, median wall-clock seconds; warm cache (nothing dropped between runs)"
   echo
   local width=$((8 * REPS > 12 ? 8 * REPS : 12))
-  printf "  %-14s %9s   %-${width}s %s\n" row median "all runs (s)" "exit statuses"
+  printf "  %-14s %9s   %-${width}s %8s   %s\n" row median "all runs (s)" "CPU (s)" "exit statuses"
   for row in "${rows[@]}"; do
-    printf "  %-14s %9s   %-${width}s %s\n" "$row" "${med[$row]:--}" "${times[$row]% }" "${statuses[$row]% }"
+    printf "  %-14s %9s   %-${width}s %8s   %s\n" "$row" "${med[$row]:--}" "${times[$row]% }" \
+      "$(echo "${cpus[$row]}" | median)" "${statuses[$row]% }"
   done
   echo
   echo "  ordinary     = ferrolo --yes SRC PKG"
+  echo "  dry          = ferrolo --dry-run --yes SRC PKG"
   echo "  global       = ferrolo --global --yes SRC LOC"
   echo "  cp           = cp -r SRC DST"
   echo "  cp-kept      = cp --parents of the $kept_files files the Global copy keeps (xargs -0)"
@@ -246,6 +256,7 @@ report() {
   echo
   echo "ratios of medians:"
   ratio "ordinary / cp" ordinary cp
+  ratio "dry run / ordinary" dry ordinary
   ratio "global / cp of the kept files" global cp-kept
   ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm
   ratio "global / zip" global zip
@@ -263,9 +274,10 @@ report() {
   echo "  ordinary package folder:            ${size[pkg_files]:--} files, $(mib "${size[pkg_bytes]:-}")"
   echo
   echo "peak RSS (/usr/bin/time -v, largest of the runs that exited 0):"
-  for row in ordinary global; do
+  for row in ordinary dry global; do
     wanted "$row" || continue
-    printf '  %-14s %s\n' "$row" "$( [ -n "${rss_max[$row]:-}" ] && awk -v k="${rss_max[$row]}" 'BEGIN { printf "%.1f MiB (%d kB)", k / 1024, k }' || echo -)"
+    printf '  %-14s %s\n' "$row" "$( [ -n "${rss_max[$row]:-}" ] && awk -v k="${rss_max[$row]}" -v m="${largest_markup:-0}" \
+      'BEGIN { printf "%.1f MiB (%d kB)", k / 1024, k; if (m > 1048576) printf " = %.2f x the largest markup.xml (%.1f MiB)", k * 1024 / m, m / 1048576 }' || echo -)"
   done
   echo
   echo "bytes written (file-system output, largest of the runs that exited 0):"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Times the archive writers on two data sets: Ferrolo's own zip writer (WriteFolderArchive),
-# the QuaZip writer it replaced (kept in bench/zipbench for this), and zip -r for reference.
+# Times the archive writers on three data sets: Ferrolo's own zip writer (WriteFolderArchive),
+# the QuaZip writer it replaced (kept in bench/zipbench for this), libarchive and libzip (when
+# bench/install-deps.sh installed them), and zip -r for reference.
 #
-#   bench/zip_bench.sh [small|big|all]      (default all)
+#   bench/zip_bench.sh [small|stored|big|all]      (default all)
 #
-#   small  10,000 files of 4 KiB (XML-like text, deflated) in 100 folders
-#   big    one 2 GiB file of incompressible bytes under an unknown extension
+#   small   10,000 files of 4 KiB (XML-like text, deflated) in 100 folders
+#   stored  2,000 .jpg files of 256 KiB (incompressible, stored) in 20 folders
+#   big     one 2 GiB file of incompressible bytes under an unknown extension
 #
 # Environment: BUILD_DIR (default build-zipbench), REPS (default 3), DATA_DIR (default
 # bench/data/zipbench; the big set needs 2 GiB there and as much again for each archive),
@@ -21,10 +23,10 @@ root=$PWD
 
 sets=${1:-all}
 case "$sets" in
-  small|big) ;;
-  all) sets="small big" ;;
-  -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-  *) echo "usage: bench/zip_bench.sh [small|big|all]" >&2; exit 64 ;;
+  small|stored|big) ;;
+  all) sets="small stored big" ;;
+  -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "usage: bench/zip_bench.sh [small|stored|big|all]" >&2; exit 64 ;;
 esac
 BUILD_DIR=${BUILD_DIR:-build-zipbench}
 REPS=${REPS:-3}
@@ -38,6 +40,8 @@ done
 cmake -S bench/zipbench -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
   cmake --build "$BUILD_DIR" --target zipbench -j"$(nproc)" >/dev/null || { note "build failed"; exit 2; }
 zipbench="$BUILD_DIR/zipbench"
+# The writers this zipbench was built with, from its usage line.
+read -r -a writers <<<"$("$zipbench" 2>&1 | sed -n 's/.*writers: *//p') zip"
 
 make_small() {
   python3 - "$1" <<'PY'
@@ -59,6 +63,19 @@ for folder in range(100):
 PY
 }
 
+make_stored() {
+  python3 - "$1" <<'PY'
+import hashlib, os, sys
+root = sys.argv[1]
+for folder in range(20):
+    path = os.path.join(root, 'Site%02d' % folder)
+    os.makedirs(path, exist_ok=True)
+    for index in range(100):
+        with open(os.path.join(path, 'pano_%03d.jpg' % index), 'wb') as out:
+            out.write(hashlib.shake_256(b'%d/%d' % (folder, index)).digest(256 * 1024))
+PY
+}
+
 make_big() {
   mkdir -p "$1" && head -c $((2 << 30)) /dev/urandom >"$1/scan.bin"
 }
@@ -76,8 +93,8 @@ for set in $sets; do
   fi
   cat $(find "$data" -type f) >/dev/null  # warm the cache
   echo "data set $set: $(find "$data" -type f | wc -l) files, $(du -sb "$data" | awk '{ printf "%.1f MiB", $1 / 1048576 }')"
-  printf "  %-9s %8s   %-26s %8s %12s %10s  %s\n" writer median "runs (s)" "CPU (s)" "archive" "peak RSS" "unzip -t"
-  for writer in ferrolo quazip zip; do
+  printf "  %-10s %8s   %-26s %8s %12s %10s  %s\n" writer median "runs (s)" "CPU (s)" "archive" "peak RSS" "unzip -t"
+  for writer in "${writers[@]}"; do
     archive="$work/$writer.zip"
     runs=""
     cpus=""
@@ -96,7 +113,7 @@ for set in $sets; do
       cpus+="$(awk '{ printf "%.2f", $2 + $3 }' "$work/rss") "
     done
     tested=$(unzip -tq "$archive" >/dev/null 2>&1 && echo ok || echo FAILED)
-    printf "  %-9s %8s   %-26s %8s %12s %10s  %s\n" "$writer" "$(echo $runs | tr ' ' '\n' | median)" "${runs% }" \
+    printf "  %-10s %8s   %-26s %8s %12s %10s  %s\n" "$writer" "$(echo $runs | tr ' ' '\n' | median)" "${runs% }" \
       "$(echo $cpus | tr ' ' '\n' | median)" "$(stat -c %s "$archive" 2>/dev/null)" \
       "$(awk '{ printf "%.1f MiB", $1 / 1024 }' "$work/rss")" "$tested"
     rm -f "$archive"

@@ -1,9 +1,12 @@
-// Writes one folder into a zip file with one of two writers and prints the seconds it took:
+// Writes one folder into a zip file with one of the writers and prints the seconds it took:
 //
-//   zipbench ferrolo FOLDER ARCHIVE   WriteFolderArchive (our zip writer)
-//   zipbench quazip FOLDER ARCHIVE    the QuaZip writer that it replaced, kept here as it was
+//   zipbench ferrolo FOLDER ARCHIVE      WriteFolderArchive (our zip writer)
+//   zipbench quazip FOLDER ARCHIVE       the QuaZip writer that it replaced, kept here as it was
+//   zipbench libarchive FOLDER ARCHIVE   libarchive's zip writer (when built with libarchive)
+//   zipbench libzip FOLDER ARCHIVE       libzip (when built with libzip)
 //
-// Both take the same entries in the same order and store .jpg, .png and .dat files.
+// All take the same entries in the same order, store .jpg, .png and .dat files and deflate the
+// rest at the default level.
 #include "global/PackageArchive.h"
 #include "support/FileSystem.h"
 
@@ -13,6 +16,16 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
+
+#if defined(ZIPBENCH_WITH_LIBARCHIVE)
+#include <archive.h>
+#include <archive_entry.h>
+#endif
+#if defined(ZIPBENCH_WITH_LIBZIP)
+#include <zip.h>
+#endif
+
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
@@ -132,21 +145,128 @@ bool WriteWithQuaZip(const QString& folder, const QString& zipPath)
     return written && zip.getZipError() == ZIP_OK;
 }
 
+#if defined(ZIPBENCH_WITH_LIBARCHIVE)
+// Streams each entry: libarchive writes a local header without sizes and a data descriptor
+// after the data.
+bool WriteWithLibarchive(const QString& folder, const QString& zipPath)
+{
+    std::vector<ArchiveEntry> entries;
+    if (!CollectEntries(folder, QString(), entries))
+        return false;
+    archive* zip = archive_write_new();
+    bool written = archive_write_set_format_zip(zip) == ARCHIVE_OK
+                   && archive_write_open_filename(zip, QFile::encodeName(zipPath).constData()) == ARCHIVE_OK;
+    QByteArray buffer(static_cast<int>(kChunkSize), Qt::Uninitialized);
+    for (auto entry = entries.begin(); written && entry != entries.end(); ++entry) {
+        const QByteArray name = QFile::encodeName(entry->name);
+        const QFileInfo info(entry->path);
+        archive_entry* header = archive_entry_new();
+        archive_entry_set_pathname(header, name.constData());
+        archive_entry_set_filetype(header, entry->folder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(header, entry->folder ? 0755 : 0644);
+        archive_entry_set_size(header, entry->folder ? 0 : info.size());
+        archive_entry_set_mtime(header, info.lastModified().toSecsSinceEpoch(), 0);
+        if (IsStoredEntry(name))
+            archive_write_zip_set_compression_store(zip);
+        else
+            archive_write_zip_set_compression_deflate(zip);
+        written = archive_write_header(zip, header) == ARCHIVE_OK;
+        archive_entry_free(header);
+        if (!written || entry->folder)
+            continue;
+        QFile input(entry->path);
+        written = input.open(QIODevice::ReadOnly);
+        for (qint64 count = 0; written && (count = input.read(buffer.data(), buffer.size())) != 0;)
+            written = count > 0 && archive_write_data(zip, buffer.constData(), size_t(count)) == count;
+    }
+    written = archive_write_close(zip) == ARCHIVE_OK && written;
+    archive_write_free(zip);
+    return written;
+}
+#endif
+
+#if defined(ZIPBENCH_WITH_LIBZIP)
+// libzip gathers the entries and writes the whole archive when it is closed, into a temporary
+// file that then takes the archive's name.
+bool WriteWithLibzip(const QString& folder, const QString& zipPath)
+{
+    std::vector<ArchiveEntry> entries;
+    if (!CollectEntries(folder, QString(), entries))
+        return false;
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_EXCL, &error);
+    if (!zip)
+        return false;
+    bool added = true;
+    for (auto entry = entries.begin(); added && entry != entries.end(); ++entry) {
+        const QByteArray name = QFile::encodeName(entry->name);
+        zip_int64_t index = -1;
+        if (entry->folder) {
+            index = zip_dir_add(zip, name.constData(), ZIP_FL_ENC_GUESS);
+        } else {
+            zip_source_t* source = zip_source_file(zip, QFile::encodeName(entry->path).constData(), 0, 0);
+            index = source ? zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_GUESS) : -1;
+            if (index < 0 && source)
+                zip_source_free(source);
+        }
+        added = index >= 0
+                && zip_set_file_compression(zip, zip_uint64_t(index),
+                                            IsStoredEntry(name) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0
+                && zip_file_set_mtime(zip, zip_uint64_t(index),
+                                      QFileInfo(entry->path).lastModified().toSecsSinceEpoch(), 0) == 0;
+    }
+    if (!added) {
+        zip_discard(zip);
+        return false;
+    }
+    return zip_close(zip) == 0;
+}
+#endif
+
+using Writer = bool (*)(const QString& folder, const QString& zipPath);
+
+bool WriteWithFerrolo(const QString& folder, const QString& zipPath)
+{
+    return WriteFolderArchive(folder, zipPath, CStopToken::Never(), ProgressReport());
+}
+
+struct NamedWriter {
+    const char* name;
+    Writer write;
+};
+
+const NamedWriter kWriters[] = {
+    {"ferrolo", WriteWithFerrolo},
+    {"quazip", WriteWithQuaZip},
+#if defined(ZIPBENCH_WITH_LIBARCHIVE)
+    {"libarchive", WriteWithLibarchive},
+#endif
+#if defined(ZIPBENCH_WITH_LIBZIP)
+    {"libzip", WriteWithLibzip},
+#endif
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || (std::strcmp(argv[1], "ferrolo") != 0 && std::strcmp(argv[1], "quazip") != 0)) {
-        std::fprintf(stderr, "usage: zipbench ferrolo|quazip FOLDER ARCHIVE\n");
+    const NamedWriter* writer = nullptr;
+    for (const NamedWriter& candidate : kWriters) {
+        if (argc == 4 && std::strcmp(argv[1], candidate.name) == 0)
+            writer = &candidate;
+    }
+    if (!writer) {
+        std::fprintf(stderr, "usage: zipbench WRITER FOLDER ARCHIVE; writers:");
+        for (const NamedWriter& candidate : kWriters)
+            std::fprintf(stderr, " %s", candidate.name);
+        std::fprintf(stderr, "\n");
         return 64;
     }
     const QString folder = QFile::decodeName(argv[2]);
     const QString archive = QFile::decodeName(argv[3]);
     QElapsedTimer timer;
     timer.start();
-    const bool written = std::strcmp(argv[1], "ferrolo") == 0
-                             ? WriteFolderArchive(folder, archive, CStopToken::Never(), ProgressReport())
-                             : WriteWithQuaZip(folder, archive);
+    const bool written = writer->write(folder, archive);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     if (!written) {
         std::fprintf(stderr, "zipbench: %s failed to write %s\n", argv[1], argv[3]);

@@ -29,16 +29,6 @@ QString SharedDataLink(const QString& sharedDataName, const QString& storedName)
     return QStringLiteral("..\\") + sharedDataName + QLatin1Char('\\') + storedName;
 }
 
-// "stem (n).extension"; a name without a point has an empty stem and is all extension.
-QString NumberedName(const QString& fileName, int number)
-{
-    const int point = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString stem = point < 0 ? QString() : fileName.left(point);
-    const QString extension = point < 0 ? fileName : fileName.mid(point + 1);
-    return stem + QStringLiteral(" (") + QString::number(number) + QStringLiteral(").")
-           + extension;
-}
-
 // True when the link names a system folder, as written or where its links lead.
 bool LeadsIntoSystemFolder(const QString& linkPath)
 {
@@ -111,15 +101,6 @@ bool IsNumberToken(const QString& text)
     return true;
 }
 
-QString EarlierSourceOf(const QString& storedName, const std::vector<tagStringPair>& pairs)
-{
-    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
-        if (pair->strStoredName == storedName)
-            return pair->strSourcePath;
-    }
-    return QString();
-}
-
 QString ReplacedLinkedFileWarning(const QString& linkPath, const QString& replaced,
                                   const QString& sharedDataFolder)
 {
@@ -163,39 +144,6 @@ bool ResolveRelativePath(const QString& baseFolder, const QString& relativeText,
     }
     result = base + PathSeparator(style) + relative;
     return true;
-}
-
-int FindPairBySource(const QString& path, const std::vector<tagStringPair>& pairs)
-{
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (pairs[i].strSourcePath == path)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pairs)
-{
-    for (const tagStringPair& pair : pairs) {
-        if (pair.strStoredName == name)
-            return true;
-    }
-    return false;
-}
-
-QString StoredNameFor(const QString& fileName, const std::vector<tagStringPair>& pairs,
-                      bool global)
-{
-    // Global packages keep every file's own name; a later file of that name replaces the
-    // earlier one.
-    if (global || !IsStoredNameTaken(fileName, pairs))
-        return fileName;
-    QString storedName;
-    int number = 1;
-    do {
-        storedName = NumberedName(fileName, number++);
-    } while (IsStoredNameTaken(storedName, pairs));
-    return storedName;
 }
 
 QString LinkBaseFolder(const QString& filePath, const QString& parentFolder)
@@ -267,13 +215,13 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
     }
 
     storedName.clear();
-    const int known = FindPairBySource(linkPath, run.filePairs);
+    const int known = run.filePairs.FindSource(linkPath);
     if (known >= 0) {
         storedName = run.filePairs[static_cast<std::size_t>(known)].strStoredName;
         return true;
     }
 
-    storedName = StoredNameFor(LastPathComponent(linkPath), run.filePairs, run.global);
+    storedName = run.filePairs.StoredNameFor(LastPathComponent(linkPath), run.global);
     const QString destination = JoinPath(run.sharedDataFolder, storedName);
     if (linkPath == destination) {
         run.filePairs.push_back({linkPath, storedName});
@@ -281,7 +229,7 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
     }
     // A Global package keeps the name, so the earlier file's links now show this one; the
     // log tells when that is another file, not the same one found along another path.
-    const QString replaced = run.global ? EarlierSourceOf(storedName, run.filePairs) : QString();
+    const QString replaced = run.global ? run.filePairs.EarlierSourceOf(storedName) : QString();
     const bool replacesOther = !replaced.isEmpty() && !SameFileContent(readPath, destination);
     if (!CopyFileContent(readPath, destination, run.stop)) {
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")

@@ -40,22 +40,6 @@ bool IsPlainFileName(const QString& name);
 // UNC share) on Windows. Letter case is ignored on Windows.
 bool IsSystemPath(const QString& path, PathStyle style = NativePathStyle());
 
-// Index of the first record whose source path equals `path` (letter case significant), or -1.
-int FindPairBySource(const QString& path, const std::vector<tagStringPair>& pairs);
-
-// True when some record's stored name equals `name` (letter case significant).
-bool IsStoredNameTaken(const QString& name, const std::vector<tagStringPair>& pairs);
-
-// The name that a linked file called `fileName`, not yet among `pairs`, gets in the shared
-// data folder: its own name when no record has taken it (always in a Global package), else
-// "stem (n).extension" with the first free n from 1.
-QString StoredNameFor(const QString& fileName, const std::vector<tagStringPair>& pairs,
-                      bool global);
-
-// The path of the file that the stored name held in the shared data folder so far: the latest
-// record of that name; empty when none has it.
-QString EarlierSourceOf(const QString& storedName, const std::vector<tagStringPair>& pairs);
-
 // The warning that a linked file at `linkPath` took the place of the file from `replaced` of
 // the same name in the shared data folder (a Global package keeps every file's own name).
 QString ReplacedLinkedFileWarning(const QString& linkPath, const QString& replaced,

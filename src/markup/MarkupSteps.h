@@ -4,19 +4,13 @@
 // links too. Each problem with one file becomes a pack-log line and the step goes on.
 #pragma once
 
-#include <QString>
+#include "markup/LinkedFileRecord.h"
 
-#include <vector>
+#include <QString>
 
 class CGlobalPackage;
 class CPackLog;
 class CStopToken;
-
-// One linked file copied into the shared data folder during a run.
-struct tagStringPair {
-    QString strSourcePath;  // the link path as it was looked up
-    QString strStoredName;  // the file's name in the shared data folder
-};
 
 // What the markup steps of one run share.
 struct MarkupRun {
@@ -31,7 +25,7 @@ struct MarkupRun {
     const QString& sharedDataName;
     const QString& sharedDataFolder;
     // The record of the files copied into it so far, in the order they came.
-    std::vector<tagStringPair>& filePairs;
+    CLinkedFileRecord& filePairs;
     // A Global package keeps every linked file's own name.
     bool global;
 };

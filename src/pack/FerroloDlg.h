@@ -129,7 +129,7 @@ public:
     // The pack log: the problems the run met, written to PackLog.txt at its end.
     CPackLog m_log;
     QStringList m_arrSiteFolders;
-    std::vector<tagStringPair> m_arrFilePairs;
+    CLinkedFileRecord m_arrFilePairs;
     bool m_bGlobal = false;
     CProgressCtrl m_progress;
     RunOutcome m_runOutcome = RunOutcome::NotRun;

@@ -323,12 +323,12 @@ void FindSiteMarkup(PreflightSite& site, PreflightReport& report)
 
 // A Global package keeps every linked file's own name: a different file of a name gathered
 // before takes the earlier one's place, which the run warns about.
-void ForeseeReplacedFile(const PreflightLink& link, const std::vector<tagStringPair>& gathered,
+void ForeseeReplacedFile(const PreflightLink& link, const CLinkedFileRecord& gathered,
                          PreflightReport& report)
 {
     if (!report.global)
         return;
-    const QString replaced = EarlierSourceOf(link.storedName, gathered);
+    const QString replaced = gathered.EarlierSourceOf(link.storedName);
     if (!replaced.isEmpty() && !SameFileContent(link.path, replaced)) {
         const QString sharedData = JoinPath(report.packageFolder, QStringLiteral("SharedData"));
         report.warnings.append(ReplacedLinkedFileWarning(link.path, replaced, sharedData));
@@ -337,7 +337,7 @@ void ForeseeReplacedFile(const PreflightLink& link, const std::vector<tagStringP
 
 // The site's links as the run would gather them, continuing the run's record of gathered
 // files in `gathered` so that stored names are numbered as the run numbers them.
-void ForeseeSiteLinks(PreflightSite& site, std::vector<tagStringPair>& gathered,
+void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered,
                       PreflightReport& report)
 {
     FindSiteMarkup(site, report);
@@ -361,12 +361,12 @@ void ForeseeSiteLinks(PreflightSite& site, std::vector<tagStringPair>& gathered,
         if (!link.found) {
             report.errors.append(LoadResourceString(IDS_ERR_FIND_LINKED_FILE) + link.path);
         } else {
-            const int known = FindPairBySource(link.path, gathered);
+            const int known = gathered.FindSource(link.path);
             if (known >= 0) {
                 link.storedName = gathered[static_cast<std::size_t>(known)].strStoredName;
             } else {
                 link.storedName =
-                    StoredNameFor(LastPathComponent(link.path), gathered, report.global);
+                    gathered.StoredNameFor(LastPathComponent(link.path), report.global);
                 ForeseeReplacedFile(link, gathered, report);
                 gathered.push_back({link.path, link.storedName});
             }
@@ -377,7 +377,7 @@ void ForeseeSiteLinks(PreflightSite& site, std::vector<tagStringPair>& gathered,
 
 // A Global package holds, for each name, the last file gathered under it: every link to a
 // different file of that name shows the holder instead of its own file.
-void ForeseeReplacedLinks(const std::vector<tagStringPair>& gathered, PreflightReport& report)
+void ForeseeReplacedLinks(const CLinkedFileRecord& gathered, PreflightReport& report)
 {
     if (!report.global)
         return;
@@ -385,7 +385,7 @@ void ForeseeReplacedLinks(const std::vector<tagStringPair>& gathered, PreflightR
         for (PreflightLink& link : site.links) {
             if (!link.found)
                 continue;
-            const QString holder = EarlierSourceOf(link.storedName, gathered);
+            const QString holder = gathered.EarlierSourceOf(link.storedName);
             if (holder != link.path && !SameFileContent(link.path, holder))
                 link.replacedBy = holder;
         }
@@ -429,7 +429,7 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
     }
     ForeseeSpaceCheck(report);
 
-    std::vector<tagStringPair> gathered;
+    CLinkedFileRecord gathered;
     for (const QString& folder : siteFolders) {
         PreflightSite site;
         site.folder = folder;

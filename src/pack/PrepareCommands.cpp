@@ -90,7 +90,6 @@ bool CFerroloDlg::RunPacking()
     if (!m_bGlobal)
         m_log.Reset();
     m_arrFilePairs.clear();
-    m_arrFilePairs.shrink_to_fit();
     m_globalPackage.reset();
     m_strResultPath.clear();
     m_strPackLogPath.clear();

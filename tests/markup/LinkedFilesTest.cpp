@@ -136,25 +136,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
-// FindPairBySource / IsStoredNameTaken
+// CLinkedFileRecord
 
-TEST(FilePairLookupTest, ComparesWholeTextsWithLetterCase)
+TEST(LinkedFileRecordTest, ComparesWholeTextsWithLetterCase)
 {
-    const std::vector<tagStringPair> pairs = {
-        {QStringLiteral("/a/photo.jpg"), QStringLiteral("photo.jpg")},
-        {QStringLiteral("/b/photo.jpg"), QStringLiteral("photo (1).jpg")},
-        {QStringLiteral("/a/photo.jpg"), QStringLiteral("other.jpg")},
-    };
-    EXPECT_EQ(FindPairBySource(QStringLiteral("/a/photo.jpg"), pairs), 0);  // the first record
-    EXPECT_EQ(FindPairBySource(QStringLiteral("/b/photo.jpg"), pairs), 1);
-    EXPECT_EQ(FindPairBySource(QStringLiteral("/A/photo.jpg"), pairs), -1);
-    EXPECT_EQ(FindPairBySource(QStringLiteral("/a/photo"), pairs), -1);
-    EXPECT_EQ(FindPairBySource(QStringLiteral("/a/photo.jpg"), {}), -1);
+    CLinkedFileRecord pairs;
+    EXPECT_EQ(pairs.FindSource(QStringLiteral("/a/photo.jpg")), -1);
+    pairs.push_back({QStringLiteral("/a/photo.jpg"), QStringLiteral("photo.jpg")});
+    pairs.push_back({QStringLiteral("/b/photo.jpg"), QStringLiteral("photo (1).jpg")});
+    pairs.push_back({QStringLiteral("/a/photo.jpg"), QStringLiteral("other.jpg")});
+    pairs.push_back({QStringLiteral("/c/photo.jpg"), QStringLiteral("photo.jpg")});
+    EXPECT_EQ(pairs.FindSource(QStringLiteral("/a/photo.jpg")), 0);  // the first record
+    EXPECT_EQ(pairs.FindSource(QStringLiteral("/b/photo.jpg")), 1);
+    EXPECT_EQ(pairs.FindSource(QStringLiteral("/A/photo.jpg")), -1);
+    EXPECT_EQ(pairs.FindSource(QStringLiteral("/a/photo")), -1);
 
-    EXPECT_TRUE(IsStoredNameTaken(QStringLiteral("photo (1).jpg"), pairs));
-    EXPECT_FALSE(IsStoredNameTaken(QStringLiteral("Photo.jpg"), pairs));
-    EXPECT_FALSE(IsStoredNameTaken(QStringLiteral("photo (2).jpg"), pairs));
-    EXPECT_FALSE(IsStoredNameTaken(QStringLiteral("/a/photo.jpg"), pairs));
+    EXPECT_TRUE(pairs.IsNameTaken(QStringLiteral("photo (1).jpg")));
+    EXPECT_FALSE(pairs.IsNameTaken(QStringLiteral("Photo.jpg")));
+    EXPECT_FALSE(pairs.IsNameTaken(QStringLiteral("photo (2).jpg")));
+    EXPECT_FALSE(pairs.IsNameTaken(QStringLiteral("/a/photo.jpg")));
+
+    EXPECT_EQ(pairs.EarlierSourceOf(QStringLiteral("photo.jpg")), QStringLiteral("/c/photo.jpg"));
+    EXPECT_EQ(pairs.EarlierSourceOf(QStringLiteral("Photo.jpg")), QString());
+}
+
+// Names taken in between, by files whose own name looks numbered, are skipped however the
+// search for a free number went before; a cleared record numbers from 1 again.
+TEST(LinkedFileRecordTest, NumbersSkipEveryNameTakenSinceTheLastSearch)
+{
+    CLinkedFileRecord pairs;
+    const auto gather = [&pairs](const char* fileName) {
+        const QString name = pairs.StoredNameFor(QString::fromUtf8(fileName), false);
+        pairs.push_back({QStringLiteral("/%1/%2").arg(pairs.size()).arg(QString::fromUtf8(fileName)),
+                         name});
+        return name;
+    };
+    EXPECT_EQ(gather("photo.jpg"), QStringLiteral("photo.jpg"));
+    EXPECT_EQ(gather("photo.jpg"), QStringLiteral("photo (1).jpg"));
+    EXPECT_EQ(gather("photo (2).jpg"), QStringLiteral("photo (2).jpg"));
+    EXPECT_EQ(gather("photo (4).jpg"), QStringLiteral("photo (4).jpg"));
+    EXPECT_EQ(gather("photo.jpg"), QStringLiteral("photo (3).jpg"));
+    EXPECT_EQ(gather("photo.jpg"), QStringLiteral("photo (5).jpg"));
+    // "x" and ".x" share their numbered names.
+    EXPECT_EQ(gather("x"), QStringLiteral("x"));
+    EXPECT_EQ(gather("x"), QStringLiteral(" (1).x"));
+    EXPECT_EQ(gather(".x"), QStringLiteral(".x"));
+    EXPECT_EQ(gather(".x"), QStringLiteral(" (2).x"));
+    // A name searched for without being recorded stays free for the next file.
+    EXPECT_EQ(pairs.StoredNameFor(QStringLiteral("photo.jpg"), false), QStringLiteral("photo (6).jpg"));
+    EXPECT_EQ(gather("photo.jpg"), QStringLiteral("photo (6).jpg"));
+    EXPECT_EQ(pairs.StoredNameFor(QStringLiteral("photo.jpg"), true), QStringLiteral("photo.jpg"));
+
+    pairs.clear();
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_EQ(pairs.FindSource(QStringLiteral("/0/photo.jpg")), -1);
+    EXPECT_EQ(gather("photo.jpg"), QStringLiteral("photo.jpg"));
+    EXPECT_EQ(gather("photo.jpg"), QStringLiteral("photo (1).jpg"));
 }
 
 // ---------------------------------------------------------------------------------------------
