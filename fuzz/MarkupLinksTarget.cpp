@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QMap<QString, QString> treeBefore = TreeOf(root);
     CPackLog log;
-    std::vector<tagStringPair> pairs;
+    CLinkedFileRecord pairs;
     MarkupRun run{log, CStopToken::Never(), nullptr, source, kSharedDataName, sharedData, pairs,
                   false};
     RewriteMarkupLinks(run, markupPath, QString());
@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(treeAfter.contains(entry.key()), "a file of the scratch tree went away");
 
     std::set<QString> storedNames;
-    for (const tagStringPair& pair : pairs) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const tagStringPair& pair = pairs[i];
         Require(IsPlainFileName(pair.strStoredName) && !pair.strStoredName.isEmpty(),
                 "a stored name is not a plain file name");
         Require(storedNames.insert(pair.strStoredName).second, "two files got one stored name");
