@@ -25,7 +25,10 @@ quazip_headers="$(ls -d /usr/include/QuaZip-Qt6-*/ | tail -n 1)"
 # files are linked into a folder of ours.
 includes="$(mktemp -d "${TMPDIR:-/tmp}/ferrolo-windows-check.XXXXXX")"
 trap 'rm -rf "$includes"' EXIT
-ln -s /usr/include/{pugixml.hpp,pugiconfig.hpp,expat.h,expat_external.h,zlib.h,zconf.h,libdeflate.h,gtest,openssl} "$includes/"
+ln -s /usr/include/{pugixml.hpp,pugiconfig.hpp,expat.h,expat_external.h,zlib.h,zconf.h,libdeflate.h,gtest} "$includes/"
+# OpenSSL keeps its configuration headers in the multiarch folder; both halves go into one.
+mkdir "$includes/openssl"
+ln -s /usr/include/openssl/* "/usr/include/$(gcc -print-multiarch)/openssl/"* "$includes/openssl/"
 
 flags=(
   -fsyntax-only -std=c++17 -Wall -Wextra -Werror
