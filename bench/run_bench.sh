@@ -9,7 +9,8 @@
 # names50k one markup linking 8,000 or 50,000 files all named photo.jpg (the numbering of names
 # in the shared data folder); bigmarkup one site whose markup.xml is 200 MB (peak memory).
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
-# ROWS (the rows to time, default all: "ordinary dry global cp cp-kept cp+zip-n+rm zip").
+# ROWS (the rows to time, default all: "ordinary dry global cp cp-kept cp+zip-n+rm zip
+# verify-zpk unzip-t verify-sums sha256sum-c").
 #
 # Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
 # reused while preset, seed and generator stay the same), then times in one run, REPS times each:
@@ -20,6 +21,10 @@
 #   cp-kept      cp of exactly the files the Global copy keeps (a file list made once, untimed)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
+#   verify-zpk   ferrolo --verify ZPK         (ZPK made once by an untimed Global run)
+#   unzip-t      unzip -tq ZPK
+#   verify-sums  ferrolo --verify PKG         (PKG made once by an untimed run, with a SHA256SUMS
+#   sha256sum-c  sha256sum -c SHA256SUMS in PKG  of every file written by sha256sum)
 # and prints the medians, ratios, archive sizes, ferrolo's CPU seconds and peak RSS (also
 # against the largest markup.xml of the source) and the bytes it wrote
 # (the kernel's count of file-system output, /usr/bin/time's "File system outputs" x 512). The table is also written
@@ -98,7 +103,7 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-all_rows="ordinary dry global cp cp-kept cp+zip-n+rm zip"
+all_rows="ordinary dry global cp cp-kept cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c"
 read -r -a rows <<<"${ROWS:-$all_rows}"
 for row in "${rows[@]}"; do
   case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
@@ -166,6 +171,20 @@ if [ ! -f "$data/SWLocation.xml" ] && [ -x "$ferrolo" ]; then
     note "warm-up Global run exited with $?"
   clean
 fi
+# The packages the check rows read, made once and kept apart from what clean removes.
+verify_zpk="$work/verify.zpk"
+verify_pkg="$work/verify-pkg"
+if wanted verify-zpk || wanted unzip-t; then
+  "$ferrolo" --global --yes "$data" "$work/verify-loc" </dev/null >"$work/logs/verify-zpk.log" 2>&1
+  mv "$work/verify-loc/Archive/$name.zpk" "$verify_zpk" 2>/dev/null || note "no archive for the check rows"
+  rm -rf "$work/verify-loc"
+fi
+if wanted verify-sums || wanted sha256sum-c; then
+  "$ferrolo" --yes "$data" "$verify_pkg" </dev/null >"$work/logs/verify-pkg.log" 2>&1
+  (cd "$verify_pkg" && find . -type f -printf '%P\0' | xargs -0 sha256sum -- >"$work/sums" &&
+     mv "$work/sums" SHA256SUMS) || note "no checksum list for the check rows"
+fi
+
 # Read the source once so that the first timed row does not pay for a cold cache.
 find "$data" -type f -exec cat {} + >/dev/null
 
@@ -204,6 +223,10 @@ for rep in $(seq 1 "$REPS"); do
     run_timed zip bash -c 'cd "$(dirname "$2")" && zip -r -q "$1" "$(basename "$2")"' _ "$arch" "$data"
     [ -f "$arch" ] && size[zip]=$(stat -c %s "$arch")
   fi
+  wanted verify-zpk && run_timed verify-zpk "$ferrolo" --verify "$verify_zpk"
+  wanted unzip-t && run_timed unzip-t unzip -tq "$verify_zpk"
+  wanted verify-sums && run_timed verify-sums "$ferrolo" --verify "$verify_pkg"
+  wanted sha256sum-c && run_timed sha256sum-c bash -c 'cd "$1" && sha256sum -c --quiet SHA256SUMS' _ "$verify_pkg"
 done
 clean
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -253,6 +276,10 @@ report() {
   echo "  cp-kept      = cp --parents of the $kept_files files the Global copy keeps (xargs -0)"
   echo "  cp+zip-n+rm  = cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST"
   echo "  zip          = zip -r -q ARCH SRC"
+  echo "  verify-zpk   = ferrolo --verify ZPK (the .zpk of one Global run)"
+  echo "  unzip-t      = unzip -tq ZPK"
+  echo "  verify-sums  = ferrolo --verify PKG (an ordinary package with a SHA256SUMS of every file)"
+  echo "  sha256sum-c  = sha256sum -c --quiet SHA256SUMS in PKG"
   echo
   echo "ratios of medians:"
   ratio "ordinary / cp" ordinary cp
@@ -260,6 +287,8 @@ report() {
   ratio "global / cp of the kept files" global cp-kept
   ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm
   ratio "global / zip" global zip
+  ratio "verify-zpk / unzip -tq" verify-zpk unzip-t
+  ratio "verify-sums / sha256sum -c" verify-sums sha256sum-c
   echo
   echo "archives:"
   echo "  ferrolo .zpk (Global):              $(mib "${size[zpk]:-}") (${size[zpk]:--} bytes, ${size[zpk_entries]:--} files)"

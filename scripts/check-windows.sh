@@ -20,12 +20,15 @@ windres=x86_64-w64-mingw32-windres
 qt_headers="${QT_HEADERS:-/usr/include/$(gcc -print-multiarch)/qt6}"
 quazip_headers="$(ls -d /usr/include/QuaZip-Qt6-*/ | tail -n 1)"
 
-# pugixml, expat, zlib (which QuaZip's headers include), libdeflate and GoogleTest live in
+# pugixml, expat, zlib (which QuaZip's headers include), libdeflate, OpenSSL and GoogleTest live in
 # /usr/include beside the Linux C library, which must stay out of the search path: their own
 # files are linked into a folder of ours.
 includes="$(mktemp -d "${TMPDIR:-/tmp}/ferrolo-windows-check.XXXXXX")"
 trap 'rm -rf "$includes"' EXIT
 ln -s /usr/include/{pugixml.hpp,pugiconfig.hpp,expat.h,expat_external.h,zlib.h,zconf.h,libdeflate.h,gtest} "$includes/"
+# OpenSSL keeps its configuration headers in the multiarch folder; both halves go into one.
+mkdir "$includes/openssl"
+ln -s /usr/include/openssl/* "/usr/include/$(gcc -print-multiarch)/openssl/"* "$includes/openssl/"
 
 flags=(
   -fsyntax-only -std=c++17 -Wall -Wextra -Werror

@@ -12,7 +12,7 @@ packages=(
   cmake make g++ ccache clang libclang-rt-dev
   qt6-base-dev libquazip1-qt6-dev
   qtbase5-dev libquazip1-qt5-dev
-  libpugixml-dev libexpat1-dev libutfcpp-dev zlib1g-dev libdeflate-dev
+  libpugixml-dev libexpat1-dev libutfcpp-dev zlib1g-dev libdeflate-dev libssl-dev
   libgtest-dev
   fonts-dejavu-core
   g++-mingw-w64-x86-64-posix

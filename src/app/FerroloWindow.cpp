@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -201,6 +202,14 @@ void CFerroloWindow::BuildControls()
             [this] { StartRun(&CFerroloDlg::OnPrepareGlobal, true); });
     connect(m_closeButton, &QPushButton::clicked, this, &CFerroloWindow::accept);
 
+    m_verifyAction = new QAction(tr("Verify a package\u2026"), this);
+    m_verifyAction->setObjectName(QStringLiteral("verifyAction"));
+    m_verifyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    m_verifyAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_verifyAction, &QAction::triggered, this, &CFerroloWindow::VerifyPackageCommand);
+    addAction(m_verifyAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
 #ifndef Q_OS_WIN
     // Without a system menu to extend, the About box is reached from the window's context
     // menu and with F1.
@@ -212,7 +221,6 @@ void CFerroloWindow::BuildControls()
         m_aboutAction->setShortcutContext(Qt::WindowShortcut);
         connect(m_aboutAction, &QAction::triggered, this, &CFerroloWindow::ShowAboutBox);
         addAction(m_aboutAction);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
     }
 #endif
 
@@ -266,6 +274,11 @@ std::unique_ptr<QMessageBox> CFerroloWindow::CreateMessageBox(const QString& tex
 QString CFerroloWindow::StopQuestion()
 {
     return tr("Stop packing? The unfinished package will be deleted.");
+}
+
+QString CFerroloWindow::StopVerifyQuestion()
+{
+    return tr("Stop checking the package?");
 }
 
 bool CFerroloWindow::OnWindowThread() const
@@ -510,6 +523,81 @@ void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
 {
     if (m_bRunning)
         return;
+    StartWork([this, command] { (m_dlg.*command)(); }, global);
+}
+
+void CFerroloWindow::VerifyPackageCommand()
+{
+    if (m_bRunning)
+        return;
+    const QString path = PickPackage();
+    if (path.isEmpty())
+        return;
+    m_bVerifying = true;
+    StartWork([this, path] { m_verifyReport = VerifyPackageWithHost(path, *this); }, false);
+}
+
+QString CFerroloWindow::PickPackage()
+{
+    if (m_packagePicker)
+        return m_packagePicker();
+    const std::unique_ptr<QMessageBox> box =
+        CreateMessageBox(tr("Which package do you want to check?"), tr("Verify a package"),
+                         MessageIcon::Information, MessageButtons::Ok, this);
+    box->removeButton(box->button(QMessageBox::Ok));
+    QPushButton* archive = box->addButton(tr("Archive (.zpk)\u2026"), QMessageBox::AcceptRole);
+    QPushButton* folder = box->addButton(tr("Folder\u2026"), QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->exec();
+    QString path;
+    if (box->clickedButton() == archive)
+        path = QFileDialog::getOpenFileName(this, tr("Verify a package"), QString(),
+                                            tr("Vantora Global archives (*.zpk);;All files (*)"));
+    else if (box->clickedButton() == folder)
+        path = QFileDialog::getExistingDirectory(this, tr("Verify a package"), QString(),
+                                                 QFileDialog::ShowDirsOnly);
+    return QDir::toNativeSeparators(path);
+}
+
+void CFerroloWindow::ShowVerdict()
+{
+    const QString verdict = VerifyVerdictLine(m_verifyReport);
+    const QString caption = tr("Verify a package");
+    MessageIcon icon = MessageIcon::Error;
+    if (m_verifyReport.outcome == VerifyOutcome::Sound)
+        icon = MessageIcon::Information;
+    else if (m_verifyReport.outcome != VerifyOutcome::Unreadable)
+        icon = MessageIcon::Warning;
+    if (m_messageResponder) {
+        m_messageResponder(verdict, caption, icon, MessageButtons::Ok);
+        return;
+    }
+    const std::unique_ptr<QMessageBox> box =
+        CreateMessageBox(verdict, caption, icon, MessageButtons::Ok, this);
+    QPushButton* openReport = box->addButton(tr("Open Report"), QMessageBox::ActionRole);
+    openReport->setObjectName(QStringLiteral("openReportButton"));
+    box->setDefaultButton(QMessageBox::Ok);
+    box->exec();
+    if (box->clickedButton() != openReport)
+        return;
+
+    QDialog report(this);
+    report.setWindowTitle(caption);
+    auto* lines = new QPlainTextEdit(VerifyReportText(m_verifyReport), &report);
+    lines->setObjectName(QStringLiteral("reportLines"));
+    lines->setReadOnly(true);
+    lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* close = new QPushButton(tr("Close"), &report);
+    connect(close, &QPushButton::clicked, &report, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&report);
+    layout->addWidget(lines);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    report.resize(640, 360);
+    report.exec();
+}
+
+void CFerroloWindow::StartWork(std::function<void()> work, bool global)
+{
     m_bRunning = true;
     m_bStopRequested = false;
     m_runSourceText = m_sourceEdit->text();
@@ -525,11 +613,12 @@ void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
     m_closeButton->setText(tr("Stop"));
     m_closeButton->setEnabled(true);
 
-    m_worker = QThread::create([this, command] { (m_dlg.*command)(); });
+    m_worker = QThread::create(std::move(work));
     connect(m_worker, &QThread::finished, this, &CFerroloWindow::EndRun);
     m_refreshTimer.start();
     if (!StartWorkerThread(*m_worker)) {
         // Nothing of the run has happened: the window is ready again and says why.
+        m_bVerifying = false;
         EndRun();
         ShowMessage(tr("The run could not start: the system has no thread left for it. Close "
                        "some programs and try again."),
@@ -554,6 +643,10 @@ void CFerroloWindow::EndRun()
     SetControlsEnabled(true);
     if (m_focusBeforeRun && m_focusBeforeRun->isVisible())
         m_focusBeforeRun->setFocus();
+    if (m_bVerifying) {
+        m_bVerifying = false;
+        ShowVerdict();
+    }
 }
 
 void CFerroloWindow::AskToStop()
@@ -562,13 +655,14 @@ void CFerroloWindow::AskToStop()
         return;
     m_bAskingToStop = true;
     const QString caption = kCaptionWarning;
+    const QString question = m_bVerifying ? StopVerifyQuestion() : StopQuestion();
     MessageAnswer answer = MessageAnswer::No;
     if (m_messageResponder) {
-        answer = m_messageResponder(StopQuestion(), caption, MessageIcon::Warning,
+        answer = m_messageResponder(question, caption, MessageIcon::Warning,
                                     MessageButtons::YesNo);
     } else {
         const std::unique_ptr<QMessageBox> box = CreateMessageBox(
-            StopQuestion(), caption, MessageIcon::Warning, MessageButtons::YesNo, this);
+            question, caption, MessageIcon::Warning, MessageButtons::YesNo, this);
         m_stopQuestion = box.get();
         box->exec();
         if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
@@ -604,6 +698,7 @@ void CFerroloWindow::SetControlsEnabled(bool enabled)
         control->setEnabled(enabled);
     if (m_aboutAction)
         m_aboutAction->setEnabled(enabled);
+    m_verifyAction->setEnabled(enabled);
 }
 
 #ifdef Q_OS_WIN

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pack/FerroloDlg.h"
+#include "pack/PackageVerify.h"
 #include "pack/RunProgress.h"
 #include "platform/DialogHost.h"
 
@@ -39,6 +40,9 @@ public:
                                                const QString& initialFolder, bool newStyle)>;
     // Opens a folder or file in the desktop's own program (tests replace it).
     using UrlOpener = std::function<bool(const QUrl& url)>;
+    // Picks the package to check, a folder or a .zpk archive, instead of the pickers (tests);
+    // empty means cancelled.
+    using PackagePicker = std::function<QString()>;
 
     // Builds the controls and starts the dialog: the remembered folders are restored and the
     // progress bar is hidden.
@@ -50,7 +54,7 @@ public:
     // Fills a folder field that the remembered folders left empty; an empty text is ignored.
     void PrefillFolders(const QString& sourceFolder, const QString& packageFolder);
 
-    // True while a prepare command runs.
+    // True while a prepare command or a package check runs.
     bool IsRunning() const { return m_bRunning; }
 
     // The answer to a message box goes through the responder, if set, instead of a box: the
@@ -58,6 +62,10 @@ public:
     void SetMessageResponder(MessageResponder responder) { m_messageResponder = std::move(responder); }
     void SetFolderPicker(FolderPicker picker) { m_folderPicker = std::move(picker); }
     void SetUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
+    void SetPackagePicker(PackagePicker picker) { m_packagePicker = std::move(picker); }
+
+    // The result of the package check that ran last.
+    const VerifyReport& LastVerifyReport() const { return m_verifyReport; }
 
     // The message box that ShowMessage runs: caption, icon, plain text (a line feed starts a
     // new line) and OK, or Yes/No with No as the default and for Escape.
@@ -71,8 +79,9 @@ public:
     // runs. The Stop button asks first.
     void StopRun();
 
-    // The question the Stop button asks.
+    // The question the Stop button asks during a prepare command, and during a package check.
     static QString StopQuestion();
+    static QString StopVerifyQuestion();
 
     // IDialogHost. Every call may come from the worker thread of a run: questions, messages
     // and field changes are handed to the window's thread and waited for; the field texts of
@@ -98,6 +107,10 @@ public:
 public slots:
     // Shows the About box modally; ignored while a command runs.
     void ShowAboutBox();
+    // "Verify a package…": picks a package folder or archive and checks it on a worker thread
+    // with the progress bar and Stop, then shows the verdict with Open Report. Ignored while
+    // a command runs.
+    void VerifyPackageCommand();
     // Escape, the Close button and the title bar's close button: while a command runs they
     // ask whether to stop it instead of closing.
     void reject() override;
@@ -122,6 +135,12 @@ private:
     void RunBrowseCommand(void (CFerroloDlg::*command)());
     // Starts a prepare command on a worker thread.
     void StartRun(void (CFerroloDlg::*command)(), bool global);
+    // Starts `work` on a worker thread with the bar and Stop (`global`: the bar of a Global run).
+    void StartWork(std::function<void()> work, bool global);
+    // The pickers of "Verify a package…": an archive or a folder, as the user chooses.
+    QString PickPackage();
+    // The verdict of the check that ended, with Open Report showing its lines.
+    void ShowVerdict();
     // The worker has ended: the window is ready again.
     void EndRun();
     // Asks whether to stop the running command and stops it on Yes.
@@ -146,10 +165,12 @@ private:
     QPushButton* m_prepareButton = nullptr;
     QPushButton* m_closeButton = nullptr;
     QAction* m_aboutAction = nullptr;
+    QAction* m_verifyAction = nullptr;
 
     MessageResponder m_messageResponder;
     FolderPicker m_folderPicker;
     UrlOpener m_urlOpener;
+    PackagePicker m_packagePicker;
     bool m_bSystemMenuReady = false;
     // Which field the folder picker that is about to open fills.
     QString m_browsedField;
@@ -166,6 +187,9 @@ private:
     // Where the focus was when the run started; it goes back there when the run ends.
     QPointer<QWidget> m_focusBeforeRun;
     bool m_bAskingToStop = false;
+    // The running command is a package check; its result, written by the worker.
+    bool m_bVerifying = false;
+    VerifyReport m_verifyReport;
     QTimer m_refreshTimer;
     QElapsedTimer m_runClock;
 

@@ -2,6 +2,7 @@
 
 #include "pack/FerroloDlg.h"
 #include "cli/ConsoleHost.h"
+#include "pack/PackageVerify.h"
 #include "pack/Preflight.h"
 #include "support/FileSystem.h"
 
@@ -20,6 +21,7 @@ namespace {
 const char kUsage[] =
     "usage: ferrolo [--global] [--yes [--force]] [--dry-run] [--json] [--quiet] [--remember]\n"
     "               SOURCE PACKAGE_LOCATION\n"
+    "       ferrolo --verify [--json] [--quiet] PACKAGE_FOLDER_OR_ZPK\n"
     "       ferrolo --version | --help\n"
     "\n"
     "Packs the Vantora sites of SOURCE into PACKAGE_LOCATION (\"Prepare for Vantora\"),\n"
@@ -44,9 +46,15 @@ const char kUsage[] =
     "could not be written), 64 wrong command line, 129/130/143 stopped by SIGHUP (the\n"
     "terminal closed)/SIGINT/SIGTERM (the unfinished package removed and an earlier package\n"
     "put back; when it cannot be, a message names the folder left).\n"
-    "With --dry-run: 0 a run would succeed, 1 it would log errors, 2 it would be refused.\n";
+    "With --dry-run: 0 a run would succeed, 1 it would log errors, 2 it would be refused.\n"
+    "\n"
+    "--verify checks a package folder or .zpk archive that was received, and writes nothing:\n"
+    "every byte (the archive's CRC-32s, or the folder's SHA256SUMS when it has one), the sites,\n"
+    "their documents and GUIDs, and every link. It prints one line per problem, then a verdict\n"
+    "(--json: one document). Exit status: 0 sound, 1 problems found, 2 cannot be read.\n";
 
 struct Options {
+    bool verify = false;
     bool global = false;
     bool dryRun = false;
     bool json = false;
@@ -57,12 +65,29 @@ struct Options {
 
 enum class Parse { Run, Help, Version, Wrong };
 
+// --verify takes one path, and of the other options only --json and --quiet.
+Parse CheckVerifyArguments(const Options& options, QTextStream& errors)
+{
+    if (options.global || options.dryRun || options.remember || options.console.answerYes
+        || options.console.force) {
+        errors << "ferrolo: --verify takes only --json and --quiet\n\n" << kUsage << Qt::flush;
+        return Parse::Wrong;
+    }
+    if (options.folders.size() != 1 || options.folders.at(0).isEmpty()) {
+        errors << "ferrolo: expected PACKAGE_FOLDER_OR_ZPK\n\n" << kUsage << Qt::flush;
+        return Parse::Wrong;
+    }
+    return Parse::Run;
+}
+
 Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream& errors)
 {
     bool optionsEnded = false;
     for (const QString& argument : arguments) {
         if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
             options.folders.append(argument);
+        } else if (argument == QLatin1String("--verify")) {
+            options.verify = true;
         } else if (argument == QLatin1String("--global")) {
             options.global = true;
         } else if (argument == QLatin1String("--yes") || argument == QLatin1String("-y")) {
@@ -88,6 +113,8 @@ Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream
             return Parse::Wrong;
         }
     }
+    if (options.verify)
+        return CheckVerifyArguments(options, errors);
     if (options.folders.size() != 2 || options.folders.at(0).isEmpty()
         || options.folders.at(1).isEmpty()) {
         errors << "ferrolo: expected SOURCE and PACKAGE_LOCATION\n\n" << kUsage << Qt::flush;
@@ -174,6 +201,24 @@ int RunPrepareCommand(const Options& options, QTextStream& input, QTextStream& o
     return status;
 }
 
+// The check of a received package, with the progress line of a run on a terminal.
+int RunVerifyCommand(const Options& options, const TerminalState& terminal, QTextStream& input,
+                     QTextStream& output, QTextStream& errors)
+{
+    ConsoleOptions console = options.console;
+    console.drawProgress = terminal.errorsAreTerminal && !console.quiet;
+    const QString path = FieldPath(options.folders.at(0));
+    ConsoleHost host(path, QString(), console, input, errors);
+    const VerifyReport report = VerifyPackageWithHost(path, host);
+    errors.flush();
+    if (options.json)
+        output << JsonText(VerifyJson(report));
+    else
+        output << VerifyReportText(report);
+    output.flush();
+    return VerifyExitStatus(report);
+}
+
 } // namespace
 
 QStringList ProgramArguments(int argc, char* argv[])
@@ -208,6 +253,8 @@ int RunFerrolo(const QStringList& arguments, const TerminalState& terminal, QTex
     case Parse::Run:
         break;
     }
+    if (options.verify)
+        return RunVerifyCommand(options, terminal, input, output, errors);
     if (options.dryRun)
         return RunPreflightCommand(options, output);
     options.console.interactive = terminal.inputIsTerminal;

@@ -20,6 +20,8 @@ QString PhaseName(WorkPhase phase)
         return QStringLiteral("Archiving");
     case WorkPhase::Deleting:
         return QStringLiteral("Deleting");
+    case WorkPhase::Verifying:
+        return QStringLiteral("Verifying");
     }
     return QString();
 }

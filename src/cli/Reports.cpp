@@ -354,3 +354,43 @@ QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs)
         {QStringLiteral("seconds"), double(elapsedMs) / 1000.0},
     };
 }
+
+int VerifyExitStatus(const VerifyReport& report)
+{
+    switch (report.outcome) {
+    case VerifyOutcome::Sound:
+        return kExitPacked;
+    case VerifyOutcome::Problems:
+        return kExitPackedWithErrors;
+    case VerifyOutcome::Unreadable:
+        return kExitRefused;
+    case VerifyOutcome::Stopped:
+        break;
+    }
+    return kExitSignalBase + StopSignalReceived();
+}
+
+QJsonObject VerifyJson(const VerifyReport& report)
+{
+    static const char* const kOutcomes[] = {"sound", "problems", "unreadable", "stopped"};
+    QJsonArray problems;
+    for (const VerifyProblem& problem : report.problems) {
+        problems.append(QJsonObject{
+            {QStringLiteral("severity"), problem.severity == VerifySeverity::Error
+                                             ? QStringLiteral("error")
+                                             : QStringLiteral("warning")},
+            {QStringLiteral("path"), problem.path},
+            {QStringLiteral("text"), problem.text},
+        });
+    }
+    return QJsonObject{
+        {QStringLiteral("outcome"), QLatin1String(kOutcomes[int(report.outcome)])},
+        {QStringLiteral("exitStatus"), VerifyExitStatus(report)},
+        {QStringLiteral("package"), report.packagePath},
+        {QStringLiteral("kind"), report.archive ? QStringLiteral("archive")
+                                                : QStringLiteral("folder")},
+        {QStringLiteral("errors"), report.ErrorCount()},
+        {QStringLiteral("warnings"), report.WarningCount()},
+        {QStringLiteral("problems"), problems},
+    };
+}

@@ -2,6 +2,7 @@
 // and the result of a run as one line or JSON. The JSON schemas are documented in the README.
 #pragma once
 
+#include "pack/PackageVerify.h"
 #include "pack/Preflight.h"
 
 #include <QJsonObject>
@@ -32,3 +33,10 @@ int RunExitStatus(const CFerroloDlg& run);
 // The result of that command (`global`: the Global command): outcome, path made, counts,
 // pack log, the package folder its clean-up could not delete, time taken.
 QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs);
+
+// The status of a package check: 0 sound, 1 errors found, 2 the package cannot be read, or
+// 128 plus the signal that stopped it.
+int VerifyExitStatus(const VerifyReport& report);
+// The check's result: outcome, exit status, package path and kind, counts, and the problems
+// as {severity, path, text}.
+QJsonObject VerifyJson(const VerifyReport& report);

@@ -199,6 +199,8 @@ QString CRunProgress::PhaseLabel() const
                            QStringLiteral("Copying linked files"));
     case WorkPhase::Archiving:
         return QStringLiteral("Writing the archive");
+    case WorkPhase::Verifying:
+        return withSubject(QStringLiteral("Checking"), QStringLiteral("Checking the package"));
     case WorkPhase::Deleting:
         break;
     }

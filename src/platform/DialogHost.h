@@ -10,8 +10,9 @@ enum class MessageIcon { Information, Warning, Error };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 
-// The long phases of a run, reported with their amounts while they work.
-enum class WorkPhase { Measuring, Emptying, Copying, Gathering, Archiving, Deleting };
+// The long phases of a run, and the check of a package, reported with their amounts while
+// they work.
+enum class WorkPhase { Measuring, Emptying, Copying, Gathering, Archiving, Deleting, Verifying };
 
 // How far a long phase has come. Amounts are bytes where `inBytes`, else entries (files and
 // folders); `total` is 0 while unknown. `subject` names what is worked on (a site folder, the

@@ -9,6 +9,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -366,15 +367,21 @@ bool CXmlDocumentWrapper::IsValid() const
 
 bool CXmlDocumentWrapper::LoadFile(const NativePath& path)
 {
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        LoadBytes(QByteArray());  // no earlier document stays loaded
+        return false;
+    }
+    return LoadBytes(std::move(bytes));
+}
+
+bool CXmlDocumentWrapper::LoadBytes(QByteArray bytes)
+{
     m_document.reset();
     m_text.clear();
     m_fileEncoding = FileEncoding::Utf8;
     m_encodingName.clear();
     m_hasByteOrderMark = false;
-
-    QByteArray bytes;
-    if (!ReadWholeFile(path, bytes))
-        return false;
 
     // The document is always parsed from UTF-8, so that every encoding, also those the XML
     // library does not know, is read and saved the same way.

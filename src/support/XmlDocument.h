@@ -37,6 +37,8 @@ public:
     // for anything but a regular file (a pipe, a device, a link to one), for a declared
     // encoding that no codec here knows and for bytes that are not valid in the encoding.
     bool LoadFile(const NativePath& path);
+    // LoadFile for a file's bytes that are already in memory (an entry read from an archive).
+    bool LoadBytes(QByteArray bytes);
     // True when the whole document was written to `path`, in the encoding it was loaded in.
     // A failed save leaves the old file as it was; a link at `path` is replaced by the file,
     // never written through. False also when the text cannot be written in that encoding

@@ -9,6 +9,7 @@
 #include "support/Messages.h"
 #include "support/WorkerThread.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -114,6 +115,51 @@ TEST_F(WindowRun, PrepareMakesThePackageAndShowsTheSuccessMessage)
     EXPECT_EQ(Stored(kSourceSettingsKey), QStringList{source});
     EXPECT_EQ(Stored(kPackageSettingsKey), QStringList{package});
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowRun, VerifyAPackageFromTheContextMenuShowsTheVerdict)
+{
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    PressAndWait(*window, "prepareButton");
+    messages.clear();
+    auto* verify = window->findChild<QAction*>(QStringLiteral("verifyAction"));
+    ASSERT_NE(verify, nullptr);
+    EXPECT_TRUE(window->actions().contains(verify));
+    EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_FALSE(verify->shortcut().isEmpty());
+
+    struct Case {
+        QString picked;
+        VerifyOutcome outcome;
+        QString verdict;
+        MessageIcon icon;
+    };
+    const QString missing = tree.Path("Nothing");
+    const Case cases[] = {
+        {package, VerifyOutcome::Sound, QStringLiteral("Sound package: ") + package,
+         MessageIcon::Information},
+        {missing, VerifyOutcome::Unreadable, QStringLiteral("Cannot read the package: ") + missing,
+         MessageIcon::Error},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        window->SetPackagePicker([&c] { return c.picked; });
+        verify->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return !window->IsRunning(); }));
+        EXPECT_EQ(window->LastVerifyReport().outcome, c.outcome);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).text, c.verdict);
+        EXPECT_EQ(messages.at(0).caption, QStringLiteral("Verify a package"));
+        EXPECT_EQ(messages.at(0).icon, c.icon);
+    }
+    // A cancelled picker starts nothing.
+    messages.clear();
+    window->SetPackagePicker([] { return QString(); });
+    verify->trigger();
+    EXPECT_FALSE(window->IsRunning());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(WindowRun, RunWhoseThreadCannotStartSaysSoAndLeavesTheWindowReady)

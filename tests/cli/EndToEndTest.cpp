@@ -90,6 +90,20 @@ protected:
         return RunFerrolo(arguments, TerminalState{}, input, output, errors);
     }
 
+    // A package that a run made checks out sound with --verify.
+    void ExpectVerifies(const QString& package)
+    {
+        QString none;
+        QString output;
+        QString errors;
+        QTextStream input(&none);
+        QTextStream out(&output);
+        QTextStream err(&errors);
+        EXPECT_EQ(RunFerrolo({QStringLiteral("--verify"), package}, TerminalState{}, input, out, err),
+                  kExitPacked)
+            << output.toStdString();
+    }
+
     QByteArray Package(const QString& relative) const
     {
         return m_tree.ReadFile(QStringLiteral("out/") + relative);
@@ -145,6 +159,7 @@ TEST_F(EndToEndTest, OrdinaryPackageIsCompleteAndTheSourceUntouched)
     EXPECT_EQ(shared, (QStringList{QStringLiteral("Valve V-101 datasheet.txt"), QStringLiteral("gate.jpg"),
                                    QStringLiteral("photo.jpg")}));
     EXPECT_EQ(Package(QStringLiteral("SharedData/gate.jpg")), m_tree.ReadFile(QStringLiteral("Plant/Docs/gate.jpg")));
+    ExpectVerifies(m_tree.Path(QStringLiteral("out")));
 }
 
 TEST_F(EndToEndTest, GlobalRunLeavesOnlyTheArchiveWithTheFilteredPackage)
@@ -185,6 +200,7 @@ TEST_F(EndToEndTest, GlobalRunLeavesOnlyTheArchiveWithTheFilteredPackage)
     // The scan-world file was written into the source by design and packed from there.
     EXPECT_EQ(entries.value(QStringLiteral("Plant/SWLocation.xml")),
               m_tree.ReadFile(QStringLiteral("Plant/SWLocation.xml")));
+    ExpectVerifies(m_tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
 }
 
 #ifndef Q_OS_WIN
@@ -291,6 +307,7 @@ TEST_F(MixedSourceTest, OrdinaryPackageHoldsEveryFileUnderItsOwnBytesAndNoLink)
 
     EXPECT_EQ(SortedWarnings(m_tree.ReadFile(QStringLiteral("out/PackLog.txt"))), ExpectedWarnings());
     EXPECT_EQ(RawSnapshot(m_tree.Path(QStringLiteral("Plant"))), m_sourceBefore);
+    ExpectVerifies(m_tree.Path(QStringLiteral("out")));
 }
 
 // The files of a zip archive by the stored bytes of their names, read by Python's zipfile.
@@ -346,6 +363,7 @@ TEST_F(MixedSourceTest, ArchiveHoldsEveryFileUnderItsOwnBytes)
     QMap<QByteArray, QByteArray> before = m_sourceBefore;
     before.remove("SWLocation.xml");
     EXPECT_EQ(source, before);
+    ExpectVerifies(m_tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
 }
 // Roots whose names are not UTF-8: the source folder, the package location, or both, in both
 // kinds of run, through the real program with its arguments as the shell passes them.
@@ -428,6 +446,7 @@ TEST_P(ByteRootTest, RunPacksUnderTheRootsOwnBytes)
         EXPECT_EQ(m_rawOutput, location + '\n');
         for (const char* name : {"GeoTags.xml", "SharedData", "Unit1", "Unit2"})
             EXPECT_TRUE(FolderHasEntry(locationPath, QString::fromLatin1(name))) << name;
+        ExpectVerifies(locationPath);
         return;
     }
     const QByteArray archive = location + "/Archive/" + row.source + ".zpk";
@@ -443,6 +462,7 @@ TEST_P(ByteRootTest, RunPacksUnderTheRootsOwnBytes)
         EXPECT_TRUE(it.key().startsWith(row.source + '/')) << it.key().toStdString();
     EXPECT_TRUE(files.contains(row.source + "/SitesInfo.xml"));
     EXPECT_TRUE(files.contains(row.source + "/SWLocation.xml"));
+    ExpectVerifies(copy);
 }
 
 TEST_P(ByteRootTest, SecondRunIsRefusedWhileTheLocationIsLocked)

@@ -1,0 +1,422 @@
+#include "global/ZipReader.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr quint32 kLocalSignature = 0x04034b50;
+constexpr quint32 kCentralSignature = 0x02014b50;
+constexpr quint32 kEndSignature = 0x06054b50;
+constexpr quint32 kZip64EndSignature = 0x06064b50;
+constexpr quint32 kZip64LocatorSignature = 0x07064b50;
+constexpr quint16 kZip64ExtraId = 0x0001;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndSize = 56;
+constexpr quint64 kLongestComment = 0xFFFF;
+constexpr quint16 kFlagEncrypted = 0x0001;
+constexpr quint16 kFlagDataDescriptor = 0x0008;
+constexpr quint16 kStored = 0;
+constexpr quint16 kDeflated = 8;
+constexpr qint64 kBlockSize = 1 << 20;
+
+quint16 Le16(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return quint16(b[0] | (b[1] << 8));
+}
+
+quint32 Le32(const char* p)
+{
+    return quint32(Le16(p)) | (quint32(Le16(p + 2)) << 16);
+}
+
+quint64 Le64(const char* p)
+{
+    return quint64(Le32(p)) | (quint64(Le32(p + 4)) << 32);
+}
+
+// The Zip64 values of an extra field: each of `fields` that holds its all-ones mark is
+// replaced, in the order size, compressed size, offset, from the 0x0001 block. False when a
+// marked value is missing there.
+bool ApplyZip64Extra(const QByteArray& extra, std::initializer_list<quint64*> fields)
+{
+    int at = 0;
+    while (at + 4 <= extra.size()) {
+        const quint16 id = Le16(extra.constData() + at);
+        const int length = Le16(extra.constData() + at + 2);
+        const int body = at + 4;
+        if (body + length > extra.size())
+            return false;
+        if (id == kZip64ExtraId) {
+            int read = body;
+            for (quint64* field : fields) {
+                if (*field != 0xFFFFFFFFu)
+                    continue;
+                if (read + 8 > body + length)
+                    return false;
+                *field = Le64(extra.constData() + read);
+                read += 8;
+            }
+            return true;
+        }
+        at = body + length;
+    }
+    return std::none_of(fields.begin(), fields.end(),
+                        [](const quint64* field) { return *field == 0xFFFFFFFFu; });
+}
+
+} // namespace
+
+CZipFileInput::CZipFileInput(const NativePath& path)
+{
+    if (m_file.OpenRead(path))
+        m_size = m_file.Size();
+}
+
+bool CZipFileInput::ReadAt(quint64 offset, char* data, size_t length)
+{
+    if (offset > Size() || length > Size() - offset || !m_file.Seek(offset))
+        return false;
+    size_t done = 0;
+    while (done < length) {
+        const qint64 count = m_file.Read(data + done, qint64(length - done));
+        if (count <= 0)
+            return false;
+        done += size_t(count);
+    }
+    return true;
+}
+
+struct CZipReader::EndRecord {
+    quint64 position = 0;  // where the record that the central directory must end at begins
+    quint64 entryCount = 0;
+    quint64 directorySize = 0;
+    quint64 directoryOffset = 0;
+};
+
+CZipReader::CZipReader(IZipInput& input) : m_input(input) {}
+
+void CZipReader::Report(const QByteArray& entryName, const QString& text)
+{
+    m_problems.push_back(ZipProblem{entryName, text});
+}
+
+bool CZipReader::ReadDirectory()
+{
+    m_entries.clear();
+    EndRecord end;
+    if (!FindEndRecord(end) || !ReadCentralRecords(end))
+        return false;
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const ZipReaderEntry& a, const ZipReaderEntry& b) {
+                         return a.localOffset < b.localOffset;
+                     });
+    return true;
+}
+
+bool CZipReader::FindEndRecord(EndRecord& end)
+{
+    // The end record is the last thing in the file, behind a comment of at most 64 KiB.
+    const quint64 size = m_input.Size();
+    const quint64 tail = std::min<quint64>(size, kEndRecordSize + kLongestComment);
+    QByteArray bytes(int(tail), Qt::Uninitialized);
+    if (tail < kEndRecordSize || !m_input.ReadAt(size - tail, bytes.data(), size_t(tail))) {
+        Report(QByteArray(), QStringLiteral("no end record: the archive is cut short or is "
+                                            "not a zip archive"));
+        return false;
+    }
+    for (qint64 at = qint64(tail - kEndRecordSize); at >= 0; --at) {
+        const char* record = bytes.constData() + at;
+        if (Le32(record) != kEndSignature
+            || quint64(at) + kEndRecordSize + Le16(record + 20) != tail)
+            continue;
+        end.position = size - tail + quint64(at);
+        if (Le16(record + 4) != 0 || Le16(record + 6) != 0) {
+            Report(QByteArray(), QStringLiteral("the archive spans several disks"));
+            return false;
+        }
+        end.entryCount = Le16(record + 10);
+        end.directorySize = Le32(record + 12);
+        end.directoryOffset = Le32(record + 16);
+        const bool zip64 = end.entryCount == 0xFFFF || end.directorySize == 0xFFFFFFFFu
+                           || end.directoryOffset == 0xFFFFFFFFu;
+        if (!zip64)
+            return true;
+        return end.position >= kZip64LocatorSize
+               && ReadZip64End(end.position - kZip64LocatorSize, end);
+    }
+    Report(QByteArray(), QStringLiteral("no end record: the archive is cut short or is not a "
+                                        "zip archive"));
+    return false;
+}
+
+bool CZipReader::ReadZip64End(quint64 locatorOffset, EndRecord& end)
+{
+    char locator[kZip64LocatorSize];
+    char record[kZip64EndSize];
+    if (!m_input.ReadAt(locatorOffset, locator, sizeof locator)
+        || Le32(locator) != kZip64LocatorSignature) {
+        Report(QByteArray(), QStringLiteral("the Zip64 end locator is missing"));
+        return false;
+    }
+    const quint64 recordOffset = Le64(locator + 8);
+    if (recordOffset > locatorOffset || locatorOffset - recordOffset < kZip64EndSize
+        || !m_input.ReadAt(recordOffset, record, sizeof record)
+        || Le32(record) != kZip64EndSignature) {
+        Report(QByteArray(), QStringLiteral("the Zip64 end record is missing or misplaced"));
+        return false;
+    }
+    end.position = recordOffset;
+    end.entryCount = Le64(record + 32);
+    end.directorySize = Le64(record + 40);
+    end.directoryOffset = Le64(record + 48);
+    return true;
+}
+
+bool CZipReader::ReadCentralRecords(const EndRecord& end)
+{
+    if (end.directoryOffset > end.position || end.directorySize > end.position
+        || end.directoryOffset + end.directorySize != end.position) {
+        Report(QByteArray(), QStringLiteral("the central directory is not where the end record "
+                                            "says (offset %1, size %2, end record at %3)")
+                                 .arg(end.directoryOffset)
+                                 .arg(end.directorySize)
+                                 .arg(end.position));
+        return false;
+    }
+    m_directoryOffset = end.directoryOffset;
+    QByteArray directory;
+    if (end.directorySize > quint64(std::numeric_limits<int>::max() - 1)) {
+        Report(QByteArray(), QStringLiteral("the central directory is too large to read"));
+        return false;
+    }
+    directory.resize(int(end.directorySize));
+    if (!m_input.ReadAt(end.directoryOffset, directory.data(), size_t(directory.size()))) {
+        Report(QByteArray(), QStringLiteral("the central directory cannot be read"));
+        return false;
+    }
+
+    int at = 0;
+    while (at < directory.size()) {
+        const char* record = directory.constData() + at;
+        if (size_t(directory.size() - at) < kCentralHeaderSize
+            || Le32(record) != kCentralSignature) {
+            Report(QByteArray(), QStringLiteral("the central directory is damaged at offset %1")
+                                     .arg(end.directoryOffset + quint64(at)));
+            return false;
+        }
+        const int nameLength = Le16(record + 28);
+        const int extraLength = Le16(record + 30);
+        const int commentLength = Le16(record + 32);
+        const int recordLength = int(kCentralHeaderSize) + nameLength + extraLength + commentLength;
+        if (recordLength > directory.size() - at) {
+            Report(QByteArray(), QStringLiteral("the central directory is damaged at offset %1")
+                                     .arg(end.directoryOffset + quint64(at)));
+            return false;
+        }
+        ZipReaderEntry entry;
+        entry.flags = Le16(record + 8);
+        entry.method = Le16(record + 10);
+        entry.crc = Le32(record + 16);
+        entry.compressedSize = Le32(record + 20);
+        entry.size = Le32(record + 24);
+        entry.localOffset = Le32(record + 42);
+        entry.name = QByteArray(record + kCentralHeaderSize, nameLength);
+        const QByteArray extra(record + kCentralHeaderSize + nameLength, extraLength);
+        if (ApplyZip64Extra(extra, {&entry.size, &entry.compressedSize, &entry.localOffset}))
+            m_entries.push_back(entry);
+        else
+            Report(entry.name, QStringLiteral("its Zip64 sizes are missing"));
+        at += recordLength;
+    }
+    const quint64 found = quint64(m_entries.size());
+    if (found != end.entryCount)
+        Report(QByteArray(), QStringLiteral("the end record counts %1 entries, the central "
+                                            "directory holds %2")
+                                 .arg(end.entryCount)
+                                 .arg(found));
+    return true;
+}
+
+bool CZipReader::ReadContents(const SinkChooser& sinkFor, const CStopToken& stop,
+                              const ProgressReport& progress)
+{
+    m_bytesRead = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const quint64 nextStart =
+            i + 1 < m_entries.size() ? m_entries[i + 1].localOffset : m_directoryOffset;
+        if (!ReadEntry(m_entries[i], nextStart, sinkFor(m_entries[i]), stop, progress))
+            return false;
+    }
+    return true;
+}
+
+bool CZipReader::CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffset)
+{
+    char header[kLocalHeaderSize];
+    if (!m_input.ReadAt(entry.localOffset, header, sizeof header)
+        || Le32(header) != kLocalSignature) {
+        Report(entry.name, QStringLiteral("no local header where the central directory says"));
+        return false;
+    }
+    const int nameLength = Le16(header + 26);
+    const int extraLength = Le16(header + 28);
+    QByteArray nameAndExtra(nameLength + extraLength, Qt::Uninitialized);
+    if (!m_input.ReadAt(entry.localOffset + kLocalHeaderSize, nameAndExtra.data(),
+                        size_t(nameAndExtra.size()))) {
+        Report(entry.name, QStringLiteral("its local header is cut short"));
+        return false;
+    }
+    dataOffset = entry.localOffset + kLocalHeaderSize + quint64(nameAndExtra.size());
+    if (nameAndExtra.left(nameLength) != entry.name) {
+        Report(entry.name, QStringLiteral("its local header names another entry"));
+        return false;
+    }
+    quint64 size = Le32(header + 22);
+    quint64 compressedSize = Le32(header + 18);
+    const bool sizesAfterData = (Le16(header + 6) & kFlagDataDescriptor) != 0;
+    const bool sizesAgree =
+        sizesAfterData
+        || (ApplyZip64Extra(nameAndExtra.mid(nameLength), {&size, &compressedSize})
+            && size == entry.size && compressedSize == entry.compressedSize
+            && Le32(header + 14) == entry.crc);
+    if (Le16(header + 8) != entry.method || !sizesAgree) {
+        Report(entry.name, QStringLiteral("its local header differs from the central "
+                                          "directory"));
+        return false;
+    }
+    return true;
+}
+
+bool CZipReader::ReadEntry(const ZipReaderEntry& entry, quint64 nextStart,
+                           const ContentSink& sink, const CStopToken& stop,
+                           const ProgressReport& progress)
+{
+    quint64 dataOffset = 0;
+    if (!CheckLocalHeader(entry, dataOffset))
+        return !stop.Requested();
+    if (dataOffset > nextStart || entry.compressedSize > nextStart - dataOffset) {
+        Report(entry.name, QStringLiteral("its content reaches into the next entry or the "
+                                          "central directory"));
+        return !stop.Requested();
+    }
+    if (entry.flags & kFlagEncrypted) {
+        Report(entry.name, QStringLiteral("it is encrypted"));
+        return true;
+    }
+    quint32 crc = 0;
+    quint64 size = 0;
+    bool read = false;
+    if (entry.method == kStored) {
+        read = StreamStored(entry, dataOffset, sink, stop, progress, crc);
+        size = entry.compressedSize;
+    } else if (entry.method == kDeflated) {
+        read = StreamDeflated(entry, dataOffset, sink, stop, progress, crc, size);
+    } else {
+        Report(entry.name, QStringLiteral("unknown compression method %1").arg(entry.method));
+        return true;
+    }
+    if (stop.Requested())
+        return false;
+    if (!read)
+        return true;
+    if (size != entry.size)
+        Report(entry.name, QStringLiteral("its content holds %1 bytes, the directory says %2")
+                               .arg(size)
+                               .arg(entry.size));
+    else if (crc != entry.crc)
+        Report(entry.name, QStringLiteral("its content does not match its CRC-32 (damaged "
+                                          "data)"));
+    return true;
+}
+
+bool CZipReader::StreamStored(const ZipReaderEntry& entry, quint64 dataOffset,
+                              const ContentSink& sink, const CStopToken& stop,
+                              const ProgressReport& progress, quint32& crc)
+{
+    m_block.resize(int(std::min<quint64>(kBlockSize, std::max<quint64>(entry.compressedSize, 1))));
+    quint64 done = 0;
+    while (done < entry.compressedSize) {
+        if (stop.Requested())
+            return false;
+        const size_t length = size_t(std::min<quint64>(kBlockSize, entry.compressedSize - done));
+        if (!m_input.ReadAt(dataOffset + done, m_block.data(), length)) {
+            Report(entry.name, QStringLiteral("its content cannot be read"));
+            return false;
+        }
+        crc = libdeflate_crc32(crc, m_block.constData(), length);
+        if (sink)
+            sink(m_block.constData(), length);
+        done += length;
+        m_bytesRead += length;
+        if (progress)
+            progress(m_bytesRead);
+    }
+    return true;
+}
+
+bool CZipReader::StreamDeflated(const ZipReaderEntry& entry, quint64 dataOffset,
+                                const ContentSink& sink, const CStopToken& stop,
+                                const ProgressReport& progress, quint32& crc, quint64& size)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        Report(entry.name, QStringLiteral("cannot start inflating"));
+        return false;
+    }
+    m_block.resize(int(kBlockSize));
+    m_inflated.resize(int(kBlockSize));
+    quint64 consumed = 0;
+    int status = Z_OK;
+    bool damaged = false;
+    bool outputFull = false;  // inflate may hold more output for the input it has taken
+    while (status != Z_STREAM_END && !damaged) {
+        if (stop.Requested()) {
+            inflateEnd(&stream);
+            return false;
+        }
+        if (stream.avail_in == 0 && !outputFull) {
+            const size_t length = size_t(std::min<quint64>(kBlockSize,
+                                                           entry.compressedSize - consumed));
+            if (length == 0 || !m_input.ReadAt(dataOffset + consumed, m_block.data(), length)) {
+                damaged = true;  // the stream needs more than the entry holds
+                break;
+            }
+            consumed += length;
+            m_bytesRead += length;
+            if (progress)
+                progress(m_bytesRead);
+            stream.next_in = reinterpret_cast<Bytef*>(m_block.data());
+            stream.avail_in = uInt(length);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(m_inflated.data());
+        stream.avail_out = uInt(m_inflated.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        const size_t produced = size_t(m_inflated.size()) - stream.avail_out;
+        outputFull = stream.avail_out == 0;
+        // No progress for want of input: the next round reads more.
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            status = Z_OK;
+        crc = libdeflate_crc32(crc, m_inflated.constData(), produced);
+        size += produced;
+        if (sink && produced > 0)
+            sink(m_inflated.constData(), produced);
+        // Inflating more than the entry's stated size is never needed: it ends a crafted
+        // entry that would fill the memory or the time.
+        damaged = (status != Z_OK && status != Z_STREAM_END) || size > entry.size;
+    }
+    const bool trailing = stream.avail_in != 0 || consumed != entry.compressedSize;
+    inflateEnd(&stream);
+    if (damaged || trailing) {
+        Report(entry.name, QStringLiteral("its compressed content is damaged"));
+        return false;
+    }
+    return true;
+}

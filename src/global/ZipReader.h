@@ -1,0 +1,112 @@
+// A careful reader of zip archives such as ours: it finds the end records (Zip64 too) and the
+// central directory, checks each entry's local header against its central record, and streams
+// each entry's content (stored or deflated) checking its size and CRC-32. Whatever the input
+// holds, it reports problems instead of failing hard, never reads outside the input, and every
+// loop is bounded by the sizes it has read, so a crafted archive cannot make it run forever or
+// inflate without end.
+#pragma once
+
+#include "platform/NativeFile.h"
+#include "support/ProgressReport.h"
+#include "support/StopToken.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <vector>
+
+// Where the archive's bytes come from.
+class IZipInput {
+public:
+    virtual ~IZipInput() = default;
+    // The number of bytes the input holds.
+    virtual quint64 Size() const = 0;
+    // Reads exactly `length` bytes at `offset` into `data`; false when they cannot all be read.
+    virtual bool ReadAt(quint64 offset, char* data, size_t length) = 0;
+};
+
+// An archive file opened for reading.
+class CZipFileInput : public IZipInput {
+public:
+    // Opens the regular file at `path`; IsOpen() tells whether that worked.
+    explicit CZipFileInput(const NativePath& path);
+    bool IsOpen() const { return m_file.IsOpen() && m_size >= 0; }
+    // Why the file could not be opened or read, in the system's words.
+    QString ErrorText() const { return m_file.ErrorText(); }
+    quint64 Size() const override { return quint64(m_size); }
+    bool ReadAt(quint64 offset, char* data, size_t length) override;
+
+private:
+    CNativeFile m_file;
+    qint64 m_size = -1;
+};
+
+// One entry as the central directory records it.
+struct ZipReaderEntry {
+    QByteArray name;           // the stored name's bytes, '/' between folders
+    quint16 flags = 0;         // general purpose flags
+    quint16 method = 0;        // 0 stored, 8 deflated
+    quint32 crc = 0;           // CRC-32 of the content
+    quint64 compressedSize = 0;
+    quint64 size = 0;          // content length
+    quint64 localOffset = 0;   // where its local header begins
+    bool IsFolder() const { return name.endsWith('/'); }
+};
+
+// One thing found wrong with the archive.
+struct ZipProblem {
+    QByteArray entryName;  // the entry it concerns; empty for the archive as a whole
+    QString text;
+};
+
+class CZipReader {
+public:
+    explicit CZipReader(IZipInput& input);
+
+    // Reads the end records and the central directory. False when no entry list can be
+    // trusted (the end record is missing, the central directory is not where it is said to
+    // be); Problems() says why. Entries are then in the order their contents lie in the file.
+    bool ReadDirectory();
+    const std::vector<ZipReaderEntry>& Entries() const { return m_entries; }
+
+    // Receives the content of one entry, block by block, as it is read (inflated).
+    using ContentSink = std::function<void(const char* data, size_t length)>;
+    // Chooses the sink for an entry before its content is read; an empty sink drops it.
+    using SinkChooser = std::function<ContentSink(const ZipReaderEntry& entry)>;
+
+    // Reads the content of every entry of the directory once, in file order: checks the local
+    // header against the central record, that no entry reaches into another or into the
+    // central directory, and the content's size and CRC-32. Every failure is a problem and
+    // the next entry follows. `progress` hears the archive bytes read so far, `stop` is asked
+    // per block. False when stopped.
+    bool ReadContents(const SinkChooser& sinkFor, const CStopToken& stop,
+                      const ProgressReport& progress);
+
+    // Everything found wrong so far, in the order found.
+    const std::vector<ZipProblem>& Problems() const { return m_problems; }
+
+private:
+    struct EndRecord;
+    bool FindEndRecord(EndRecord& end);
+    bool ReadZip64End(quint64 locatorOffset, EndRecord& end);
+    bool ReadCentralRecords(const EndRecord& end);
+    bool ReadEntry(const ZipReaderEntry& entry, quint64 nextStart, const ContentSink& sink,
+                   const CStopToken& stop, const ProgressReport& progress);
+    bool CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffset);
+    bool StreamStored(const ZipReaderEntry& entry, quint64 dataOffset, const ContentSink& sink,
+                      const CStopToken& stop, const ProgressReport& progress, quint32& crc);
+    bool StreamDeflated(const ZipReaderEntry& entry, quint64 dataOffset,
+                        const ContentSink& sink, const CStopToken& stop,
+                        const ProgressReport& progress, quint32& crc, quint64& size);
+    void Report(const QByteArray& entryName, const QString& text);
+
+    IZipInput& m_input;
+    std::vector<ZipReaderEntry> m_entries;
+    std::vector<ZipProblem> m_problems;
+    quint64 m_directoryOffset = 0;  // where the central directory begins
+    quint64 m_bytesRead = 0;        // archive bytes of contents read, for progress
+    QByteArray m_block;
+    QByteArray m_inflated;
+};

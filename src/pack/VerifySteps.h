@@ -1,0 +1,86 @@
+// The steps of a package check: what the meaning checks read of a package, wherever it lies,
+// and the byte checks of an archive and of a folder's checksum list.
+#pragma once
+
+#include "pack/PackageVerify.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A package as the meaning checks read it. Paths are relative to the package folder,
+// '/'-separated.
+class IPackageContent {
+public:
+    virtual ~IPackageContent() = default;
+    // The path that link texts are resolved under, as a run resolves them: the package
+    // folder, or for an archive its path followed by its top folder (native separators).
+    virtual QString Root() const = 0;
+    // The site folders, found as a run finds them, in the run's order.
+    virtual QStringList SiteFolders() const = 0;
+    // True when a regular file is at `relativePath`.
+    virtual bool HasFile(const QString& relativePath) const = 0;
+    // The whole content of the document at `relativePath`; false when it is missing or cannot
+    // be read.
+    virtual bool ReadDocument(const QString& relativePath, QByteArray& bytes) const = 0;
+    // How the report names `relativePath`.
+    virtual QString ReportPath(const QString& relativePath) const = 0;
+};
+
+// A package folder on disk.
+class CFolderContent : public IPackageContent {
+public:
+    explicit CFolderContent(const QString& folder) : m_folder(folder) {}
+    QString Root() const override { return m_folder; }
+    QStringList SiteFolders() const override;
+    bool HasFile(const QString& relativePath) const override;
+    bool ReadDocument(const QString& relativePath, QByteArray& bytes) const override;
+    QString ReportPath(const QString& relativePath) const override { return relativePath; }
+
+private:
+    QString m_folder;
+};
+
+// What the byte checks of an archive gathered for the meaning checks: its file names and the
+// documents that the checks read, kept in memory (they are small; tiles are not kept).
+class CArchiveContent : public IPackageContent {
+public:
+    // The archive at `archivePath`; every entry of a package lies under `topFolder`.
+    CArchiveContent(const QString& archivePath, const QString& topFolder);
+    QString Root() const override;
+    QStringList SiteFolders() const override;
+    bool HasFile(const QString& relativePath) const override;
+    bool ReadDocument(const QString& relativePath, QByteArray& bytes) const override;
+    QString ReportPath(const QString& relativePath) const override;
+
+    // True for the files below the top folder whose content the meaning checks read.
+    static bool IsDocument(const QString& relativePath);
+    // Records a file entry (relative to the top folder) and, for a document, its content.
+    void AddFile(const QString& relativePath);
+    void AddDocument(const QString& relativePath, const QByteArray& bytes);
+
+private:
+    QString m_archivePath;
+    QString m_topFolder;
+    QSet<QString> m_files;
+    QHash<QString, QByteArray> m_documents;
+};
+
+// The byte checks of the archive at `report.packagePath`; fills `content` with what the meaning
+// checks need (left empty when no entry list can be trusted). False when the check was
+// stopped.
+bool CheckArchiveBytes(VerifyReport& report, std::unique_ptr<CArchiveContent>& content,
+                       const CStopToken& stop, const VerifyProgress& progress);
+
+// The checks of the folder's checksum list, when it has one: every listed file against its
+// digest, every file present but not listed. False when the check was stopped.
+bool CheckFolderChecksums(VerifyReport& report, const CStopToken& stop,
+                          const VerifyProgress& progress);
+
+// The meaning checks of a package: its sites, their documents, GUIDs and links, the viewer
+// pages; for an archive also SitesInfo.xml and SWLocation.xml.
+void CheckPackageMeaning(const IPackageContent& content, bool archive, VerifyReport& report);

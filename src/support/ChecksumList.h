@@ -1,0 +1,24 @@
+// The checksum list of a package folder, in the form that `sha256sum -c` reads, so that a
+// recipient without this program can check the package with the standard tool.
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+// The name of the list, at the top of the package folder.
+extern const char kChecksumListName[];
+
+// One line of the list.
+struct ChecksumListEntry {
+    QByteArray hexDigest;  // 64 hexadecimal digits, lower case
+    QByteArray path;       // below the package folder, '/'-separated, unescaped bytes
+    int line = 0;          // its line number, from 1
+};
+
+// The lines of a list as sha256sum writes them: "<64 hex digits>  <path>" (or " *<path>"
+// for the binary mode), a line that starts with a backslash holding a name with "\\", "\n"
+// or "\r" escaped. Blank lines are skipped. The numbers of lines in no such form go to
+// `badLines`.
+std::vector<ChecksumListEntry> ParseChecksumList(const QByteArray& text,
+                                                 std::vector<int>& badLines);

@@ -1,0 +1,58 @@
+#include "support/Sha256.h"
+
+#include "platform/NativeFile.h"
+
+#include <openssl/evp.h>
+
+namespace {
+
+constexpr qint64 kBlockSize = 1 << 20;
+
+} // namespace
+
+CSha256::CSha256() : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+{
+    EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr);
+}
+
+CSha256::~CSha256() = default;
+
+void CSha256::Add(const char* data, size_t length)
+{
+    EVP_DigestUpdate(m_context.get(), data, length);
+}
+
+QByteArray CSha256::HexDigest()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(m_context.get(), digest, &length);
+    EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr);
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
+}
+
+FileHashEnd HashFile(const NativePath& path, QByteArray& hexDigest, const CStopToken& stop,
+                     const ProgressReport& progress)
+{
+    CNativeFile file;
+    if (!file.OpenRead(path))
+        return FileHashEnd::Unreadable;
+    CSha256 hash;
+    QByteArray block(int(kBlockSize), Qt::Uninitialized);
+    quint64 done = 0;
+    for (;;) {
+        if (stop.Requested())
+            return FileHashEnd::Stopped;
+        const qint64 count = file.Read(block.data(), kBlockSize);
+        if (count < 0)
+            return FileHashEnd::Unreadable;
+        if (count == 0)
+            break;
+        hash.Add(block.constData(), size_t(count));
+        done += quint64(count);
+        if (progress)
+            progress(done);
+    }
+    hexDigest = hash.HexDigest();
+    return FileHashEnd::Hashed;
+}
