@@ -7,6 +7,7 @@
 #include "platform/DiskFlush.h"
 #include "platform/NativeFile.h"
 
+#include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/WindowsNames.h"
@@ -113,9 +114,10 @@ ErrorRecord FolderUnreadable(const QString& folder)
 class ArchiveVisitor : public ITreeVisitor {
 public:
     ArchiveVisitor(CZipWriter& writer, const QString& folder, const QByteArray& prefix,
-                   const ArchiveLeftOut& leftOut, const QSet<QByteArray>& passOver = {})
+                   const ArchiveLeftOut& leftOut, const ArchiveChanged& changed,
+                   const QSet<QByteArray>& passOver)
         : m_writer(writer), m_folder(folder), m_prefix(prefix), m_leftOut(leftOut),
-          m_passOver(passOver)
+          m_changed(changed), m_passOver(passOver)
     {
     }
 
@@ -148,7 +150,12 @@ public:
         int error = 0;
         if (!OpenContent(file, content, info, error))
             return LeftOut(LeftOutEntry(file, LeftOutReason::Unreadable, error));
-        return Failed(!m_writer.AddFile(info, content, CompressionOf(info.name)));
+        bool changed = false;
+        if (!m_writer.AddFile(info, content, CompressionOf(info.name), &changed))
+            return Failed(true);
+        if (changed && m_changed)
+            m_changed(TreeEntryPath(m_folder, file));
+        return WalkStep::Go;
     }
 
     WalkStep LeftOut(const TreeEntry& entry) override
@@ -169,6 +176,7 @@ private:
     const QString m_folder;
     const QByteArray m_prefix;
     const ArchiveLeftOut& m_leftOut;
+    const ArchiveChanged& m_changed;
     const QSet<QByteArray> m_passOver;
     bool m_failed = false;
 };
@@ -186,7 +194,8 @@ struct PreparedEntry {
     bool inPackage = false;   // the package folder holds it: the run wrote it there
     int error = 0;            // a file that cannot be read: why
     ZipEntryInfo info;        // a file's size, time and permissions as it was opened
-    bool whole = false;       // `content` holds the file (and a byte more if it grew)
+    bool whole = false;       // `content` holds the file
+    bool changed = false;     // it kept changing while it was read: `content` is its last read
     QByteArray content;
 #ifdef Q_OS_WIN
     QString path;             // a larger file, to be opened by the writer
@@ -304,6 +313,41 @@ private:
         m_changed.notify_all();
     }
 
+    // Reads a small file whole into the entry, and once more when it changed meanwhile (its
+    // size or time moved, or it ended before or after that size); `entry.changed` when it
+    // changed again, the content then being what that read found, up to the size the file had
+    // when it began. False, with the file at its start and its size in the entry, when it grew
+    // too large to be read ahead: the writer reads it. A file that cannot be read gets its
+    // error in the entry.
+    static bool ReadAhead(CNativeFile& file, PreparedEntry& entry)
+    {
+        for (int read = 0;; ++read) {
+            const FileStamp before = file.Stamp();
+            entry.info.size = static_cast<quint64>(qMax<qint64>(before.size, 0));
+            if (entry.info.size > kReadAheadFileSize)
+                return false;
+            // A byte more than the size shows a file that grew.
+            entry.content.resize(int(entry.info.size) + 1);
+            const qint64 done = file.Read(entry.content.data(), entry.content.size());
+            ReportContentRead(entry.name);
+            if (before.size < 0 || done < 0) {
+                entry.error = EIO;
+                return true;
+            }
+            const bool steady = done == before.size && file.Stamp() == before;
+            entry.content.truncate(int(qMin(done, before.size)));
+            entry.info.size = static_cast<quint64>(entry.content.size());
+            if (steady || read == 1) {
+                entry.changed = !steady;
+                return true;
+            }
+            if (!file.Seek(0)) {
+                entry.error = EIO;
+                return true;
+            }
+        }
+    }
+
     void Prepare(PreparedEntry& entry)
     {
         const ListedEntry& listed = entry.listed;
@@ -346,14 +390,9 @@ private:
         entry.info.size = static_cast<quint64>(file.Size());
         entry.info.modified = entry.listed.modifiedSeconds;
         entry.info.mode = entry.listed.mode;
-        entry.whole = entry.info.size <= kReadAheadFileSize;
-        if (!entry.whole) {
+        entry.whole = entry.info.size <= kReadAheadFileSize && ReadAhead(file, entry);
+        if (!entry.whole)
             entry.path = FromFsPath(path);
-            return true;
-        }
-        // A byte more than stated shows a file that grew; the writer then refuses it.
-        entry.content.resize(int(entry.info.size) + 1);
-        entry.content.truncate(int(qMax<qint64>(file.Read(entry.content.data(), entry.content.size()), 0)));
         return true;
     }
 
@@ -422,24 +461,11 @@ private:
             return false;
         entry.error = 0;
         TakeStatus(status, entry.info);
-        entry.whole = entry.info.size <= kReadAheadFileSize;
-        if (!entry.whole) {
-            entry.fd = fd;
-            return true;
-        }
-        // A byte more than stated shows a file that grew; the writer then refuses it.
-        entry.content.resize(int(entry.info.size) + 1);
-        qint64 done = 0;
-        while (done < entry.content.size()) {
-            const ssize_t count = ::read(fd, entry.content.data() + done, size_t(entry.content.size() - done));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            done += count;
-        }
-        entry.content.truncate(int(done));
-        ::close(fd);
+        CNativeFile file;
+        file.Adopt(fd);
+        entry.whole = entry.info.size <= kReadAheadFileSize && ReadAhead(file, entry);
+        if (!entry.whole)
+            entry.fd = file.Release();
         return true;
     }
 
@@ -473,7 +499,8 @@ private:
 // `taken` receives every listed entry that the package folder holds.
 bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                         const QByteArray& prefix, const ArchiveLeftOut& leftOut,
-                        QSet<QByteArray>& taken, ErrorRecord& failure)
+                        const ArchiveChanged& changedFile, QSet<QByteArray>& taken,
+                        ErrorRecord& failure)
 {
     const ErrorRecord listUnreadable{QString(), QString(),
                                      QStringLiteral("the list of the package's entries could not be read back")};
@@ -510,21 +537,27 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
         }
         entry.info.name = prefix + listed.relativePath;
         const ZipCompression compression = CompressionOf(entry.info.name);
+        bool changed = entry.changed;
         if (entry.whole) {
             if (!writer.AddFile(entry.info, entry.content, compression))
                 return false;
-            continue;
-        }
-        CNativeFile large;
+        } else {
+            CNativeFile large;
 #ifdef Q_OS_WIN
-        if (!large.OpenRead(entry.path))
-            return false;
+            if (!large.OpenRead(entry.path))
+                return false;
 #else
-        large.Adopt(entry.fd);
-        entry.fd = -1;
+            large.Adopt(entry.fd);
+            entry.fd = -1;
 #endif
-        if (!writer.AddFile(entry.info, large, compression))
-            return false;
+            if (!writer.AddFile(entry.info, large, compression, &changed))
+                return false;
+        }
+        if (changed && changedFile) {
+            TreeEntry file;
+            file.relativePath = listed.relativePath;
+            changedFile(TreeEntryPath(sources.sourceFolder, file));
+        }
     }
     if (reader.Failed())
         failure = listUnreadable;
@@ -535,12 +568,13 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
 // and then what only the package folder holds; without one, the package folder as it stands.
 bool WritePackageContent(CZipWriter& writer, const PackageSources& sources,
                          const QByteArray& prefix, const ArchiveLeftOut& leftOut,
-                         ErrorRecord& failure)
+                         const ArchiveChanged& changed, ErrorRecord& failure)
 {
     QSet<QByteArray> taken;
-    if (sources.entries && !WriteListedEntries(writer, sources, prefix, leftOut, taken, failure))
+    if (sources.entries
+        && !WriteListedEntries(writer, sources, prefix, leftOut, changed, taken, failure))
         return false;
-    ArchiveVisitor visitor(writer, sources.packageFolder, prefix, leftOut, taken);
+    ArchiveVisitor visitor(writer, sources.packageFolder, prefix, leftOut, changed, taken);
     WalkOptions options;
     options.sortByName = true;
     if (WalkTree(sources.packageFolder, visitor, options) != WalkEnd::Walked) {
@@ -573,7 +607,7 @@ bool FindPackageFolderEntry(const QString& packageFolder, TreeEntry& found)
 bool WriteArchiveFile(const QString& zipPath, const QByteArray& topFolder,
                       const PackageSources& sources, const CStopToken& stop,
                       const ProgressReport& progress, const ArchiveLeftOut& leftOut,
-                      ErrorRecord* failure)
+                      const ArchiveChanged& changed, ErrorRecord* failure)
 {
     CZipWriter writer;
     // What failed outside the writer; the writer's own failure, when it has one, came first.
@@ -601,7 +635,8 @@ bool WriteArchiveFile(const QString& zipPath, const QByteArray& topFolder,
             return failed();
         prefix = info.name;
     }
-    return (WritePackageContent(writer, sources, prefix, leftOut, readFailure) && writer.Finish())
+    return (WritePackageContent(writer, sources, prefix, leftOut, changed, readFailure)
+            && writer.Finish())
            || failed();
 }
 
@@ -645,16 +680,18 @@ bool IsStoredEntry(const QByteArray& name)
 
 bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CStopToken& stop,
                         const ProgressReport& progress, const ArchiveLeftOut& leftOut,
-                        ErrorRecord* failure)
+                        const ArchiveChanged& changed, ErrorRecord* failure)
 {
     PackageSources sources;
     sources.packageFolder = folder;
-    return WriteArchiveFile(zipPath, QByteArray(), sources, stop, progress, leftOut, failure);
+    return WriteArchiveFile(zipPath, QByteArray(), sources, stop, progress, leftOut, changed,
+                            failure);
 }
 
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
                          const CStopToken& stop, const ProgressReport& progress,
-                         const ArchiveLeftOut& leftOut, ErrorRecord* failure)
+                         const ArchiveLeftOut& leftOut, const ArchiveChanged& changed,
+                         ErrorRecord* failure)
 {
     const auto failed = [failure](const ErrorRecord& why) {
         if (failure)
@@ -685,7 +722,7 @@ bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& s
     const QString partPath = plan.archivePath + QStringLiteral(".part-")
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (!WriteArchiveFile(partPath, NativePathBytes(plan.topFolder), sources, stop, progress,
-                          leftOut, failure)) {
+                          leftOut, changed, failure)) {
         removeMadeFolder();
         return false;
     }

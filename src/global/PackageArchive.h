@@ -53,10 +53,14 @@ struct PackageSources {
 // per block (CZipWriter). False when `folder` could not be read, the zip file not written, or
 // the writing was stopped; the zip file is then removed, and `failure` (when given) says why.
 // An existing file at `zipPath` is never replaced.
+// A file that changed while it was read, and again while it was read once more, is archived
+// as that read found it and told to `changed` with its full path.
 using ArchiveLeftOut = std::function<void(const QString& path, const TreeEntry& entry)>;
+using ArchiveChanged = std::function<void(const QString& path)>;
 bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CStopToken& stop,
                         const ProgressReport& progress,
                         const ArchiveLeftOut& leftOut = ArchiveLeftOut(),
+                        const ArchiveChanged& changed = ArchiveChanged(),
                         ErrorRecord* failure = nullptr);
 
 // Writes the archive of the plan: a "<top folder>/" entry for the package folder, then the
@@ -64,7 +68,7 @@ bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CSt
 // `sources.entries` that content is the list's entries in their order, each file taken from
 // the package folder where the run wrote one there and from the source folder otherwise,
 // followed by what the run added to the package folder. Nothing beside the package folder is
-// archived or told to `leftOut`. The archive is written under a temporary name beside its
+// archived or told to `leftOut` or `changed`. The archive is written under a temporary name beside its
 // final one, flushed onto the disk and then moved over it (the folder synced after), so an
 // archive of an earlier run is replaced only by a complete one; an unfinished archive that a
 // killed run left there is removed first. An Archive folder made here goes again when no
@@ -72,4 +76,5 @@ bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CSt
 // written or flushed, or `stop` said stop; `failure` (when given) then says why.
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
                          const CStopToken& stop, const ProgressReport& progress,
-                         const ArchiveLeftOut& leftOut, ErrorRecord* failure = nullptr);
+                         const ArchiveLeftOut& leftOut, const ArchiveChanged& changed,
+                         ErrorRecord* failure = nullptr);

@@ -4,6 +4,7 @@
 #include "global/ZipWriter.h"
 
 #include "support/BackgroundWriter.h"
+#include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
 
 
@@ -317,20 +318,55 @@ bool CZipWriter::AddFolder(const ZipEntryInfo& info)
     return true;
 }
 
-bool CZipWriter::AddFile(const ZipEntryInfo& info, CNativeFile& content, ZipCompression compression)
+bool CZipWriter::AddFile(const ZipEntryInfo& info, CNativeFile& content, ZipCompression compression,
+                         bool* changed)
 {
     if (!Usable())
         return false;
+    const EntryMark mark = Mark();
+    const QByteArray name = info.name.mid(info.name.lastIndexOf('/') + 1);
+    ZipEntryInfo stated = info;
+    for (int read = 0;; ++read) {
+        const FileStamp before = content.Stamp();
+        bool steady = true;
+        if (!AddFileEntry(stated, content, compression, steady))
+            return false;
+        ReportContentRead(name);
+        // One look at the open file after the read tells a steady file from a changing one.
+        const FileStamp after = content.Stamp();
+        if (after.size < 0)
+            return Fail(ContentError(info, content.ErrorText()));
+        steady = steady && after == before;
+        if (steady || read == 1) {
+            if (changed)
+                *changed = !steady;
+            return true;
+        }
+        if (!Rewind(mark))
+            return false;
+        if (!content.Seek(0))
+            return Fail(ContentError(info, content.ErrorText()));
+        stated.size = static_cast<quint64>(after.size);
+    }
+}
+
+bool CZipWriter::AddFileEntry(const ZipEntryInfo& info, CNativeFile& content,
+                              ZipCompression compression, bool& steady)
+{
     EntryPlan entry(info, false);
     if (!CheckName(entry))
         return false;
 
     const qint64 first = static_cast<qint64>(std::min<quint64>(info.size, kBlockSize));
-    if (!ReadBlock(content, first, info))
+    const qint64 got = ReadBlock(content, first, info);
+    if (got < 0)
         return false;
-    if (static_cast<quint64>(first) == info.size) {
-        return CheckContentEnd(content, info)
-               && AddWholeEntry(entry, m_block.data(), first, compression);
+    if (got < first || static_cast<quint64>(got) == info.size) {
+        steady = got == first;
+        if (steady && !CheckContentEnd(content, info, steady))
+            return false;
+        entry.size = static_cast<quint64>(got);
+        return AddWholeEntry(entry, m_block.data(), got, compression);
     }
     if (!BeginEntry(entry, m_block.data(), first, false, compression))
         return false;
@@ -345,21 +381,28 @@ bool CZipWriter::AddFile(const ZipEntryInfo& info, CNativeFile& content, ZipComp
                                    : HandOverBlock(first);
     if (!firstAppended || !ReportBlock(first))
         return false;
-    for (quint64 done = static_cast<quint64>(first); done < info.size;) {
+    quint64 done = static_cast<quint64>(first);
+    while (done < info.size) {
         const qint64 length = static_cast<qint64>(std::min<quint64>(info.size - done, kBlockSize));
-        if (!ReadBlock(content, length, info))
+        const qint64 count = ReadBlock(content, length, info);
+        if (count < 0)
             return false;
-        entry.crc = libdeflate_crc32(entry.crc, m_block.data(), static_cast<size_t>(length));
-        const bool appended = deflated ? Deflate(m_block.data(), length, Z_NO_FLUSH, true)
-                                       : HandOverBlock(length);
-        if (!appended || !ReportBlock(length))
+        entry.crc = libdeflate_crc32(entry.crc, m_block.data(), static_cast<size_t>(count));
+        const bool appended = deflated ? Deflate(m_block.data(), count, Z_NO_FLUSH, true)
+                                       : HandOverBlock(count);
+        if (!appended || !ReportBlock(count))
             return false;
-        done += static_cast<quint64>(length);
+        done += static_cast<quint64>(count);
+        if (count < length)
+            break;
     }
-    if (!CheckContentEnd(content, info))
+    steady = done == info.size;
+    if (steady && !CheckContentEnd(content, info, steady))
         return false;
     if (deflated && !Deflate(nullptr, 0, Z_FINISH, true))
         return false;
+    // What was read is what the headers describe, also when the content ended early.
+    entry.size = done;
     entry.compressed = m_written + m_output.size() - dataStart;
     if (!entry.zip64Sizes && entry.compressed >= kMax32)
         return Fail(ErrorRecord{QString(), PathFromNativeBytes(info.name),
@@ -513,28 +556,45 @@ bool CZipWriter::Usable()
     return false;
 }
 
-bool CZipWriter::ReadBlock(CNativeFile& content, qint64 length, const ZipEntryInfo& info)
+qint64 CZipWriter::ReadBlock(CNativeFile& content, qint64 length, const ZipEntryInfo& info)
 {
-    for (qint64 done = 0; done < length;) {
-        const qint64 count = content.Read(m_block.data() + done, length - done);
-        if (count < 0)
-            return Fail(ContentError(info, content.ErrorText()));
-        if (count == 0)
-            return Fail(ContentChanged(info));
-        done += count;
-    }
-    return true;
+    const qint64 count = content.Read(m_block.data(), length);
+    if (count < 0)
+        Fail(ContentError(info, content.ErrorText()));
+    return count;
 }
 
-// After the stated size the content must be at its end; a file that grew is not archived cut.
-bool CZipWriter::CheckContentEnd(CNativeFile& content, const ZipEntryInfo& info)
+bool CZipWriter::CheckContentEnd(CNativeFile& content, const ZipEntryInfo& info, bool& steady)
 {
     char extra = 0;
     const qint64 more = content.Read(&extra, 1);
     if (more < 0)
         return Fail(ContentError(info, content.ErrorText()));
-    if (more > 0)
-        return Fail(ContentChanged(info));
+    steady = steady && more == 0;
+    return true;
+}
+
+CZipWriter::EntryMark CZipWriter::Mark() const
+{
+    return EntryMark{m_written + m_output.size(), m_central.size(), m_entryCount, m_contentDone};
+}
+
+bool CZipWriter::Rewind(const EntryMark& mark)
+{
+    if (mark.offset >= m_written) {
+        m_output.resize(static_cast<size_t>(mark.offset - m_written));
+    } else {
+        // Everything held back lies after the mark; what was handed over is cut off the file.
+        m_output.clear();
+        if (!WaitForWrites())
+            return false;
+        if (!m_file.Truncate(mark.offset))
+            return WriteError(m_file.ErrorText());
+        m_written = mark.offset;
+    }
+    m_central.resize(mark.central);
+    m_entryCount = mark.entryCount;
+    m_contentDone = mark.contentDone;
     return true;
 }
 

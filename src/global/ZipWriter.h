@@ -55,11 +55,16 @@ public:
     bool AddFolder(const ZipEntryInfo& info);
 
     // Adds a file entry with the content of `content`, open for reading at its start, which
-    // must hold exactly `info.size` bytes. Content is read in blocks of 1 MiB; an entry that
-    // fits one block is written in one piece, a larger one gets its sizes and CRC written
-    // into its local header afterwards (no data descriptor). False when the content cannot
-    // be read, holds more or fewer bytes than stated, or the archive cannot be written.
-    bool AddFile(const ZipEntryInfo& info, CNativeFile& content, ZipCompression compression);
+    // should hold `info.size` bytes. Content is read in blocks of 1 MiB; an entry that fits
+    // one block is written in one piece, a larger one gets its sizes and CRC written into its
+    // local header afterwards (no data descriptor). Content that changes while it is read
+    // (its size or time moves, or it holds more or fewer bytes than stated) is taken out of
+    // the archive again and read once more from its start; when it changes again, the entry
+    // holds what that read found, up to the size the content had when it began, and
+    // `changed` (when given) says so. False when the content cannot be read or the archive
+    // cannot be written.
+    bool AddFile(const ZipEntryInfo& info, CNativeFile& content, ZipCompression compression,
+                 bool* changed = nullptr);
 
     // Adds a file entry whose whole content, at most one block of 1 MiB, is in memory:
     // `content` must hold exactly `info.size` bytes (more or fewer fail as a file that changed
@@ -85,6 +90,13 @@ private:
     enum class State { Closed, Open, Finished, Failed };
 
     struct EntryPlan;
+    // Where the archive stood before an entry, to take the entry out again.
+    struct EntryMark {
+        quint64 offset = 0;
+        size_t central = 0;
+        quint64 entryCount = 0;
+        quint64 contentDone = 0;
+    };
 
     bool Fail(const ErrorRecord& error);
     bool Fail(const QString& words) { return Fail(ErrorRecord{QString(), QString(), words}); }
@@ -94,8 +106,18 @@ private:
     bool AddWholeEntry(EntryPlan& entry, const char* data, qint64 length,
                        ZipCompression compression);
     bool Usable();
-    bool ReadBlock(CNativeFile& content, qint64 length, const ZipEntryInfo& info);
-    bool CheckContentEnd(CNativeFile& content, const ZipEntryInfo& info);
+    // Writes one entry of `content` as read now; `steady` false when it held fewer or more
+    // bytes than `info` states.
+    bool AddFileEntry(const ZipEntryInfo& info, CNativeFile& content, ZipCompression compression,
+                      bool& steady);
+    // Reads up to `length` bytes into the block: the count read, short at the content's end;
+    // -1, with the archive failed, when the content cannot be read.
+    qint64 ReadBlock(CNativeFile& content, qint64 length, const ZipEntryInfo& info);
+    // Clears `steady` when the content holds a byte more; false when it cannot be read.
+    bool CheckContentEnd(CNativeFile& content, const ZipEntryInfo& info, bool& steady);
+    EntryMark Mark() const;
+    // Takes back everything written since `mark`.
+    bool Rewind(const EntryMark& mark);
     bool ReportBlock(qint64 length);
     // False, with the archive aborted as stopped, once the stop token says stop.
     bool GoOn();

@@ -6,6 +6,7 @@
 #include "global/GlobalPackage.h"
 #include "markup/MarkupSteps.h"
 #include "platform/PathRules.h"
+#include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -231,11 +232,14 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
     // log tells when that is another file, not the same one found along another path.
     const QString replaced = run.global ? run.filePairs.EarlierSourceOf(storedName) : QString();
     const bool replacesOther = !replaced.isEmpty() && !SameFileContent(readPath, destination);
-    if (!CopyFileContent(readPath, destination, run.stop)) {
+    bool changed = false;
+    if (!CopyFileContent(readPath, destination, run.stop, &changed)) {
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
                      + destination);
         return false;
     }
+    if (changed)
+        run.log.AddWarningLine(ChangedWhileCopiedWarning(linkPath));
     if (replacesOther)
         run.log.AddWarningLine(ReplacedLinkedFileWarning(linkPath, replaced, run.sharedDataFolder));
     run.filePairs.push_back({linkPath, storedName});

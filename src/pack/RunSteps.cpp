@@ -10,6 +10,7 @@
 #include "pack/PackageRecords.h"
 #include "platform/DiskFlush.h"
 #include "platform/PathRules.h"
+#include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
@@ -131,8 +132,12 @@ bool CFerroloDlg::CreatePackageArchive()
             m_nCopiedByteCount -= qMin(m_nCopiedByteCount, entry.size);
         }
     };
+    const ArchiveChanged changed = [this](const QString& path) {
+        m_log.AddWarningLine(ChangedWhileCopiedWarning(path));
+    };
     ErrorRecord failure;
-    const bool written = WritePackageArchive(plan, sources, m_stop, progress, leftOut, &failure);
+    const bool written =
+        WritePackageArchive(plan, sources, m_stop, progress, leftOut, changed, &failure);
     m_globalPackage.reset();
     if (!written) {
         // A stopped run ends as stopped; a run that leaves no archive otherwise must not end

@@ -12,6 +12,7 @@
 #include "global/GlobalFilter.h"
 #include "global/GlobalPackage.h"
 #include "platform/PathRules.h"
+#include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
 #include "support/PackageEntryCheck.h"
 #include "support/TreeCopy.h"
@@ -37,6 +38,9 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     }
     rules.leftOut = [&](const TreeEntry& entry) {
         m_log.AddWarningLine(LeftOutWarning(TreeEntryPath(sourceFolder, entry), entry));
+    };
+    rules.changed = [&](const TreeEntry& entry) {
+        m_log.AddWarningLine(ChangedWhileCopiedWarning(TreeEntryPath(sourceFolder, entry)));
     };
     // A site folder of many gigabytes is one entry: its copy reports within the file too.
     // The measured data set is what an ordinary copy takes; a Global copy takes less, how

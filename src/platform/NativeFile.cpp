@@ -169,6 +169,24 @@ qint64 CNativeFile::Size() const
     return m_handle && GetFileSizeEx(Handle(m_handle), &size) ? qint64(size.QuadPart) : -1;
 }
 
+FileStamp CNativeFile::Stamp() const
+{
+    FileStamp stamp;
+    LARGE_INTEGER size{};
+    FILETIME written{};
+    if (m_handle && GetFileSizeEx(Handle(m_handle), &size)
+        && GetFileTime(Handle(m_handle), nullptr, nullptr, &written)) {
+        stamp.size = qint64(size.QuadPart);
+        stamp.modified = (qint64(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    }
+    return stamp;
+}
+
+bool CNativeFile::Truncate(quint64 size)
+{
+    return (Seek(size) && SetEndOfFile(Handle(m_handle))) || Failed();
+}
+
 bool CNativeFile::Flush()
 {
     ReportDiskFlush(DiskFlushKind::File, m_path);
@@ -266,6 +284,13 @@ void CNativeFile::Adopt(int descriptor)
     m_error.clear();
 }
 
+int CNativeFile::Release()
+{
+    const int descriptor = m_fd;
+    m_fd = -1;
+    return descriptor;
+}
+
 bool CNativeFile::IsOpen() const
 {
     return m_fd >= 0;
@@ -326,6 +351,22 @@ qint64 CNativeFile::Size() const
 {
     struct stat status {};
     return m_fd >= 0 && ::fstat(m_fd, &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+FileStamp CNativeFile::Stamp() const
+{
+    FileStamp stamp;
+    struct stat status {};
+    if (m_fd >= 0 && ::fstat(m_fd, &status) == 0) {
+        stamp.size = qint64(status.st_size);
+        stamp.modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+bool CNativeFile::Truncate(quint64 size)
+{
+    return (::ftruncate(m_fd, off_t(size)) == 0 && Seek(size)) || Failed();
 }
 
 bool CNativeFile::Flush()

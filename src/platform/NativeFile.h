@@ -8,6 +8,19 @@
 #include <QString>
 #include <QtGlobal>
 
+// One state of a file's content as the system describes it: a file whose size or modification
+// time differs from an earlier stamp has changed since.
+struct FileStamp {
+    qint64 size = -1;     // -1: the file could not be asked
+    qint64 modified = 0;  // in the system's own unit: nanoseconds on POSIX, 100 ns on Windows
+
+    bool operator==(const FileStamp& other) const
+    {
+        return size == other.size && modified == other.modified;
+    }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
 class CNativeFile {
 public:
     CNativeFile() = default;
@@ -33,6 +46,8 @@ public:
 #ifndef _WIN32
     // Takes over `descriptor` (open for reading or writing); it is closed with this file.
     void Adopt(int descriptor);
+    // Gives up the descriptor without closing it: the caller closes it. -1 when none is open.
+    int Release();
 #endif
 
     bool IsOpen() const;
@@ -47,6 +62,10 @@ public:
     bool Seek(quint64 offset);
     // The file's size, -1 when it cannot be asked.
     qint64 Size() const;
+    // The open file's size and modification time, asked of the open file (size -1 on failure).
+    FileStamp Stamp() const;
+    // Cuts the file (open for writing) to `size` bytes and moves the current position there.
+    bool Truncate(quint64 size);
     // Forces the data written so far onto the disk (fdatasync; FlushFileBuffers on Windows,
     // which needs a file open for writing). False, with the reason, when the disk did not
     // take it: the data may be lost then, as after a failed write.

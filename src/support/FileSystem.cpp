@@ -4,6 +4,7 @@
 #include "platform/NativeFile.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/PosixFileTree.h"
 #include "support/TreeCopy.h"
@@ -436,7 +437,7 @@ bool EmptyFolder(const NativePath& folder, const CStopToken& stop, const Progres
 }
 
 bool CopyFileContent(const NativePath& source, const NativePath& destination,
-                     const CStopToken& stop)
+                     const CStopToken& stop, bool* changed)
 {
     if (source.IsEmpty() || destination.IsEmpty())
         return false;
@@ -446,15 +447,19 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
 #ifdef Q_OS_WIN
     // The library copy cannot be broken off: a stop is heard before it starts.
     std::error_code error;
+    bool changedAgain = false;
     const bool copied = !stop.Requested()
-                        && fs::copy_file(source.Fs(), ToFsPath(temporary),
-                                      fs::copy_options::overwrite_existing, error)
-                        && !error;
+                        && CopyWhileSteady(source.Fs(), ToFsPath(temporary), changedAgain, error);
+    if (changed)
+        *changed = changedAgain;
 #else
-    const bool copied = posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, AT_FDCWD,
-                                               ToFsPath(temporary).c_str(),
-                                               stop, ProgressReport())
-                        == posix_tree::FileCopy::Copied;
+    const posix_tree::FileCopy result =
+        posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, AT_FDCWD,
+                               ToFsPath(temporary).c_str(), stop, ProgressReport());
+    const bool copied =
+        result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Changed;
+    if (changed)
+        *changed = result == posix_tree::FileCopy::Changed;
 #endif
     if (!copied) {
         std::error_code ec;

@@ -62,8 +62,10 @@ bool CopyFileTo(const NativePath& source, const NativePath& destination,
 // regular file, and on any failure. The content goes into a new file beside the destination
 // that then takes its place once it is on the disk, so a failed copy leaves no cut-off file
 // and an earlier file at the destination whole. A copy that `stop` ends (asked per block) is such a failed copy.
+// A source that changes while it is read is read once more; `changed`, when given, tells that
+// it changed again then: the copy holds what that second read found.
 bool CopyFileContent(const NativePath& source, const NativePath& destination,
-                     const CStopToken& stop = CStopToken::Never());
+                     const CStopToken& stop = CStopToken::Never(), bool* changed = nullptr);
 
 // Gives the entry at `current` the path `renamed`. False on failure.
 bool RenamePath(const NativePath& current, const NativePath& renamed);

@@ -2,8 +2,11 @@
 
 #ifndef Q_OS_WIN
 
+#include "support/ChangingFiles.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,11 +89,12 @@ bool CopyRangeUnsupported(int error)
 
 // Moves all bytes of `in` (`size` bytes when opened) to `out`: on Linux with the kernel's
 // copy paths (copy_file_range, then sendfile), elsewhere, or where neither works, with plain
-// reads and writes. `progress` hears of every chunk, and `stop` is asked after it.
+// reads and writes. `progress` hears of every chunk, and `stop` is asked after it. `copied`
+// receives the bytes moved.
 MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
-                        const ProgressReport& progress)
+                        const ProgressReport& progress, off_t& copied)
 {
-    off_t copied = 0;
+    copied = 0;
     const auto reportChunk = [&](off_t moved) {
         copied += moved;
         if (progress)
@@ -203,9 +207,9 @@ MoveFailure CopyRange(int in, int out, off_t offset, off_t end,
 
 // Copies a file with holes (`size` bytes when opened) as one with the same holes: only the
 // ranges that hold data are moved, and the copy gets the source's length. Holes count as
-// copied in `progress`.
+// copied in `progress`. `length` receives the copy's length.
 MoveFailure CopySparseContent(int in, off_t size, int out, const CStopToken& stop,
-                              const ProgressReport& progress)
+                              const ProgressReport& progress, off_t& length)
 {
     const auto reached = [&](off_t offset) {
         if (progress)
@@ -233,22 +237,60 @@ MoveFailure CopySparseContent(int in, off_t size, int out, const CStopToken& sto
     const off_t end = ::lseek(in, 0, SEEK_END);
     if (end < 0)
         return MoveFailure::Read;
-    if (::ftruncate(out, std::min(end, size)) != 0)
+    length = std::min(end, size);
+    if (::ftruncate(out, length) != 0)
         return MoveFailure::Write;
-    return reached(std::min(end, size)) ? MoveFailure::None : MoveFailure::Stopped;
+    return reached(length) ? MoveFailure::None : MoveFailure::Stopped;
 }
 #endif
 
-// Copies the content of `in`, described by `info`, to `out`.
+// Copies the content of `in`, described by `info`, to `out`; `copied` receives the length
+// of the copy.
 MoveFailure CopyFileContent(int in, const struct stat& info, int out, const CStopToken& stop,
-                            const ProgressReport& progress)
+                            const ProgressReport& progress, off_t& copied)
 {
 #if defined(SEEK_DATA) && defined(SEEK_HOLE)
     // Fewer blocks than bytes: the file has holes. Only then is it worth looking for them.
     if (off_t(info.st_blocks) * 512 < info.st_size)
-        return CopySparseContent(in, info.st_size, out, stop, progress);
+        return CopySparseContent(in, info.st_size, out, stop, progress, copied);
 #endif
-    return CopyContent(in, info.st_size, out, stop, progress);
+    return CopyContent(in, info.st_size, out, stop, progress, copied);
+}
+
+// Another state of the file than `before` describes: another size or modification time.
+bool StatusMoved(const struct stat& before, const struct stat& after)
+{
+    return before.st_size != after.st_size || before.st_mtim.tv_sec != after.st_mtim.tv_sec
+           || before.st_mtim.tv_nsec != after.st_mtim.tv_nsec;
+}
+
+// Copies `in` to `out` from their starts as CopyFileContent does, and once more when the
+// source changed meanwhile (its status, then, in `info`). `changed` tells that it changed
+// while it was read again too: the copy holds what that read found.
+MoveFailure CopyWhileSteady(int in, struct stat& info, int out, const char* name,
+                            const CStopToken& stop, const ProgressReport& progress, bool& changed)
+{
+    changed = false;
+    for (int read = 0; read < 2; ++read) {
+        if (read > 0 && ::lseek(in, 0, SEEK_SET) != 0)
+            return MoveFailure::Read;
+        if (read > 0 && (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0))
+            return MoveFailure::Write;
+        off_t copied = 0;
+        const MoveFailure failure = CopyFileContent(in, info, out, stop, progress, copied);
+        if (failure != MoveFailure::None)
+            return failure;
+        ReportContentRead(name);
+        // One look at the open file after the copy tells a steady file from a changing one.
+        struct stat after;
+        if (::fstat(in, &after) != 0)
+            return MoveFailure::Read;
+        changed = copied != info.st_size || StatusMoved(info, after);
+        if (!changed)
+            return MoveFailure::None;
+        info = after;
+    }
+    return MoveFailure::None;
 }
 
 } // namespace
@@ -283,7 +325,11 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     if (!destination.IsOpen())
         return ended(FileCopy::Failed, errno);
 
-    const MoveFailure failure = CopyFileContent(in.Get(), info, destination.Get(), stop, progress);
+    const char* slash = std::strrchr(sourceName, '/');
+    bool changed = false;
+    const MoveFailure failure = CopyWhileSteady(in.Get(), info, destination.Get(),
+                                                slash ? slash + 1 : sourceName, stop, progress,
+                                                changed);
     int moveError = errno;
     // The time the source was last changed, as a copy on Windows keeps it; the access time
     // is the copy's own.
@@ -296,7 +342,7 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     // The last bytes may fail only on closing (a full disk over the network).
     const bool closed = destination.Close();
     if (closed && finished)
-        return FileCopy::Copied;
+        return changed ? FileCopy::Changed : FileCopy::Copied;
     if (finished)
         moveError = errno;
     ::unlinkat(destinationFolder, destinationName, 0);

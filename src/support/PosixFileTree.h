@@ -47,14 +47,18 @@ int OpenFolderAt(int parent, const char* name);
 // errno, when the search cannot start or breaks off.
 bool ReadFolder(int folder, std::vector<FolderEntry>& entries);
 
-enum class FileCopy { Copied, SourceUnreadable, Failed, Stopped };
+// Changed: copied, but the source changed while it was read (its size or modification time
+// moved, or it ended before or after the size it had) and again while it was read once more:
+// the destination holds what that second read found.
+enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped };
 
 // Copies the regular file `sourceName` of `sourceFolder` onto `destinationName` of
 // `destinationFolder` (descriptors, or AT_FDCWD with paths), replacing a file there; the copy
 // keeps the source's modification time, a new file its permission bits (less the umask), and
 // a file with holes its holes (only its data is moved; the holes count as copied in progress).
 // A link at the source is followed only with `followLink`; a link at the destination is
-// replaced, never written through. SourceUnreadable when the source cannot be opened or read
+// replaced, never written through. A source that changed while it was read is read once more
+// (Changed when it changed again). SourceUnreadable when the source cannot be opened or read
 // or is no regular file; Failed when the destination cannot be written; either with the
 // system's error number in `error`, when given. Stopped when `stop` said stop (asked after
 // every chunk). `progress` hears the bytes of this file copied so far after every chunk. A

@@ -1,6 +1,7 @@
 #include "support/TreeCopy.h"
 
 #include "platform/NativePath.h"
+#include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/WorkerThread.h"
 
@@ -32,6 +33,18 @@ namespace {
 
 #ifndef Q_OS_WIN
 using Folder = std::shared_ptr<const FolderHandle>;
+
+// A copy that put the file into the destination, steady or not.
+bool Taken(posix_tree::FileCopy result)
+{
+    return result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Changed;
+}
+
+// A file a worker could not copy as it was listed: gone, or changing while it was read.
+struct ToldFile {
+    TreeEntry file;
+    bool changed = false;  // copied as its last read found it; otherwise left out, gone
+};
 
 // One file for a worker: both folders stay open while the task holds them.
 struct FileTask {
@@ -105,14 +118,14 @@ public:
     // Ends the copy early: queued files are dropped, running ones end after their block.
     void Stop() { m_stop.Request(); }
 
-    // The files that were gone when their worker opened them, in walk order; read once the
-    // workers have ended (Finish).
-    std::vector<TreeEntry> Vanished()
+    // The files that were gone when their worker opened them, and those that kept changing
+    // while they were read, in walk order; read once the workers have ended (Finish).
+    std::vector<ToldFile> Told()
     {
-        std::sort(m_vanished.begin(), m_vanished.end(),
+        std::sort(m_told.begin(), m_told.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<TreeEntry> files;
-        for (auto& [order, file] : m_vanished)
+        std::vector<ToldFile> files;
+        for (auto& [order, file] : m_told)
             files.push_back(std::move(file));
         return files;
     }
@@ -175,16 +188,17 @@ private:
                         counted = copied;
                     },
                     &error);
-                if (result == posix_tree::FileCopy::Copied)
+                if (Taken(result))
                     ++m_files;
             }
 
             lock.lock();
             const TreeEntry leftOut = LeftOutEntry(task.file, LeftOutReason::Unreadable, error);
             if (result == posix_tree::FileCopy::SourceUnreadable && IsVanished(leftOut)) {
-                m_vanished.emplace_back(task.order, leftOut);
-            } else if (result != posix_tree::FileCopy::Copied
-                       && result != posix_tree::FileCopy::Stopped && !m_failed) {
+                m_told.emplace_back(task.order, ToldFile{leftOut, false});
+            } else if (result == posix_tree::FileCopy::Changed) {
+                m_told.emplace_back(task.order, ToldFile{task.file, true});
+            } else if (!Taken(result) && result != posix_tree::FileCopy::Stopped && !m_failed) {
                 // Only the first failure is kept: the later ones are often its echo.
                 m_failure = CopyFailure(result, m_source, m_destination, task.file.relativePath, error);
                 m_failed = true;
@@ -204,7 +218,7 @@ private:
     std::condition_variable m_progressed;  // the walking thread waits here for room or the end
     std::deque<FileTask> m_queue;
     quint64 m_queued = 0;
-    std::vector<std::pair<quint64, TreeEntry>> m_vanished;  // with their order; guarded by m_mutex
+    std::vector<std::pair<quint64, ToldFile>> m_told;  // with their order; guarded by m_mutex
     int m_running = 0;
     bool m_closing = false;
     // Says stop when the caller's token does, or once a file failed.
@@ -269,10 +283,8 @@ public:
                 m_end = TreeCopyEnd::Stopped;
             m_bytes = m_pool->Bytes();
             m_files = m_pool->Files();
-            if (m_rules.leftOut) {
-                for (const TreeEntry& file : m_pool->Vanished())
-                    m_rules.leftOut(file);
-            }
+            for (const ToldFile& told : m_pool->Told())
+                Tell(told.changed ? m_rules.changed : m_rules.leftOut, told.file);
             m_pool.reset();
         }
 #endif
@@ -351,6 +363,12 @@ private:
 #else
         return m_destinations.back() != nullptr;
 #endif
+    }
+
+    static void Tell(const std::function<void(const TreeEntry&)>& listener, const TreeEntry& entry)
+    {
+        if (listener)
+            listener(entry);
     }
 
     void Top(const TreeEntry& entry)
@@ -432,9 +450,8 @@ private:
         if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)))
             std::filesystem::remove(target, error);
         // The system's copy keeps the modification time.
-        std::filesystem::copy_file(file.path, target,
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error) {
+        bool changed = false;
+        if (!CopyWhileSteady(file.path, target, changed, error)) {
             const TreeEntry leftOut = LeftOutEntry(file, LeftOutReason::Unreadable, error.value());
             if (!m_rules.leaveOutUnreadable && !IsVanished(leftOut))
                 return Fail(ErrorCodeRecord(QStringLiteral("cannot copy"),
@@ -445,6 +462,8 @@ private:
         }
         m_bytes += file.size;
         ++m_files;
+        if (changed)
+            Tell(m_rules.changed, file);
         return Reported();
     }
 
@@ -496,6 +515,10 @@ private:
         switch (result) {
         case posix_tree::FileCopy::Copied:
             ++m_files;
+            break;
+        case posix_tree::FileCopy::Changed:
+            ++m_files;
+            Tell(m_rules.changed, file);
             break;
         case posix_tree::FileCopy::Stopped:
             return Stopped();

@@ -3,7 +3,7 @@
 // memory stays flat however many files there are), links arrive as their content, and every
 // call back to the caller (filter, left-out entries, progress) comes from the walking thread
 // in walk order, so what a caller logs does not depend on the workers' timing (files that a
-// worker found gone are told as left out at the end of the copy, in walk order among them).
+// worker found gone or changing are told at the end of the copy, in walk order among them).
 #pragma once
 
 #include "support/ProgressReport.h"
@@ -31,6 +31,9 @@ struct TreeCopyRules {
     // pipe, device, socket, an entry gone since its folder was listed (IsVanished), and with
     // `leaveOutUnreadable` an entry that cannot be read).
     std::function<void(const TreeEntry&)> leftOut;
+    // A file that changed while it was copied, and again while it was copied once more: the
+    // copy holds what that second read found. Unset: nobody is told.
+    std::function<void(const TreeEntry&)> changed;
     // The source folder's own entries were read: `count` of them follow.
     std::function<void(int count)> rootListed;
     // Before each of the source folder's own entries is handled, kept or not.
@@ -59,7 +62,8 @@ struct TreeCopyTotals {
 // exist; folders already there are merged into, files replaced). Failed at the first file
 // or folder that cannot be written (or read, see the rules); the rest is then not copied.
 // A file or folder that another program removes while the copy runs is left out, never a
-// failure: one changing entry does not decide the copy.
+// failure: one changing entry does not decide the copy. A file that changes while it is read
+// is read once more, and taken as that read found it when it changed again (`changed`).
 // Stopped when `stop` said stop (asked per entry and per large block; workers end after
 // their block). `copied`, when given, receives the files and bytes taken: copied, or only
 // listed. `failure`, when given, receives on Failed the first failure: the source's entry

@@ -86,7 +86,7 @@ bool WriteArchive(TempTree& tree)
     PackageSources sources;
     sources.packageFolder = tree.Path(QStringLiteral("loc/Package/src"));
     return WritePackageArchive(plan, sources, CStopToken::Never(), ProgressReport(),
-                               [](const QString&, const TreeEntry&) {});
+                               [](const QString&, const TreeEntry&) {}, ArchiveChanged());
 }
 
 const FlushRow kRows[] = {

@@ -385,12 +385,30 @@ struct SizeRow {
     const char* rowName;
     int statedSize;
     int actualSize;
-    bool inMemory = false;
 };
 
 class ZipWriterSizeTest : public ZipWriterTest, public ::testing::WithParamInterface<SizeRow> {};
 
-TEST_P(ZipWriterSizeTest, ContentThatIsNotItsStatedSizeFailsTheArchive)
+using ZipWriterMemorySizeTest = ZipWriterSizeTest;
+
+TEST_P(ZipWriterMemorySizeTest, ContentInMemoryThatIsNotItsStatedSizeFailsTheArchive)
+{
+    const SizeRow& row = GetParam();
+    CZipWriter writer;
+    ASSERT_TRUE(writer.Open(ArchivePath()));
+    const QByteArray bytes = TextBytes(row.actualSize);
+    const ZipEntryInfo info = Info("a.txt", static_cast<quint64>(row.statedSize));
+    EXPECT_FALSE(writer.AddFile(info, bytes, ZipCompression::DeflateWhenSmaller));
+    // The writer's own words, naming the entry.
+    EXPECT_EQ(writer.ErrorText(), QStringLiteral("a.txt: changed while it was read"));
+    EXPECT_FALSE(writer.Stopped());
+    EXPECT_FALSE(tree.Exists(QStringLiteral("a.zpk")));
+}
+
+// An open file that holds more or fewer bytes than stated has changed since it was looked
+// at: it is read once more from its start, and a steady file then comes whole, described by
+// what was read.
+TEST_P(ZipWriterSizeTest, FileThatIsNotItsStatedSizeIsReadAgainWhole)
 {
     const SizeRow& row = GetParam();
     CZipWriter writer;
@@ -398,22 +416,34 @@ TEST_P(ZipWriterSizeTest, ContentThatIsNotItsStatedSizeFailsTheArchive)
     const QByteArray bytes = TextBytes(row.actualSize);
     CNativeFile content;
     ASSERT_TRUE(ContentFile(bytes, content));
-    const ZipEntryInfo info = Info("a.txt", static_cast<quint64>(row.statedSize));
-    EXPECT_FALSE(row.inMemory ? writer.AddFile(info, bytes, ZipCompression::DeflateWhenSmaller)
-                              : writer.AddFile(info, content, ZipCompression::DeflateWhenSmaller));
-    // The writer's own words, naming the entry.
-    EXPECT_EQ(writer.ErrorText(), QStringLiteral("a.txt: changed while it was read"));
-    EXPECT_FALSE(writer.Stopped());
-    EXPECT_FALSE(tree.Exists(QStringLiteral("a.zpk")));
+    ASSERT_TRUE(AddBytes(writer, "before.txt", "before"));
+    bool changed = true;
+    ASSERT_TRUE(writer.AddFile(Info("a.txt", static_cast<quint64>(row.statedSize)), content,
+                               ZipCompression::DeflateWhenSmaller, &changed));
+    ASSERT_TRUE(AddBytes(writer, "after.txt", "after"));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_FALSE(changed);
+
+    const PythonListing python = ReadWithPython(ArchivePath());
+    ASSERT_TRUE(python.readable);
+    ASSERT_EQ(python.entries.size(), 3u);
+    EXPECT_EQ(python.entries[1].name, QByteArray("a.txt"));
+    EXPECT_EQ(python.entries[1].size, quint64(bytes.size()));
+    EXPECT_EQ(python.entries[1].sha256, Sha256Hex(bytes));
+    EXPECT_EQ(ReadWithQuaZip(ArchivePath()).value(QStringLiteral("after.txt")).content,
+              QByteArray("after"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ZipWriterSizeTest,
     ::testing::Values(SizeRow{"shorter_small", 1000, 999}, SizeRow{"longer_small", 1000, 1001},
                       SizeRow{"shorter_large", 3 << 20, (3 << 20) - 1},
-                      SizeRow{"longer_large", 3 << 20, (3 << 20) + 1},
-                      SizeRow{"shorter_in_memory", 1000, 999, true},
-                      SizeRow{"longer_in_memory", 1000, 1001, true}),
+                      SizeRow{"longer_large", 3 << 20, (3 << 20) + 1}),
+    [](const ::testing::TestParamInfo<SizeRow>& info) { return std::string(info.param.rowName); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ZipWriterMemorySizeTest,
+    ::testing::Values(SizeRow{"shorter", 1000, 999}, SizeRow{"longer", 1000, 1001}),
     [](const ::testing::TestParamInfo<SizeRow>& info) { return std::string(info.param.rowName); });
 
 #ifdef Q_OS_UNIX
