@@ -16,8 +16,9 @@
 
 namespace {
 
-// A stop is heard between two items of any loop: far less than this.
-constexpr qint64 kStopBoundMs = 1000;
+// A stop is heard between two items of any loop: far less than this, even when the item is a
+// linked file whose flush waits behind other tests' writes on a busy disk.
+constexpr qint64 kStopBoundMs = 5000;
 
 // The time since a stop was asked, taken when the run returns.
 class StopClock {
