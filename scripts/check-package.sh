@@ -2,7 +2,8 @@
 # Checks a Debian package of Vantora Ferrolo as a user would meet it: unpacks it into a scratch
 # root and runs the installed programs from there (ferrolo --version, both commands on a copy of
 # examples/Plant, a screenshot of the window on the offscreen platform), checks its dependencies,
-# and validates its desktop entry and AppStream file.
+# its shell completions, copyright file and changelog, validates its desktop entry and AppStream
+# file, and fails on any error lintian finds in it.
 #   scripts/check-package.sh PACKAGE.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,10 @@ for file in usr/bin/ferrolo usr/bin/vantora-ferrolo \
     usr/share/metainfo/com.brenlow.VantoraFerrolo.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/vantora-ferrolo.svg \
     usr/share/icons/hicolor/256x256/apps/vantora-ferrolo.png \
-    usr/share/man/man1/ferrolo.1.gz usr/share/man/man1/vantora-ferrolo.1.gz; do
+    usr/share/man/man1/ferrolo.1.gz usr/share/man/man1/vantora-ferrolo.1.gz \
+    usr/share/bash-completion/completions/ferrolo usr/share/zsh/vendor-completions/_ferrolo \
+    usr/share/fish/vendor_completions.d/ferrolo.fish \
+    usr/share/doc/vantora-ferrolo/copyright usr/share/doc/vantora-ferrolo/changelog.gz; do
   [ -f "$root/$file" ] || fail "package lacks /$file"
 done
 desktop-file-validate "$root/usr/share/applications/vantora-ferrolo.desktop"
@@ -42,6 +46,12 @@ for page in ferrolo vantora-ferrolo; do
   zgrep -q "^\.TH .*\"Vantora Ferrolo $version\"" "$root/usr/share/man/man1/$page.1.gz" \
     || fail "the manual page $page.1 does not name version $version"
 done
+
+zgrep -q "^vantora-ferrolo ($version)" "$root/usr/share/doc/vantora-ferrolo/changelog.gz" \
+  || fail "the changelog does not begin with version $version"
+bash -n "$root/usr/share/bash-completion/completions/ferrolo" || fail "the bash completion does not parse"
+# lintian refuses to run as root unless told; its warnings are shown, its errors fail the check.
+lintian --allow-root --fail-on error "$package" || fail "lintian found errors in $package"
 
 [ "$("$root/usr/bin/ferrolo" --version)" = "ferrolo $version" ] || fail "ferrolo --version is wrong"
 

@@ -5,7 +5,7 @@ set -euo pipefail
 # The build (Qt 6, and Qt 5.15 for the second build that the tests make; ccache keeps rebuilds
 # short), the tests (a font for the offscreen window tests), the Windows check (the MinGW-w64
 # cross compiler), the Debian package and its check (dpkg-shlibdeps, file for CPack, the desktop
-# entry and AppStream validators), the archive readers of the tests (Python, bsdtar) and the
+# entry and AppStream validators, lintian), the archive readers of the tests (Python, bsdtar) and the
 # benchmarks (zip, unzip and GNU time, which it compares against and measures with), and clang
 # with its sanitizer and libFuzzer run-time for the checking build and the fuzz targets.
 packages=(
@@ -16,7 +16,7 @@ packages=(
   libgtest-dev
   fonts-dejavu-core
   g++-mingw-w64-x86-64-posix
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
   zip unzip time python3 libarchive-tools
 )
 
