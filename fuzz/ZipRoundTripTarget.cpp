@@ -30,6 +30,13 @@ QByteArray Take(QByteArray& input, int length)
     return taken;
 }
 
+// One byte from the front of `input`; 0 when it is empty.
+quint8 TakeByte(QByteArray& input)
+{
+    const QByteArray taken = Take(input, 1);
+    return taken.isEmpty() ? 0 : quint8(taken.at(0));
+}
+
 // Per entry: one byte of name length, the name, one byte of kind (bit 0 folder, bit 1 deflate,
 // bit 2 executable), two bytes of content length (content repeated from a seed byte, so that
 // deflate has both runs and noise), four bytes of time.
@@ -38,8 +45,8 @@ std::vector<PlannedEntry> PlanEntries(QByteArray input)
     std::vector<PlannedEntry> entries;
     while (input.size() >= 8 && entries.size() < 16) {
         PlannedEntry entry;
-        entry.info.name = Take(input, quint8(Take(input, 1).at(0)));
-        const quint8 kind = quint8(Take(input, 1).value(0));
+        entry.info.name = Take(input, TakeByte(input));
+        const quint8 kind = TakeByte(input);
         const QByteArray length = Take(input, 2).leftJustified(2, '\0');
         const QByteArray time = Take(input, 4).leftJustified(4, '\0');
         entry.folder = kind & 1;

@@ -31,7 +31,7 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizer/lsan.supp:print_suppres
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for target in "$build_dir"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name="$(basename "$target")"
   [ -z "$only" ] || [ "$name" = "$only" ] || continue
   corpus="fuzz/corpus/${name#fuzz_}"
