@@ -12,7 +12,7 @@
 #                            plus an ordinary and a Global run on a generated source
 # The last line is "N passed, M failed": the tests and checks that ran.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 mode="${1:-}"
 case "$mode" in
   ""|--all|--tsan) ;;

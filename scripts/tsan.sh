@@ -6,7 +6,7 @@
 # archive readers) is left out and named: clang 14's ThreadSanitizer does not follow Qt's clone
 # of a child process.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 export CCACHE_BASEDIR="$PWD"
 folders=(support pack global cli)
 
