@@ -231,7 +231,10 @@ TEST_P(SystemLinkTest, IsNotGatheredAndKeepsItsText)
 
 INSTANTIATE_TEST_SUITE_P(
     Links, SystemLinkTest,
-    ::testing::Values("/proc/self/environ", "/dev/zero", "/sys/kernel/../kernel/uevent_seqnum",
+    // A text with ".." would be resolved against the site folder first, and where it leads
+    // would depend on how deep the temporary folder lies: the doubled separator is the form
+    // that a plain comparison of the text would miss.
+    ::testing::Values("/proc/self/environ", "/dev/zero", "//sys/kernel/uevent_seqnum",
                       "@/proc/self/environ"),
     [](const auto& info) {
         return std::string(info.index == 3 ? "LinkInTheUsersData" : "Row") + std::to_string(info.index);
