@@ -117,8 +117,9 @@ TEST_P(VerifyDamageTest, DamageIsFoundAndNamed)
     const QStringList problems = ProblemLines();
     for (const auto& [path, text] : GetParam().expected) {
         const QString wanted = QString::fromUtf8(path) + QLatin1Char('|');
+        const QString wantedText = QString::fromUtf8(text);
         EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const QString& line) {
-            return line.startsWith(wanted) && line.contains(QString::fromUtf8(text));
+            return line.startsWith(wanted) && line.contains(wantedText);
         })) << path << ": " << text << "\n" << problems.join(QLatin1Char('\n')).toStdString();
     }
 }
