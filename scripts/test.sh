@@ -124,7 +124,7 @@ if check "sanitizer build" build_sanitized; then
   step "Fuzz targets: corpus replayed, then 30 seconds each"
   for target in build-sanitize/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] || continue
-    check "$(basename "$target")" scripts/fuzz.sh --build build-sanitize --only "$(basename "$target")" 30
+    check "$(basename "$target")" scripts/fuzz.sh --build build-sanitize --only "$(basename "$target")" --seed 1 30
   done
 fi
 finish
