@@ -20,7 +20,7 @@ namespace {
 
 const char kUsage[] =
     "usage: ferrolo [--global] [--yes [--force]] [--dry-run] [--json] [--quiet] [--remember]\n"
-    "               SOURCE PACKAGE_LOCATION\n"
+    "               [--checksums] SOURCE PACKAGE_LOCATION\n"
     "       ferrolo --verify [--json] [--quiet] PACKAGE_FOLDER_OR_ZPK\n"
     "       ferrolo --version | --help\n"
     "\n"
@@ -40,6 +40,8 @@ const char kUsage[] =
     "              or the dry run's report)\n"
     "  -q, --quiet print only errors on standard error, and no progress line\n"
     "  --remember  store the two folders for the window, as a run in the window does\n"
+    "  --checksums write SHA256SUMS at the top of the package folder, which `sha256sum -c`\n"
+    "              and --verify check (not with --global: an archive carries its own checks)\n"
     "\n"
     "Exit status: 0 done, 1 done with errors logged (see PackLog.txt), 2 refused or stopped\n"
     "(also when another run packs into the same folder), 3 nothing usable made (the archive\n"
@@ -59,6 +61,7 @@ struct Options {
     bool dryRun = false;
     bool json = false;
     bool remember = false;
+    bool checksums = false;
     ConsoleOptions console;
     QStringList folders;
 };
@@ -68,8 +71,8 @@ enum class Parse { Run, Help, Version, Wrong };
 // --verify takes one path, and of the other options only --json and --quiet.
 Parse CheckVerifyArguments(const Options& options, QTextStream& errors)
 {
-    if (options.global || options.dryRun || options.remember || options.console.answerYes
-        || options.console.force) {
+    if (options.global || options.dryRun || options.remember || options.checksums
+        || options.console.answerYes || options.console.force) {
         errors << "ferrolo: --verify takes only --json and --quiet\n\n" << kUsage << Qt::flush;
         return Parse::Wrong;
     }
@@ -102,6 +105,8 @@ Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream
             options.console.quiet = true;
         } else if (argument == QLatin1String("--remember")) {
             options.remember = true;
+        } else if (argument == QLatin1String("--checksums")) {
+            options.checksums = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             return Parse::Help;
         } else if (argument == QLatin1String("--version")) {
@@ -115,6 +120,11 @@ Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream
     }
     if (options.verify)
         return CheckVerifyArguments(options, errors);
+    if (options.checksums && options.global) {
+        errors << "ferrolo: --checksums is for a package folder, not with --global\n\n" << kUsage
+               << Qt::flush;
+        return Parse::Wrong;
+    }
     if (options.folders.size() != 2 || options.folders.at(0).isEmpty()
         || options.folders.at(1).isEmpty()) {
         errors << "ferrolo: expected SOURCE and PACKAGE_LOCATION\n\n" << kUsage << Qt::flush;
@@ -186,6 +196,7 @@ int RunPrepareCommand(const Options& options, QTextStream& input, QTextStream& o
                      console, input, errors);
     CFerroloDlg dialog(host);
     dialog.m_bRememberFolders = options.remember;
+    dialog.m_bWriteChecksums = options.checksums;
     if (options.global)
         dialog.OnPrepareGlobal();
     else

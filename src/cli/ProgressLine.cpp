@@ -22,6 +22,8 @@ QString PhaseName(WorkPhase phase)
         return QStringLiteral("Deleting");
     case WorkPhase::Verifying:
         return QStringLiteral("Verifying");
+    case WorkPhase::Hashing:
+        return QStringLiteral("Hashing");
     }
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "global/GlobalPackage.h"
 #include "platform/PathRules.h"
+#include "support/ContentDigests.h"
 #include "support/Messages.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class CContentDigests;
 class CGlobalPackage;
 
 // How the last prepare command ended, for callers that report an exit status.
@@ -33,6 +34,9 @@ enum class RunOutcome {
 // The Global package folder that the data exchange forms from the package location:
 // <location>/Package<tail of the source folder>.
 QString GlobalPackageFolderOf(const QString& location, const QString& sourceFolder);
+
+// The bytes of the PackLog.txt that `log` makes: its lines, then the summary line.
+QByteArray PackLogFileBytes(const CPackLog& log);
 
 // True when `folder` holds the marker of an ordinary package that a run began and never
 // finished (a PackLog.txt of the marker's exact text).
@@ -100,6 +104,14 @@ public:
     // Forces the new ordinary package onto the disk before it is reported made; a flush that
     // fails is an error line with its reason (false).
     bool FlushPackageFolder();
+    // The checksum list of an ordinary package (pack/PackageChecksums.cpp). HashPackageFiles
+    // takes the digest of every file of the complete package but the pack log, from the copy
+    // where the file is still as copied, else by reading it; false when the user stopped, or
+    // when a file cannot be read (an error line: then no list is written). WriteChecksumList,
+    // called just before the pack log is written, writes SHA256SUMS with those digests and
+    // the one of the log about to be written; a failure is an error line of that log (false).
+    bool HashPackageFiles();
+    bool WriteChecksumList();
 
     // The markup and Global steps (pack/RunSteps.cpp), each handing the run's state to the
     // step of its subsystem (markup/, global/).
@@ -149,6 +161,12 @@ public:
     // Whether a run that reached the pack log stores the two folders for the next start. The
     // window remembers them; the command-line program only when asked to.
     bool m_bRememberFolders = true;
+    // Whether an ordinary run writes a checksum list (SHA256SUMS) into its package.
+    bool m_bWriteChecksums = false;
+    // An ordinary run with a checksum list: the digests its copy of the source data recorded,
+    // then the digests of the complete package (by relative path), until the list is written.
+    std::unique_ptr<CContentDigests> m_copyDigests;
+    std::optional<std::vector<std::pair<QByteArray, QByteArray>>> m_packageDigests;
     // Set by UpdateScanWorldLocations: whether its input checks passed. The Global command
     // clears it before the call and ends there when it is still false afterwards.
     bool m_bScanWorldInputsChecked = false;

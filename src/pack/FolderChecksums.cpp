@@ -12,20 +12,6 @@
 
 namespace {
 
-// The files below the walked folder, by their '/'-separated relative paths, with their sizes.
-class FileCollector : public ITreeVisitor {
-public:
-    std::map<QByteArray, quint64> files;
-
-    WalkStep EnterFolder(const TreeEntry&) override { return WalkStep::Go; }
-    WalkStep VisitFile(const TreeEntry& file) override
-    {
-        files[file.relativePath] = file.size;
-        return WalkStep::Go;
-    }
-    WalkStep LeftOut(const TreeEntry&) override { return WalkStep::Go; }
-};
-
 QString ReportPath(const QByteArray& relativePath)
 {
     return QString::fromUtf8(relativePath);
@@ -50,24 +36,24 @@ bool CheckFolderChecksums(VerifyReport& report, const CStopToken& stop,
     for (const int line : badLines)
         report.AddError(listName, QStringLiteral("line %1 is no checksum line").arg(line));
 
-    FileCollector collector;
-    if (WalkTree(report.packagePath, collector) != WalkEnd::Walked) {
+    std::map<QByteArray, quint64> files;
+    if (!ListFilesBelow(report.packagePath, files)) {
         report.AddError(QString(), QStringLiteral("the package folder cannot be read"));
         return true;
     }
-    std::map<QByteArray, quint64> unlisted = collector.files;
+    std::map<QByteArray, quint64> unlisted = files;
     unlisted.erase(QByteArray(kChecksumListName));
     quint64 total = 0;
     for (const ChecksumListEntry& entry : listed) {
-        const auto found = collector.files.find(entry.path);
-        if (found != collector.files.end())
+        const auto found = files.find(entry.path);
+        if (found != files.end())
             total += found->second;
     }
 
     quint64 done = 0;
     for (const ChecksumListEntry& entry : listed) {
-        const auto found = collector.files.find(entry.path);
-        if (found == collector.files.end()) {
+        const auto found = files.find(entry.path);
+        if (found == files.end()) {
             report.AddError(ReportPath(entry.path),
                             QStringLiteral("listed in %1 but missing").arg(listName));
             continue;

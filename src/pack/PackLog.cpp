@@ -51,6 +51,15 @@ QString ProblemCounts(int errors, int warnings)
 
 } // namespace
 
+QByteArray PackLogFileBytes(const CPackLog& log)
+{
+    const QString summary =
+        QStringLiteral("\n========== Vantora Ferrolo - %1 error(s), %2 warning(s) ==========\n")
+            .arg(log.ErrorCount())
+            .arg(log.WarningCount());
+    return PackLogBytes(log.Lines(), summary);
+}
+
 bool HoldsUnfinishedPackageMarker(const QString& folder)
 {
     QByteArray bytes;
@@ -66,6 +75,9 @@ bool CFerroloDlg::MarkPackageFolder()
 
 void CFerroloDlg::WritePackLog()
 {
+    // The list names the log with the digest of the bytes written below.
+    if (m_bWriteChecksums && !m_bGlobal)
+        WriteChecksumList();
     // A Global run leaves its log beside the archive's folder, in the package location.
     const QString logFolder = m_bGlobal ? m_strPackageLocation : m_strPackageFolder;
     const QString logPath = JoinPath(logFolder, QStringLiteral("PackLog.txt"));
@@ -85,14 +97,10 @@ void CFerroloDlg::WritePackLog()
         return;
     }
 
-    const QString summary =
-        QStringLiteral("\n========== Vantora Ferrolo - %1 error(s), %2 warning(s) ==========\n")
-            .arg(m_log.ErrorCount())
-            .arg(m_log.WarningCount());
     // A write that fails half-way leaves no torn log behind, and an earlier log is replaced
     // only by a complete one.
     ErrorRecord failure;
-    if (!WriteFileReplacing(logPath, PackLogBytes(m_log.Lines(), summary), &failure)) {
+    if (!WriteFileReplacing(logPath, PackLogFileBytes(m_log), &failure)) {
         MessageBox(WithReasonBelow(kTextLogFailed, failure), kCaptionLogFailed, MessageIcon::Error);
         return;
     }

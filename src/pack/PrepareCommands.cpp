@@ -4,6 +4,7 @@
 #include "pack/FerroloDlg.h"
 
 #include "global/GlobalPackage.h"
+#include "support/ContentDigests.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
@@ -97,6 +98,9 @@ bool CFerroloDlg::RunPacking()
     m_arrSiteFolders.clear();
     m_nCopiedFileCount = 0;
     m_nCopiedByteCount = 0;
+    m_packageDigests.reset();
+    // Only an ordinary package gets a checksum list: an archive carries its own checks.
+    m_copyDigests.reset(m_bWriteChecksums && !m_bGlobal ? new CContentDigests : nullptr);
 
     const int n = FindVantoraSites();
     m_nSiteCount = n;
@@ -141,6 +145,12 @@ bool CFerroloDlg::RunPacking()
         m_strResultPath = m_strPackageFolder;
 
     if (!m_bGlobal) {
+        if (m_copyDigests) {
+            HashPackageFiles();
+            m_copyDigests.reset();
+            if (StopRequested())
+                return EndStoppedRun(m_runOutcome);
+        }
         FlushPackageFolder();
         KeepNewPackage();
     }

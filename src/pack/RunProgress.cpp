@@ -201,6 +201,8 @@ QString CRunProgress::PhaseLabel() const
         return QStringLiteral("Writing the archive");
     case WorkPhase::Verifying:
         return withSubject(QStringLiteral("Checking"), QStringLiteral("Checking the package"));
+    case WorkPhase::Hashing:
+        return QStringLiteral("Making the checksum list");
     case WorkPhase::Deleting:
         break;
     }

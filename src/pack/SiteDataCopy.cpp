@@ -76,6 +76,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         };
     } else {
         rules.workers = CopyWorkerCount();
+        rules.digests = m_copyDigests.get();
     }
     TreeCopyTotals copied;
     if (CopyTree(sourceFolder, destinationFolder, rules, m_stop, &copied, failure)

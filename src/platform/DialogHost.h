@@ -12,7 +12,7 @@ enum class MessageAnswer { Ok, Yes, No };
 
 // The long phases of a run, and the check of a package, reported with their amounts while
 // they work.
-enum class WorkPhase { Measuring, Emptying, Copying, Gathering, Archiving, Deleting, Verifying };
+enum class WorkPhase { Measuring, Emptying, Copying, Gathering, Archiving, Deleting, Verifying, Hashing };
 
 // How far a long phase has come. Amounts are bytes where `inBytes`, else entries (files and
 // folders); `total` is 0 while unknown. `subject` names what is worked on (a site folder, the

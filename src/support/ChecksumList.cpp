@@ -75,3 +75,19 @@ std::vector<ChecksumListEntry> ParseChecksumList(const QByteArray& text,
     }
     return entries;
 }
+
+QByteArray ChecksumListLine(const QByteArray& hexDigest, const QByteArray& path)
+{
+    QByteArray escaped;
+    escaped.reserve(path.size());
+    for (const char c : path) {
+        switch (c) {
+        case '\\': escaped += "\\\\"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        default: escaped += c;
+        }
+    }
+    const bool needsEscape = escaped.size() != path.size();
+    return (needsEscape ? QByteArray("\\") : QByteArray()) + hexDigest + "  " + escaped + '\n';
+}

@@ -22,3 +22,8 @@ struct ChecksumListEntry {
 // `badLines`.
 std::vector<ChecksumListEntry> ParseChecksumList(const QByteArray& text,
                                                  std::vector<int>& badLines);
+
+// The line of `path` with its digest, as sha256sum writes it, line end included: a path that
+// holds a backslash, a line feed or a carriage return is escaped and its line starts with a
+// backslash.
+QByteArray ChecksumListLine(const QByteArray& hexDigest, const QByteArray& path);

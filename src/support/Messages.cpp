@@ -50,6 +50,7 @@ const QHash<unsigned, QString>& MessageTable()
         {IDS_EARLIER_PARTLY_DELETED, QStringLiteral("The earlier package was partly deleted: %1 files remain")},
         {IDS_EARLIER_NOT_PUT_BACK, QStringLiteral("The earlier package could not be put back completely; what did not go back is in %1")},
         {IDS_ARCHIVE_NOT_FROM_SOURCE, QStringLiteral("%1 already exists and was not made from this source folder. Do you want to replace it?")},
+        {IDS_WARN_CHECKSUM_LIST_REPLACED, QStringLiteral("Warning: the source's checksum list is replaced by the package's own: ")},
     };
     return table;
 }

@@ -49,6 +49,7 @@ enum MessageId : unsigned {
     IDS_EARLIER_PARTLY_DELETED = 141, // %1 the files of the earlier package left
     IDS_EARLIER_NOT_PUT_BACK = 142,   // %1 the folder that holds what did not go back
     IDS_ARCHIVE_NOT_FROM_SOURCE = 143, // %1 the archive
+    IDS_WARN_CHECKSUM_LIST_REPLACED = 144,
 };
 
 // The text of message `id`; "error info is not found in resource file" for a number the

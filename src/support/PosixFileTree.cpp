@@ -3,11 +3,14 @@
 #ifndef Q_OS_WIN
 
 #include "support/ChangingFiles.h"
+#include "support/ContentDigests.h"
+#include "support/Sha256.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,11 +90,28 @@ bool CopyRangeUnsupported(int error)
 }
 #endif
 
+// The block that plain reads and writes move through: one per thread, large enough that a
+// file hashed on its way costs few system calls.
+std::vector<char>& TransferBuffer()
+{
+    thread_local std::vector<char> buffer(size_t(1) << 20);
+    return buffer;
+}
+
+// Adds `count` zero bytes to `hash`: a hole reads as zeros.
+void HashZeros(CSha256& hash, off_t count)
+{
+    static const std::vector<char> zeros(size_t(1) << 16);
+    for (; count > 0; count -= std::min(count, off_t(zeros.size())))
+        hash.Add(zeros.data(), size_t(std::min(count, off_t(zeros.size()))));
+}
+
 // Moves all bytes of `in` (`size` bytes when opened) to `out`: on Linux with the kernel's
 // copy paths (copy_file_range, then sendfile), elsewhere, or where neither works, with plain
-// reads and writes. `progress` hears of every chunk, and `stop` is asked after it. `copied`
+// reads and writes. With `hash` the bytes must pass through here to be hashed: plain reads and
+// writes only. `progress` hears of every chunk, and `stop` is asked after it. `copied`
 // receives the bytes moved.
-MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
+MoveFailure CopyContent(int in, off_t size, int out, CSha256* hash, const CStopToken& stop,
                         const ProgressReport& progress, off_t& copied)
 {
     copied = 0;
@@ -105,6 +125,8 @@ MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
     constexpr off_t kChunk = off_t(64) << 20;
     bool useCopyRange = true;
     for (;;) {
+        if (hash)
+            break;
         // The copy ends when the size found on opening is reached, without a last call that
         // only finds the end; a file that shrank meanwhile ends early.
         const size_t want = size_t(copied < size ? std::min(size - copied, kChunk) : kChunk);
@@ -127,12 +149,12 @@ MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
     }
     // The kernel paths do not tell which side failed; the plain loop below does, going on from
     // where they left both files.
-    if (errno != EINVAL && errno != ENOSYS && errno != EIO)
+    if (!hash && errno != EINVAL && errno != ENOSYS && errno != EIO)
         return FailedSide(errno);
 #else
     Q_UNUSED(size);
 #endif
-    std::vector<char> buffer(size_t(1) << 16);
+    std::vector<char>& buffer = TransferBuffer();
     for (;;) {
         const ssize_t read = ::read(in, buffer.data(), buffer.size());
         if (read == 0)
@@ -142,6 +164,8 @@ MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
                 continue;
             return MoveFailure::Read;
         }
+        if (hash)
+            hash->Add(buffer.data(), size_t(read));
         for (ssize_t written = 0; written < read;) {
             const ssize_t n = ::write(out, buffer.data() + written, size_t(read - written));
             if (n < 0 && errno != EINTR)
@@ -156,13 +180,14 @@ MoveFailure CopyContent(int in, off_t size, int out, const CStopToken& stop,
 #if defined(SEEK_DATA) && defined(SEEK_HOLE)
 
 // Moves the bytes [`offset`, `end`) of `in` to the same place in `out`; ends early where `in`
-// ends. `reached` hears the offset after every chunk and says whether to go on.
-MoveFailure CopyRange(int in, int out, off_t offset, off_t end,
+// ends. With `hash` they pass through here and are added to it. `reached` hears the offset
+// after every chunk and says whether to go on.
+MoveFailure CopyRange(int in, int out, off_t offset, off_t end, CSha256* hash,
                       const std::function<bool(off_t)>& reached)
 {
     constexpr off_t kChunk = off_t(1) << 20;
 #ifdef Q_OS_LINUX
-    bool useCopyRange = true;
+    bool useCopyRange = hash == nullptr;
 #endif
     std::vector<char> buffer;
     while (offset < end) {
@@ -186,6 +211,8 @@ MoveFailure CopyRange(int in, int out, off_t offset, off_t end,
             moved = ::pread(in, buffer.data(), want, offset);
             if (moved < 0 && errno != EINTR)
                 return MoveFailure::Read;
+            if (hash && moved > 0)
+                hash->Add(buffer.data(), size_t(moved));
             for (ssize_t written = 0; written < moved;) {
                 const ssize_t n = ::pwrite(out, buffer.data() + written, size_t(moved - written),
                                            offset + written);
@@ -206,9 +233,10 @@ MoveFailure CopyRange(int in, int out, off_t offset, off_t end,
 }
 
 // Copies a file with holes (`size` bytes when opened) as one with the same holes: only the
-// ranges that hold data are moved, and the copy gets the source's length. Holes count as
-// copied in `progress`. `length` receives the copy's length.
-MoveFailure CopySparseContent(int in, off_t size, int out, const CStopToken& stop,
+// ranges that hold data are moved, and the copy gets the source's length. With `hash` the
+// whole content is hashed, holes as the zeros they read as. Holes count as copied in
+// `progress`. `length` receives the copy's length.
+MoveFailure CopySparseContent(int in, off_t size, int out, CSha256* hash, const CStopToken& stop,
                               const ProgressReport& progress, off_t& length)
 {
     const auto reached = [&](off_t offset) {
@@ -225,36 +253,49 @@ MoveFailure CopySparseContent(int in, off_t size, int out, const CStopToken& sto
                 break;
             return MoveFailure::Read;
         }
+        // Data only beyond the length the file had when opened: it grew meanwhile.
+        if (data >= size)
+            break;
         const off_t hole = ::lseek(in, data, SEEK_HOLE);
         if (hole < 0)
             return MoveFailure::Read;
-        const MoveFailure failure = CopyRange(in, out, data, std::min(hole, size), reached);
+        if (hash)
+            HashZeros(*hash, data - offset);
+        // Where the file ended inside the range (it shrank meanwhile), `offset` stops there.
+        const MoveFailure failure = CopyRange(in, out, data, std::min(hole, size), hash,
+                                              [&](off_t reachedOffset) {
+                                                  offset = reachedOffset;
+                                                  return reached(reachedOffset);
+                                              });
         if (failure != MoveFailure::None)
             return failure;
-        offset = hole;
+        if (offset < std::min(hole, size))
+            break;
     }
     // The length the source had when opened, or less where it has shrunk since.
     const off_t end = ::lseek(in, 0, SEEK_END);
     if (end < 0)
         return MoveFailure::Read;
     length = std::min(end, size);
+    if (hash && length > offset)
+        HashZeros(*hash, length - offset);
     if (::ftruncate(out, length) != 0)
         return MoveFailure::Write;
     return reached(length) ? MoveFailure::None : MoveFailure::Stopped;
 }
 #endif
 
-// Copies the content of `in`, described by `info`, to `out`; `copied` receives the length
-// of the copy.
-MoveFailure CopyFileContent(int in, const struct stat& info, int out, const CStopToken& stop,
-                            const ProgressReport& progress, off_t& copied)
+// Copies the content of `in`, described by `info`, to `out`, adding it to `hash` when given;
+// `copied` receives the length of the copy.
+MoveFailure CopyFileContent(int in, const struct stat& info, int out, CSha256* hash,
+                            const CStopToken& stop, const ProgressReport& progress, off_t& copied)
 {
 #if defined(SEEK_DATA) && defined(SEEK_HOLE)
     // Fewer blocks than bytes: the file has holes. Only then is it worth looking for them.
     if (off_t(info.st_blocks) * 512 < info.st_size)
-        return CopySparseContent(in, info.st_size, out, stop, progress, copied);
+        return CopySparseContent(in, info.st_size, out, hash, stop, progress, copied);
 #endif
-    return CopyContent(in, info.st_size, out, stop, progress, copied);
+    return CopyContent(in, info.st_size, out, hash, stop, progress, copied);
 }
 
 // Another state of the file than `before` describes: another size or modification time.
@@ -266,8 +307,9 @@ bool StatusMoved(const struct stat& before, const struct stat& after)
 
 // Copies `in` to `out` from their starts as CopyFileContent does, and once more when the
 // source changed meanwhile (its status, then, in `info`). `changed` tells that it changed
-// while it was read again too: the copy holds what that read found.
-MoveFailure CopyWhileSteady(int in, struct stat& info, int out, const char* name,
+// while it was read again too: the copy holds what that read found, and `hash` (when given)
+// what that read added.
+MoveFailure CopyWhileSteady(int in, struct stat& info, int out, const char* name, CSha256* hash,
                             const CStopToken& stop, const ProgressReport& progress, bool& changed)
 {
     changed = false;
@@ -276,8 +318,10 @@ MoveFailure CopyWhileSteady(int in, struct stat& info, int out, const char* name
             return MoveFailure::Read;
         if (read > 0 && (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0))
             return MoveFailure::Write;
+        if (hash)
+            hash->Restart();
         off_t copied = 0;
-        const MoveFailure failure = CopyFileContent(in, info, out, stop, progress, copied);
+        const MoveFailure failure = CopyFileContent(in, info, out, hash, stop, progress, copied);
         if (failure != MoveFailure::None)
             return failure;
         ReportContentRead(name);
@@ -295,9 +339,18 @@ MoveFailure CopyWhileSteady(int in, struct stat& info, int out, const char* name
 
 } // namespace
 
+WrittenFileState WrittenStateOf(const struct stat& info)
+{
+    const auto nanoseconds = [](const struct timespec& time) {
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    return {quint64(info.st_dev), quint64(info.st_ino), quint64(info.st_size),
+            nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     int destinationFolder, const char* destinationName, const CStopToken& stop,
-                    const ProgressReport& progress, int* error)
+                    const ProgressReport& progress, int* error, CContentDigests* digests)
 {
     const auto ended = [error](FileCopy result, int number) {
         if (error)
@@ -327,9 +380,12 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
 
     const char* slash = std::strrchr(sourceName, '/');
     bool changed = false;
+    std::optional<CSha256> hash;
+    if (digests)
+        hash.emplace();
     const MoveFailure failure = CopyWhileSteady(in.Get(), info, destination.Get(),
-                                                slash ? slash + 1 : sourceName, stop, progress,
-                                                changed);
+                                                slash ? slash + 1 : sourceName,
+                                                hash ? &*hash : nullptr, stop, progress, changed);
     int moveError = errno;
     // The time the source was last changed, as a copy on Windows keeps it; the access time
     // is the copy's own.
@@ -339,10 +395,19 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
         finished = false;
         moveError = errno;
     }
+    // The copy as it stays, times set: a later change to it shows in its state. A digest of
+    // other bytes than the copy holds (the source shrank under a read of its holes) is not
+    // kept; the file is then hashed again where the digests are used.
+    struct stat written;
+    const bool hashedAsWritten = finished && hash && ::fstat(destination.Get(), &written) == 0
+                                 && hash->ByteCount() == quint64(written.st_size);
     // The last bytes may fail only on closing (a full disk over the network).
     const bool closed = destination.Close();
-    if (closed && finished)
+    if (closed && finished) {
+        if (hashedAsWritten)
+            digests->Record(WrittenStateOf(written), hash->HexDigest());
         return changed ? FileCopy::Changed : FileCopy::Copied;
+    }
     if (finished)
         moveError = errno;
     ::unlinkat(destinationFolder, destinationName, 0);

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+class CContentDigests;
+struct WrittenFileState;
+struct stat;
+
 namespace posix_tree {
 
 // An open descriptor that closes itself.
@@ -62,10 +66,16 @@ enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped };
 // or is no regular file; Failed when the destination cannot be written; either with the
 // system's error number in `error`, when given. Stopped when `stop` said stop (asked after
 // every chunk). `progress` hears the bytes of this file copied so far after every chunk. A
-// copy that does not end Copied leaves no destination file behind.
+// copy that does not end Copied leaves no destination file behind. With `digests` the bytes
+// pass through the program instead of the kernel's copy, are hashed on their way, and the
+// copy's digest is recorded there with its state once written.
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     int destinationFolder, const char* destinationName, const CStopToken& stop,
-                    const ProgressReport& progress, int* error = nullptr);
+                    const ProgressReport& progress, int* error = nullptr,
+                    CContentDigests* digests = nullptr);
+
+// The state that tells later whether a file is still the one a copy wrote.
+WrittenFileState WrittenStateOf(const struct stat& info);
 
 // Removes every entry below the open folder, links as themselves (never followed), going on
 // past entries that cannot be removed. False only when `stop` said stop (asked per entry);

@@ -20,6 +20,7 @@ CSha256::~CSha256() = default;
 void CSha256::Add(const char* data, size_t length)
 {
     EVP_DigestUpdate(m_context.get(), data, length);
+    m_byteCount += length;
 }
 
 QByteArray CSha256::HexDigest()
@@ -27,8 +28,14 @@ QByteArray CSha256::HexDigest()
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(m_context.get(), digest, &length);
-    EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr);
+    Restart();
     return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
+}
+
+void CSha256::Restart()
+{
+    EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr);
+    m_byteCount = 0;
 }
 
 FileHashEnd HashFile(const NativePath& path, QByteArray& hexDigest, const CStopToken& stop,

@@ -24,9 +24,14 @@ public:
     // The digest of everything added, as 64 lower-case hexadecimal digits; the next Add
     // starts a new digest.
     QByteArray HexDigest();
+    // Forgets what was added: a new digest starts.
+    void Restart();
+    // The bytes added since the digest started.
+    quint64 ByteCount() const { return m_byteCount; }
 
 private:
     std::unique_ptr<evp_md_ctx_st, void (*)(evp_md_ctx_st*)> m_context;
+    quint64 m_byteCount = 0;
 };
 
 // How hashing a file ended.

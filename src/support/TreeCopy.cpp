@@ -70,11 +70,12 @@ ErrorRecord CopyFailure(posix_tree::FileCopy result, const QString& source,
 // a stop ends every worker after its current block.
 class CopyPool {
 public:
-    // Starts up to `workers` threads: as many as the system gives. `source` and `destination`
-    // only name the files of a failure.
-    CopyPool(int workers, const CStopToken& stop, const QString& source, const QString& destination)
-        : m_capacity(size_t(workers) * 8), m_source(source), m_destination(destination),
-          m_stop([&stop] { return stop.Requested(); })
+    // Starts up to `workers` threads: as many as the system gives. `digests` (when set) hears
+    // every copy's digest; `source` and `destination` only name the files of a failure.
+    CopyPool(int workers, CContentDigests* digests, const CStopToken& stop, const QString& source,
+             const QString& destination)
+        : m_capacity(size_t(workers) * 8), m_digests(digests), m_source(source),
+          m_destination(destination), m_stop([&stop] { return stop.Requested(); })
     {
         for (int i = 0; i < workers; ++i) {
             std::thread thread = StartWorkerThread([this] { Work(); });
@@ -187,7 +188,7 @@ private:
                         m_bytes += copied - counted;
                         counted = copied;
                     },
-                    &error);
+                    &error, m_digests);
                 if (Taken(result))
                     ++m_files;
             }
@@ -211,6 +212,7 @@ private:
     }
 
     const size_t m_capacity;
+    CContentDigests* const m_digests;
     const QString m_source;
     const QString m_destination;
     std::mutex m_mutex;
@@ -255,7 +257,8 @@ public:
         }
         m_destinations.push_back(std::make_shared<const FolderHandle>(fd));
         if (m_rules.workers > 1 && !m_rules.leaveOutUnreadable) {
-            m_pool = std::make_unique<CopyPool>(m_rules.workers, m_stop, m_source, m_destination.Text());
+            m_pool = std::make_unique<CopyPool>(m_rules.workers, m_rules.digests, m_stop, m_source,
+                                                m_destination.Text());
             // No worker could start: the walking thread copies every file itself.
             if (m_pool->Workers() == 0)
                 m_pool.reset();
@@ -511,7 +514,7 @@ private:
                 m_bytes = before + copied;
                 Report();
             },
-            &error);
+            &error, m_rules.digests);
         switch (result) {
         case posix_tree::FileCopy::Copied:
             ++m_files;

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class CContentDigests;
 struct ErrorRecord;
 
 struct TreeCopyRules {
@@ -46,6 +47,10 @@ struct TreeCopyRules {
     bool leaveOutUnreadable = false;
     // Worker threads copying files; 1 copies on the walking thread.
     int workers = 1;
+    // When set, every file is hashed while it is copied and its digest recorded here, so that
+    // a checksum list need not read it again (on Windows, whose copy is the system's own,
+    // nothing is recorded).
+    CContentDigests* digests = nullptr;
     // Entries in the order of their names as Windows lists them, so that the order does not
     // depend on the file system.
     bool sortByName = false;

@@ -545,3 +545,29 @@ bool ReadFolderNames(const NativePath& folder, std::vector<QByteArray>& names)
     return true;
 #endif
 }
+
+namespace {
+
+class FileCollector : public ITreeVisitor {
+public:
+    explicit FileCollector(std::map<QByteArray, quint64>& files) : m_files(files) {}
+
+    WalkStep EnterFolder(const TreeEntry&) override { return WalkStep::Go; }
+    WalkStep VisitFile(const TreeEntry& file) override
+    {
+        m_files[file.relativePath] = file.size;
+        return WalkStep::Go;
+    }
+    WalkStep LeftOut(const TreeEntry&) override { return WalkStep::Go; }
+
+private:
+    std::map<QByteArray, quint64>& m_files;
+};
+
+} // namespace
+
+bool ListFilesBelow(const NativePath& root, std::map<QByteArray, quint64>& files)
+{
+    FileCollector collector(files);
+    return WalkTree(root, collector) == WalkEnd::Walked;
+}

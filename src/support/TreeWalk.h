@@ -19,6 +19,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,11 @@ struct WalkOptions {
 // out between its EnterFolder and LeaveFolder.
 WalkEnd WalkTree(const NativePath& root, ITreeVisitor& visitor,
                  const WalkOptions& options = WalkOptions());
+
+// The files below `root` as the walk takes them, by their '/'-separated relative paths (in the
+// file system's bytes), with their sizes; what the walk leaves out is not among them. False
+// when `root` cannot be read.
+bool ListFilesBelow(const NativePath& root, std::map<QByteArray, quint64>& files);
 
 // The entries directly in `folder`, each decided as the walk decides it (a link is what it
 // points to; loops, links that point nowhere, pipes, devices and sockets are left out), in the

@@ -1,6 +1,8 @@
 // The folder walk and what is built on it, against real trees: what the walk makes of each
 // kind of entry (names that are not UTF-8, links, loops, pipes, sockets), paths longer than
 // PATH_MAX measured, copied and deleted, times kept, the parallel copy, and stopping.
+#include "support/ChangingFiles.h"
+#include "support/ContentDigests.h"
 #include "support/FileSystem.h"
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
@@ -9,6 +11,8 @@
 #include "common/FileLinks.h"
 #include "common/TempTree.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QStringList>
 
@@ -419,6 +423,74 @@ TEST_P(CopyTreeTest, SparseFileKeepsItsHoles)
     EXPECT_EQ(tree.ReadFile(QStringLiteral("dst/dense.bin")), QByteArray(100000, 'd'));
     // Holes count as copied: the bar reaches the measured size.
     EXPECT_EQ(last, quint64(kSize) + 100000u);
+}
+
+// Hashing on the way: each copy's digest is that of the bytes it holds, for a file with holes,
+// one of several blocks and one that changed while it was read, and no digest is given for a
+// copy changed since, even at its old size and time.
+TEST_P(CopyTreeTest, DigestsAreThoseOfTheCopiesUntilACopyChanges)
+{
+    MakeFiles(40);
+    const QString sparse = tree.WriteFile(QStringLiteral("src/sparse.bin"), QByteArray(1000, 'a'));
+    {
+        const int fd = ::open(NativePathBytes(sparse).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, "b", 1, off_t(4) << 20), 1);
+        EXPECT_EQ(::ftruncate(fd, off_t(9) << 20), 0);
+        ::close(fd);
+    }
+    QByteArray blocks(3 * (1 << 20) + 17, '\0');
+    for (int i = 0; i < blocks.size(); ++i)
+        blocks[i] = char(i * 7 % 251);
+    tree.WriteFile(QStringLiteral("src/blocks.bin"), blocks);
+    const QString growing = tree.WriteFile(QStringLiteral("src/f1/growing.log"), "first line\n");
+    int growingReads = 0;
+    SetContentReadHook([&](const QByteArray& name) {
+        if (name == "growing.log" && ++growingReads == 1) {
+            QFile file(growing);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write("a line written while it was copied\n");
+        }
+    });
+    tree.MakeFolder(QStringLiteral("dst"));
+    CContentDigests digests;
+    TreeCopyRules rules;
+    rules.workers = GetParam();
+    rules.digests = &digests;
+    const TreeCopyEnd end =
+        CopyTree(tree.Path(QStringLiteral("src")), tree.Path(QStringLiteral("dst")), rules);
+    SetContentReadHook({});
+    ASSERT_EQ(end, TreeCopyEnd::Copied);
+    EXPECT_EQ(growingReads, 2);
+
+    int files = 0;
+    QDirIterator it(tree.Path(QStringLiteral("dst")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile copy(path);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        ASSERT_TRUE(hash.addData(&copy));
+        EXPECT_EQ(digests.Find(path), hash.result().toHex()) << path.toStdString();
+        ++files;
+    }
+    EXPECT_EQ(files, 43);
+
+    // The same number of bytes and the old modification time, other content.
+    const QString rewritten = tree.Path(QStringLiteral("dst/blocks.bin"));
+    struct stat before;
+    ASSERT_EQ(::stat(NativePathBytes(rewritten).constData(), &before), 0);
+    QByteArray other = blocks;
+    other[5] = char(other.at(5) + 1);
+    tree.WriteFile(QStringLiteral("dst/blocks.bin"), other);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, NativePathBytes(rewritten).constData(), times, 0), 0);
+    EXPECT_TRUE(digests.Find(rewritten).isEmpty());
+    // Another file in a copy's place.
+    const QString replaced = tree.Path(QStringLiteral("dst/f1/growing.log"));
+    ASSERT_TRUE(QFile::remove(replaced));
+    ASSERT_TRUE(QFile::copy(tree.Path(QStringLiteral("src/f1/growing.log")), replaced));
+    EXPECT_TRUE(digests.Find(replaced).isEmpty());
 }
 
 // Where an entry disappears (another program renames it away) while the copy runs: after its
