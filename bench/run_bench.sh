@@ -9,12 +9,13 @@
 # names50k one markup linking 8,000 or 50,000 files all named photo.jpg (the numbering of names
 # in the shared data folder); bigmarkup one site whose markup.xml is 200 MB (peak memory).
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
-# ROWS (the rows to time, default all: "ordinary dry global cp cp-kept cp+zip-n+rm zip
-# verify-zpk unzip-t verify-sums sha256sum-c").
+# ROWS (the rows to time, default all: "ordinary checksums dry global cp cp-kept cp+zip-n+rm
+# zip verify-zpk unzip-t verify-sums sha256sum-c").
 #
 # Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
 # reused while preset, seed and generator stay the same), then times in one run, REPS times each:
 #   ordinary     ferrolo --yes SRC PKG
+#   checksums    ferrolo --yes --checksums SRC PKG
 #   dry          ferrolo --dry-run --yes SRC PKG
 #   global       ferrolo --global --yes SRC LOC
 #   cp           cp -r SRC DST
@@ -23,8 +24,8 @@
 #   zip          zip -r -q ARCH SRC
 #   verify-zpk   ferrolo --verify ZPK         (ZPK made once by an untimed Global run)
 #   unzip-t      unzip -tq ZPK
-#   verify-sums  ferrolo --verify PKG         (PKG made once by an untimed run, with a SHA256SUMS
-#   sha256sum-c  sha256sum -c SHA256SUMS in PKG  of every file written by sha256sum)
+#   verify-sums  ferrolo --verify PKG         (PKG made once by an untimed run with --checksums)
+#   sha256sum-c  sha256sum -c SHA256SUMS in PKG
 # and prints the medians, ratios, archive sizes, ferrolo's CPU seconds and peak RSS (also
 # against the largest markup.xml of the source) and the bytes it wrote
 # (the kernel's count of file-system output, /usr/bin/time's "File system outputs" x 512). The table is also written
@@ -103,7 +104,7 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-all_rows="ordinary dry global cp cp-kept cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c"
+all_rows="ordinary checksums dry global cp cp-kept cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c"
 read -r -a rows <<<"${ROWS:-$all_rows}"
 for row in "${rows[@]}"; do
   case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
@@ -180,9 +181,8 @@ if wanted verify-zpk || wanted unzip-t; then
   rm -rf "$work/verify-loc"
 fi
 if wanted verify-sums || wanted sha256sum-c; then
-  "$ferrolo" --yes "$data" "$verify_pkg" </dev/null >"$work/logs/verify-pkg.log" 2>&1
-  (cd "$verify_pkg" && find . -type f -printf '%P\0' | xargs -0 sha256sum -- >"$work/sums" &&
-     mv "$work/sums" SHA256SUMS) || note "no checksum list for the check rows"
+  "$ferrolo" --yes --checksums "$data" "$verify_pkg" </dev/null >"$work/logs/verify-pkg.log" 2>&1
+  [ -f "$verify_pkg/SHA256SUMS" ] || note "no checksum list for the check rows"
 fi
 
 # Read the source once so that the first timed row does not pay for a cold cache.
@@ -198,6 +198,7 @@ for rep in $(seq 1 "$REPS"); do
       size[pkg_bytes]=$(du -sb "$pkg" | cut -f1)
     fi
   fi
+  wanted checksums && run_timed checksums "$ferrolo" --yes --checksums "$data" "$pkg"
   wanted dry && run_timed dry "$ferrolo" --dry-run --yes "$data" "$pkg"
   if wanted global; then
     run_timed global "$ferrolo" --global --yes "$data" "$loc"
@@ -270,6 +271,7 @@ report() {
   done
   echo
   echo "  ordinary     = ferrolo --yes SRC PKG"
+  echo "  checksums    = ferrolo --yes --checksums SRC PKG"
   echo "  dry          = ferrolo --dry-run --yes SRC PKG"
   echo "  global       = ferrolo --global --yes SRC LOC"
   echo "  cp           = cp -r SRC DST"
@@ -278,11 +280,12 @@ report() {
   echo "  zip          = zip -r -q ARCH SRC"
   echo "  verify-zpk   = ferrolo --verify ZPK (the .zpk of one Global run)"
   echo "  unzip-t      = unzip -tq ZPK"
-  echo "  verify-sums  = ferrolo --verify PKG (an ordinary package with a SHA256SUMS of every file)"
+  echo "  verify-sums  = ferrolo --verify PKG (an ordinary package made with --checksums)"
   echo "  sha256sum-c  = sha256sum -c --quiet SHA256SUMS in PKG"
   echo
   echo "ratios of medians:"
   ratio "ordinary / cp" ordinary cp
+  ratio "checksums / ordinary" checksums ordinary
   ratio "dry run / ordinary" dry ordinary
   ratio "global / cp of the kept files" global cp-kept
   ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm

@@ -1,5 +1,5 @@
 // The start of the dialog, the two Browse commands and the folders remembered from the last
-// successful run.
+// successful run, with the choice of a checksum list made for that run.
 #include "pack/FerroloDlg.h"
 
 #include "platform/PathRules.h"
@@ -66,6 +66,8 @@ void CFerroloDlg::LoadSettings()
 {
     m_strSourceFolder = RestoreFolder(kSourceSettingsKey, m_strSourceFolder);
     m_strPackageFolder = RestoreFolder(kPackageSettingsKey, m_strPackageFolder);
+    m_bWriteChecksums =
+        ReadRegistryValue(kOptionsSettingsKey, kChecksumsValueName) == QLatin1String("1");
 }
 
 void CFerroloDlg::SaveSettings()
@@ -78,4 +80,6 @@ void CFerroloDlg::SaveSettings()
     const QString packageField = m_bGlobal ? m_strPackageLocation : m_strPackageFolder;
     if (!IsRemembered(kPackageSettingsKey, packageField))
         WriteRegistryValue(kPackageSettingsKey, kSettingsValueName, packageField);
+    WriteRegistryValue(kOptionsSettingsKey, kChecksumsValueName,
+                       m_bWriteChecksums ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -35,6 +35,13 @@ void ReadRegistryValues(const QString& key, QStringList& values)
     settings.endGroup();
 }
 
+QString ReadRegistryValue(const QString& key, const QString& name)
+{
+    const std::unique_ptr<QSettings> store = OpenStore();
+    store->beginGroup(key);
+    return store->value(name).toString();
+}
+
 bool WriteRegistryValue(const QString& key, const QString& name, const QString& data)
 {
     const std::unique_ptr<QSettings> store = OpenStore();

@@ -89,6 +89,21 @@ TEST_F(RememberedFolders, RoundTripThroughTheSettingsStore)
     EXPECT_EQ(window->PackageFieldText(), package);
 }
 
+TEST_F(RememberedFolders, ChecksumChoiceIsRememberedWithTheFolders)
+{
+    EXPECT_FALSE(MakeWindow()->Dialog().m_bWriteChecksums);
+    for (const bool choice : {true, false}) {
+        {
+            auto window = MakeWindow();
+            window->Dialog().m_strSourceFolder = tree.MakeFolder("Plant");
+            window->Dialog().m_strPackageFolder = tree.MakeFolder("Out");
+            window->Dialog().m_bWriteChecksums = choice;
+            window->Dialog().SaveSettings();
+        }
+        EXPECT_EQ(MakeWindow()->Dialog().m_bWriteChecksums, choice);
+    }
+}
+
 TEST_F(RememberedFolders, ReplaceTheStoredFolderOnTheNextSave)
 {
     ASSERT_TRUE(WriteRegistryValue(kSourceSettingsKey, kSettingsValueName, Native("/old/source")));
