@@ -22,6 +22,7 @@ complete -c ferrolo -s n -l dry-run -d 'Check everything a run would check and w
 complete -c ferrolo -l json -d 'Print one JSON document on standard output'
 complete -c ferrolo -s q -l quiet -d 'Print only errors, and no progress line'
 complete -c ferrolo -l remember -d 'Store the two folders for the window'
+complete -c ferrolo -l checksums -d 'Write SHA256SUMS of every file into the package folder'
 complete -c ferrolo -l verify -d 'Check a package folder or a .zpk archive and write nothing'
 complete -c ferrolo -l version -d 'Print the version and exit'
 complete -c ferrolo -s h -l help -d 'Print the usage and exit'

@@ -466,7 +466,7 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
         fs::remove(ToFsPath(temporary), ec);
         return false;
     }
-    return ReplaceWithTemporary(temporary, destination);
+    return GiveTemporaryItsName(temporary, destination);
 }
 
 bool CopyFileTo(const NativePath& source, const NativePath& destination, const CStopToken& stop,
@@ -674,6 +674,11 @@ bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path, E
         DeleteFileEntry(temporary);
         return false;
     }
+    return GiveTemporaryItsName(temporary, path, failure);
+}
+
+bool GiveTemporaryItsName(const NativePath& temporary, const NativePath& path, ErrorRecord* failure)
+{
     std::error_code error;
     const fs::file_status existing = fs::symlink_status(path.Fs(), error);
     if (fs::is_regular_file(existing))

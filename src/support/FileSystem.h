@@ -60,8 +60,10 @@ bool CopyFileTo(const NativePath& source, const NativePath& destination,
 // path, replacing a file there and keeping the source's modification time. A link at `source` is followed (its content is what counts);
 // a link at `destination` is replaced, never written through. False for anything but a
 // regular file, and on any failure. The content goes into a new file beside the destination
-// that then takes its place once it is on the disk, so a failed copy leaves no cut-off file
-// and an earlier file at the destination whole. A copy that `stop` ends (asked per block) is such a failed copy.
+// that then takes its place, so a failed copy leaves no cut-off file and an earlier file at the
+// destination whole. The copy is not flushed on its own: every copy goes into a package under
+// construction, which is flushed whole before it counts (one flush per file cost thousands of
+// waits for the disk in a package of many linked files). A copy that `stop` ends (asked per block) is such a failed copy.
 // A source that changes while it is read is read once more; `changed`, when given, tells that
 // it changed again then: the copy holds what that second read found.
 bool CopyFileContent(const NativePath& source, const NativePath& destination,
@@ -120,6 +122,10 @@ QString TemporaryPathBeside(const QString& path);
 // disk. False when the flush or the rename fails; the temporary file is removed then.
 // `failure`, when given, says why it failed.
 bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path,
+                          ErrorRecord* failure = nullptr);
+// As ReplaceWithTemporary, without the flush: for a file in a package under construction,
+// which is flushed whole before it counts.
+bool GiveTemporaryItsName(const NativePath& temporary, const NativePath& path,
                           ErrorRecord* failure = nullptr);
 
 // Writes `bytes` as the whole content of the file at `path`: into a new file beside it that

@@ -1,6 +1,7 @@
-// What takes the place of an earlier file is on the disk before it takes the name: the archive,
-// a file written anew and a file copied are flushed under their temporary names while the
-// earlier file is still in place, and the archive's folder is synced once the new name is there.
+// What takes the place of an earlier file is on the disk before it takes the name: the archive
+// and a file written anew are flushed under their temporary names while the earlier file is
+// still in place, and the archive's folder is synced once the new name is there. (A file copied
+// into a package under construction is left to the flush of the whole package.)
 #include "common/TempTree.h"
 
 #include "global/PackageArchive.h"
@@ -95,17 +96,6 @@ const FlushRow kRows[] = {
     {"file_written_anew", "src/SWLocation.xml", "<Registration/>", nullptr,
      [](TempTree& tree) {
          return WriteFileReplacing(tree.Path(QStringLiteral("src/SWLocation.xml")), "<Registration>new</Registration>");
-     }},
-    {"file_copied_over_an_earlier_one", "pkg/SharedData/doc.pdf", "old copy", nullptr,
-     [](TempTree& tree) {
-         return CopyFileContent(tree.WriteFile(QStringLiteral("docs/doc.pdf"), "new pdf"),
-                                tree.Path(QStringLiteral("pkg/SharedData/doc.pdf")));
-     }},
-    {"file_copied_anew", "pkg/SharedData/doc.pdf", nullptr, nullptr,
-     [](TempTree& tree) {
-         tree.MakeFolder(QStringLiteral("pkg/SharedData"));
-         return CopyFileContent(tree.WriteFile(QStringLiteral("docs/doc.pdf"), "new pdf"),
-                                tree.Path(QStringLiteral("pkg/SharedData/doc.pdf")));
      }},
 };
 
