@@ -9,8 +9,8 @@
 # names50k one markup linking 8,000 or 50,000 files all named photo.jpg (the numbering of names
 # in the shared data folder); bigmarkup one site whose markup.xml is 200 MB (peak memory).
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
-# ROWS (the rows to time, default all: "ordinary checksums dry global cp cp-kept cp+zip-n+rm
-# zip verify-zpk unzip-t verify-sums sha256sum-c").
+# ROWS (the rows to time, default all: "ordinary checksums dry global cp cp+sync cp-kept
+# cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c").
 #
 # Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
 # reused while preset, seed and generator stay the same), then times in one run, REPS times each:
@@ -19,6 +19,7 @@
 #   dry          ferrolo --dry-run --yes SRC PKG
 #   global       ferrolo --global --yes SRC LOC
 #   cp           cp -r SRC DST
+#   cp+sync      cp -r SRC DST && sync -f DST  (the runs flush what they made before it counts)
 #   cp-kept      cp of exactly the files the Global copy keeps (a file list made once, untimed)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
@@ -104,7 +105,7 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-all_rows="ordinary checksums dry global cp cp-kept cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c"
+all_rows="ordinary checksums dry global cp cp+sync cp-kept cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c"
 read -r -a rows <<<"${ROWS:-$all_rows}"
 for row in "${rows[@]}"; do
   case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
@@ -213,6 +214,7 @@ for rep in $(seq 1 "$REPS"); do
     fi
   fi
   wanted cp && run_timed cp cp -r "$data" "$dst"
+  wanted cp+sync && run_timed cp+sync bash -c 'cp -r "$1" "$2" && sync -f "$2"' _ "$data" "$dst"
   wanted cp-kept && run_timed cp-kept bash -c 'mkdir "$3" && cd "$1" && xargs -0 -a "$2" cp --parents -t "$3"' \
     _ "$data" "$kept" "$dst"
   if wanted cp+zip-n+rm; then
@@ -275,6 +277,7 @@ report() {
   echo "  dry          = ferrolo --dry-run --yes SRC PKG"
   echo "  global       = ferrolo --global --yes SRC LOC"
   echo "  cp           = cp -r SRC DST"
+  echo "  cp+sync      = cp -r SRC DST && sync -f DST"
   echo "  cp-kept      = cp --parents of the $kept_files files the Global copy keeps (xargs -0)"
   echo "  cp+zip-n+rm  = cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST"
   echo "  zip          = zip -r -q ARCH SRC"
@@ -285,6 +288,8 @@ report() {
   echo
   echo "ratios of medians:"
   ratio "ordinary / cp" ordinary cp
+  ratio "ordinary / (cp + sync -f)" ordinary cp+sync
+  ratio "the flush: (cp + sync -f) / cp" cp+sync cp
   ratio "checksums / ordinary" checksums ordinary
   ratio "dry run / ordinary" dry ordinary
   ratio "global / cp of the kept files" global cp-kept
