@@ -8,11 +8,23 @@ namespace {
 
 constexpr qint64 kBlockSize = 1 << 20;
 
+// The algorithm, looked up once: OpenSSL 3 looks it up anew at every start of a digest that
+// names it by EVP_sha256(), which costs more than hashing a small file.
+const EVP_MD* Sha256Algorithm()
+{
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+    static const EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return algorithm ? algorithm : EVP_sha256();
+#else
+    return EVP_sha256();
+#endif
+}
+
 } // namespace
 
 CSha256::CSha256() : m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
 {
-    EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr);
+    EVP_DigestInit_ex(m_context.get(), Sha256Algorithm(), nullptr);
 }
 
 CSha256::~CSha256() = default;
@@ -34,7 +46,7 @@ QByteArray CSha256::HexDigest()
 
 void CSha256::Restart()
 {
-    EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr);
+    EVP_DigestInit_ex(m_context.get(), Sha256Algorithm(), nullptr);
     m_byteCount = 0;
 }
 
