@@ -59,7 +59,7 @@ TEST_F(PackingRunTest, SourceWithoutSitesIsRefusedAndThePackageFolderRemoved)
     EXPECT_EQ(Texts(), QStringList{Text(IDS_NO_VANTORA_DATA)});
     EXPECT_EQ(host.messages[0].caption, kCaptionError);
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Stopped);
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Refused);
     EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
     // The bar keeps what the previous run left.
     EXPECT_TRUE(host.positions.isEmpty());
