@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -23,6 +24,8 @@ struct RefusalCase {
     unsigned message;
     int fields;  // the folders named below the message
 };
+
+void PrintTo(const RefusalCase& row, std::ostream* os) { *os << row.name; }
 
 class RefusalLinesTest : public CliFixture, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -81,6 +84,8 @@ struct ReasonCase {
     const char* reasonStart;  // nullptr: the reason is null
 };
 
+void PrintTo(const ReasonCase& row, std::ostream* os) { *os << row.name; }
+
 class RunReasonTest : public CliFixture, public ::testing::WithParamInterface<ReasonCase> {};
 
 TEST_P(RunReasonTest, IsTheMessageThatEndedTheRun)
@@ -132,6 +137,8 @@ struct NotDoneCase {
     const char* untouched;    // relative to the tree: what the question was about
 };
 
+void PrintTo(const NotDoneCase& row, std::ostream* os) { *os << row.name; }
+
 class NotDoneTest : public CliFixture, public ::testing::WithParamInterface<NotDoneCase> {};
 
 TEST_P(NotDoneTest, OneLineSaysWhatWasNotDone)
@@ -154,7 +161,8 @@ TEST_P(NotDoneTest, OneLineSaysWhatWasNotDone)
     const int question = m_errors.lastIndexOf(QLatin1String(answer.question));
     ASSERT_GE(question, 0) << m_errors.toStdString();
     const int noAnswer = m_errors.indexOf(QStringLiteral(" [y/N] "), question);
-    const int line = m_errors.indexOf(QLatin1Char('\n') + notDone + QLatin1Char('\n'), question);
+    // In-process the typed answer is not echoed: the line may follow the question directly.
+    const int line = m_errors.indexOf(notDone + QLatin1Char('\n'), question);
     EXPECT_GT(noAnswer, question) << m_errors.toStdString();
     EXPECT_GT(line, noAnswer) << m_errors.toStdString();
     EXPECT_EQ(m_errors.count(QStringLiteral("Not done: ")), 1) << m_errors.toStdString();

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -81,6 +82,8 @@ struct WorstStatusCase {
     std::vector<SourceKind> kinds;
     int status;
 };
+
+void PrintTo(const WorstStatusCase& row, std::ostream* os) { *os << row.name; }
 
 class WorstStatusTest : public SeveralSourcesTest,
                         public ::testing::WithParamInterface<WorstStatusCase> {};
@@ -183,6 +186,8 @@ struct SameNameCase {
     const char* first;
     const char* second;
 };
+
+void PrintTo(const SameNameCase& row, std::ostream* os) { *os << row.name; }
 
 class SameNameTest : public SeveralSourcesTest,
                      public ::testing::WithParamInterface<SameNameCase> {};
