@@ -282,6 +282,8 @@ int RunPrepareCommand(const Options& options, QTextStream& input, QTextStream& o
         const PlannedRun& run = runs[size_t(i)];
         // A stop ends the command: what is left is not begun.
         if (StopSignalReceived() != 0) {
+            // Even when the stop came after the last run's work was done: the command is not.
+            status = WorseExitStatus(status, kExitSignalBase + StopSignalReceived());
             const QString notStarted = QStringLiteral("Not started: ") + run.source;
             errors << notStarted << Qt::endl;
             results.append(UnrunResultJson(run.source, options.global,
