@@ -7,6 +7,7 @@
 #include "pack/PackageVerify.h"
 #include "pack/Preflight.h"
 #include "support/FileSystem.h"
+#include "support/Messages.h"
 
 #include "FerroloVersion.h"
 
@@ -242,6 +243,14 @@ RunResult RunOnePrepare(const Options& options, const PlannedRun& planned, QText
     // The progress line is gone by now: the stop's line starts at the left margin.
     if (stopped)
         errors << result.reason << Qt::endl;
+    // The input checks end without a word on a package folder that cannot be measured (a
+    // file in its place): the dry run, which writes nothing, names the cause.
+    if (result.reason.isEmpty() && dialog.m_runOutcome == RunOutcome::Refused) {
+        const PreflightReport report = RunPreflight(planned.source, planned.packageField,
+                                                    options.global, options.console.answerYes);
+        result.reason = report.refusals.value(0, QStringLiteral("The run was refused."));
+        errors << kCaptionError << ": " << result.reason << Qt::endl;
+    }
     errors.flush();
     if (dialog.m_runOutcome == RunOutcome::Completed)
         result.resultPath = dialog.m_strResultPath;

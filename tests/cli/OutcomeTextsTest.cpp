@@ -75,6 +75,21 @@ INSTANTIATE_TEST_SUITE_P(
                     true, "Plant", "blocker/loc", IDS_PACKAGE_PATH_NOT_FOUND, kPackage}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+class SilentRefusalTest : public CliFixture {};
+
+TEST_F(SilentRefusalTest, IsExplainedByWhatTheDryRunFinds)
+{
+    // A file where the package folder should be: the input checks end without a word.
+    const QString package = m_tree.WriteFile(QStringLiteral("out"), "not a folder");
+    const QString expected = QStringLiteral("The package folder cannot be read as a folder: ") + package;
+
+    EXPECT_EQ(Run({QStringLiteral("--json"), Sample(), package}), kExitRefused);
+
+    EXPECT_TRUE(m_errors.contains(QStringLiteral("Error: ") + expected + QLatin1Char('\n'))) << m_errors.toStdString();
+    EXPECT_EQ(OutputJson().value(QStringLiteral("reason")).toString(), expected);
+    EXPECT_EQ(m_tree.ReadFile(QStringLiteral("out")), QByteArray("not a folder"));
+}
+
 // The outcomes that are no refusal of the input checks.
 struct ReasonCase {
     const char* name;
