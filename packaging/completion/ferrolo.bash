@@ -1,4 +1,4 @@
-# Bash completion of ferrolo: its options, and folders for SOURCE and PACKAGE_LOCATION
+# Bash completion of ferrolo: its options, and folders for SOURCE... and PACKAGE_LOCATION
 # (folders and .zpk archives after --verify).
 _ferrolo()
 {

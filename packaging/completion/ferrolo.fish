@@ -1,4 +1,4 @@
-# Fish completion of ferrolo: its options, and folders for SOURCE and PACKAGE_LOCATION
+# Fish completion of ferrolo: its options, and folders for SOURCE... and PACKAGE_LOCATION
 # (folders and .zpk archives after --verify).
 function __ferrolo_verifying
     contains -- --verify (commandline -opc)
@@ -19,7 +19,7 @@ complete -c ferrolo -l global -d 'Make the Global archive instead of a package f
 complete -c ferrolo -s y -l yes -d 'Answer Yes to every question'
 complete -c ferrolo -l force -d 'With --yes, also empty a folder with sites not packed from SOURCE'
 complete -c ferrolo -s n -l dry-run -d 'Check everything a run would check and write nothing'
-complete -c ferrolo -l json -d 'Print one JSON document on standard output'
+complete -c ferrolo -l json -d 'Print JSON on standard output (a list with several sources)'
 complete -c ferrolo -s q -l quiet -d 'Print only errors, and no progress line'
 complete -c ferrolo -l remember -d 'Store the two folders for the window'
 complete -c ferrolo -l checksums -d 'Write SHA256SUMS of every file into the package folder'

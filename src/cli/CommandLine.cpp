@@ -2,15 +2,19 @@
 
 #include "pack/FerroloDlg.h"
 #include "cli/ConsoleHost.h"
+#include "cli/RunPlan.h"
+#include "cli/StopSignals.h"
 #include "pack/PackageVerify.h"
 #include "pack/Preflight.h"
 #include "support/FileSystem.h"
+#include "support/Messages.h"
 
 #include "FerroloVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <filesystem>
@@ -20,7 +24,7 @@ namespace {
 
 const char kUsage[] =
     "usage: ferrolo [--global] [--yes [--force]] [--dry-run] [--json] [--quiet] [--remember]\n"
-    "               [--checksums] SOURCE PACKAGE_LOCATION\n"
+    "               [--checksums] SOURCE... PACKAGE_LOCATION\n"
     "       ferrolo --verify [--json] [--quiet] PACKAGE_FOLDER_OR_ZPK\n"
     "       ferrolo --version | --help\n"
     "\n"
@@ -28,6 +32,9 @@ const char kUsage[] =
     "or with --global into PACKAGE_LOCATION/Archive/<name>.zpk (\"Prepare for Vantora Global\",\n"
     "which also writes SWLocation.xml into SOURCE). Prints the package folder or the archive\n"
     "it made on standard output; messages go to standard error.\n"
+    "Several sources are packed in turn, each ordinary run into PACKAGE_LOCATION/<source name>,\n"
+    "each Global run into PACKAGE_LOCATION, with one result line each on standard error; two\n"
+    "sources of one name are refused before anything runs.\n"
     "\n"
     "  --global    make the Global archive instead of a package folder\n"
     "  -y, --yes   answer Yes to every question (such as emptying a non-empty package folder),\n"
@@ -37,7 +44,7 @@ const char kUsage[] =
     "  -n, --dry-run  check everything a run would check and write nothing: the input checks,\n"
     "              the sites, what would be copied, the space, every site's linked files\n"
     "  --json      print one JSON document on standard output instead (the run's result,\n"
-    "              or the dry run's report)\n"
+    "              or the dry run's report; with several sources a list of them)\n"
     "  -q, --quiet print only errors on standard error, and no progress line\n"
     "  --remember  store the two folders for the window, as a run in the window does\n"
     "  --checksums write SHA256SUMS at the top of the package folder, which `sha256sum -c`\n"
@@ -49,6 +56,9 @@ const char kUsage[] =
     "terminal closed)/SIGINT/SIGTERM (the unfinished package removed and an earlier package\n"
     "put back; when it cannot be, a message names the folder left).\n"
     "With --dry-run: 0 a run would succeed, 1 it would log errors, 2 it would be refused.\n"
+    "With several sources: the worst status of the runs, which is the highest (a stop by a\n"
+    "signal, then nothing made, refused, errors logged, done); a stop by a signal ends the\n"
+    "command, and the sources after it are not packed.\n"
     "\n"
     "--verify checks a package folder or .zpk archive that was received, and writes nothing:\n"
     "every byte (the archive's CRC-32s, or the folder's SHA256SUMS when it has one), the sites,\n"
@@ -125,9 +135,8 @@ Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream
                << Qt::flush;
         return Parse::Wrong;
     }
-    if (options.folders.size() != 2 || options.folders.at(0).isEmpty()
-        || options.folders.at(1).isEmpty()) {
-        errors << "ferrolo: expected SOURCE and PACKAGE_LOCATION\n\n" << kUsage << Qt::flush;
+    if (options.folders.size() < 2 || options.folders.contains(QString())) {
+        errors << "ferrolo: expected SOURCE... and PACKAGE_LOCATION\n\n" << kUsage << Qt::flush;
         return Parse::Wrong;
     }
     return Parse::Run;
@@ -145,9 +154,9 @@ QString FieldPath(const QString& argument)
 
 // The document in ASCII: every character beyond it is written as a \uXXXX escape (they occur
 // only inside strings), so that no console encoding can change a path on its way out.
-QString JsonText(const QJsonObject& json)
+QString JsonText(const QJsonDocument& json)
 {
-    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+    const QString text = QString::fromUtf8(json.toJson(QJsonDocument::Indented));
     QString ascii;
     ascii.reserve(text.size());
     for (const QChar ch : text) {
@@ -172,28 +181,63 @@ void WritePath(QTextStream& output, const QString& path)
     device->write(NativePathBytes(path) + '\n');
 }
 
-int RunPreflightCommand(const Options& options, QTextStream& output)
+// The runs the command asks for, one per source before the last folder.
+std::vector<PlannedRun> PlannedRuns(const Options& options)
 {
-    const PreflightReport report =
-        RunPreflight(FieldPath(options.folders.at(0)), FieldPath(options.folders.at(1)),
-                     options.global, options.console.answerYes);
-    if (options.json)
-        output << JsonText(PreflightJson(report));
-    else
-        output << PreflightText(report);
-    output.flush();
-    return PreflightExitStatus(report);
+    QStringList sources;
+    for (int i = 0; i + 1 < options.folders.size(); ++i)
+        sources.append(FieldPath(options.folders.at(i)));
+    return PlanRuns(sources, FieldPath(options.folders.last()), options.global);
 }
 
-int RunPrepareCommand(const Options& options, QTextStream& input, QTextStream& output,
-                      QTextStream& errors)
+// One document for a single run, as it always was; a list for several.
+QJsonDocument ResultsDocument(const QJsonArray& results)
+{
+    return results.size() == 1 ? QJsonDocument(results.first().toObject()) : QJsonDocument(results);
+}
+
+int RunPreflightCommand(const Options& options, QTextStream& output, QTextStream& errors)
+{
+    const std::vector<PlannedRun> runs = PlannedRuns(options);
+    const QString planRefusal = PlanRefusal(runs, options.global);
+    if (!planRefusal.isEmpty())
+        errors << "ferrolo: " << planRefusal << Qt::endl;
+    int status = kExitPacked;
+    QJsonArray results;
+    for (const PlannedRun& run : runs) {
+        PreflightReport report =
+            RunPreflight(run.source, run.packageField, options.global, options.console.answerYes);
+        if (!planRefusal.isEmpty())
+            report.refusals.prepend(planRefusal);
+        status = WorseExitStatus(status, PreflightExitStatus(report));
+        if (options.json)
+            results.append(PreflightJson(report));
+        else
+            output << PreflightText(report);
+    }
+    if (options.json)
+        output << JsonText(ResultsDocument(results));
+    output.flush();
+    return status;
+}
+
+// What one run of a prepare command ended with.
+struct RunResult {
+    int status = kExitPacked;
+    QString outcome;     // as the JSON names it
+    QString reason;      // the message that ended it, or what a stop left
+    QString resultPath;  // what it made; empty when nothing
+    QJsonObject json;
+};
+
+RunResult RunOnePrepare(const Options& options, const PlannedRun& planned, QTextStream& input,
+                        QTextStream& errors)
 {
     QElapsedTimer clock;
     clock.start();
     ConsoleOptions console = options.console;
     console.global = options.global;
-    ConsoleHost host(FieldPath(options.folders.at(0)), FieldPath(options.folders.at(1)),
-                     console, input, errors);
+    ConsoleHost host(planned.source, planned.packageField, console, input, errors);
     CFerroloDlg dialog(host);
     dialog.m_bRememberFolders = options.remember;
     dialog.m_bWriteChecksums = options.checksums;
@@ -201,13 +245,85 @@ int RunPrepareCommand(const Options& options, QTextStream& input, QTextStream& o
         dialog.OnPrepareGlobal();
     else
         dialog.OnPrepare();
-    errors.flush();
 
-    const int status = RunExitStatus(dialog);
+    RunResult result;
+    result.status = RunExitStatus(dialog);
+    result.outcome = RunOutcomeName(dialog);
+    const bool stopped = dialog.m_runOutcome == RunOutcome::Cancelled;
+    result.reason = stopped ? StopText(dialog) : host.Reason();
+    // The progress line is gone by now: the stop's line starts at the left margin.
+    if (stopped)
+        errors << result.reason << Qt::endl;
+    // The input checks end without a word on a package folder that cannot be measured (a
+    // file in its place): the dry run, which writes nothing, names the cause.
+    if (result.reason.isEmpty() && dialog.m_runOutcome == RunOutcome::Refused) {
+        const PreflightReport report = RunPreflight(planned.source, planned.packageField,
+                                                    options.global, options.console.answerYes);
+        result.reason = report.refusals.value(0, QStringLiteral("The run was refused."));
+        errors << kCaptionError << ": " << result.reason << Qt::endl;
+    }
+    errors.flush();
+    if (dialog.m_runOutcome == RunOutcome::Completed)
+        result.resultPath = dialog.m_strResultPath;
+    result.json = RunResultJson(dialog, options.global, clock.elapsed(), result.reason);
+    return result;
+}
+
+// The line that tells the result of run `number` of `count`.
+QString ResultLine(int number, int count, const PlannedRun& run, const RunResult& result)
+{
+    QString line = QStringLiteral("Result %1 of %2: %3: %4").arg(number).arg(count).arg(result.outcome, run.source);
+    if (!result.resultPath.isEmpty())
+        line += QStringLiteral(" -> ") + result.resultPath;
+    if (!result.reason.isEmpty())
+        line += QStringLiteral(": ") + result.reason.section(QLatin1Char('\n'), 0, 0);
+    return line;
+}
+
+int RunPrepareCommand(const Options& options, QTextStream& input, QTextStream& output,
+                      QTextStream& errors)
+{
+    const std::vector<PlannedRun> runs = PlannedRuns(options);
+    const int count = int(runs.size());
+    QJsonArray results;
+    const QString planRefusal = PlanRefusal(runs, options.global);
+    if (!planRefusal.isEmpty()) {
+        errors << "ferrolo: " << planRefusal << Qt::endl;
+        for (const PlannedRun& run : runs)
+            results.append(UnrunResultJson(run.source, options.global, QStringLiteral("refused"),
+                                           kExitRefused, planRefusal));
+        if (options.json)
+            output << JsonText(ResultsDocument(results)) << Qt::flush;
+        return kExitRefused;
+    }
+
+    int status = kExitPacked;
+    for (int i = 0; i < count; ++i) {
+        const PlannedRun& run = runs[size_t(i)];
+        // A stop ends the command: what is left is not begun.
+        if (StopSignalReceived() != 0) {
+            // Even when the stop came after the last run's work was done: the command is not.
+            status = WorseExitStatus(status, kExitSignalBase + StopSignalReceived());
+            const QString notStarted = QStringLiteral("Not started: ") + run.source;
+            errors << notStarted << Qt::endl;
+            results.append(UnrunResultJson(run.source, options.global,
+                                           QStringLiteral("not_started"), QJsonValue(),
+                                           notStarted));
+            continue;
+        }
+        if (count > 1 && !options.console.quiet)
+            errors << QStringLiteral("Packing %1 of %2: %3 -> %4").arg(i + 1).arg(count).arg(run.source, run.packageField)
+                   << Qt::endl;
+        const RunResult result = RunOnePrepare(options, run, input, errors);
+        status = WorseExitStatus(status, result.status);
+        results.append(result.json);
+        if (count > 1 && (!options.console.quiet || result.status != kExitPacked))
+            errors << ResultLine(i + 1, count, run, result) << Qt::endl;
+        if (!options.json && !result.resultPath.isEmpty())
+            WritePath(output, result.resultPath);
+    }
     if (options.json)
-        output << JsonText(RunResultJson(dialog, options.global, clock.elapsed()));
-    else if (dialog.m_runOutcome == RunOutcome::Completed && !dialog.m_strResultPath.isEmpty())
-        WritePath(output, dialog.m_strResultPath);
+        output << JsonText(ResultsDocument(results));
     output.flush();
     return status;
 }
@@ -223,7 +339,7 @@ int RunVerifyCommand(const Options& options, const TerminalState& terminal, QTex
     const VerifyReport report = VerifyPackageWithHost(path, host);
     errors.flush();
     if (options.json)
-        output << JsonText(VerifyJson(report));
+        output << JsonText(QJsonDocument(VerifyJson(report)));
     else
         output << VerifyReportText(report);
     output.flush();
@@ -267,7 +383,7 @@ int RunFerrolo(const QStringList& arguments, const TerminalState& terminal, QTex
     if (options.verify)
         return RunVerifyCommand(options, terminal, input, output, errors);
     if (options.dryRun)
-        return RunPreflightCommand(options, output);
+        return RunPreflightCommand(options, output, errors);
     options.console.interactive = terminal.inputIsTerminal;
     options.console.drawProgress = terminal.errorsAreTerminal && !options.console.quiet;
     return RunPrepareCommand(options, input, output, errors);

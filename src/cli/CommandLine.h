@@ -1,5 +1,6 @@
-// The command-line program: ferrolo [options] SOURCE PACKAGE_LOCATION runs one of the two
-// prepare commands without a window, or with --dry-run looks at what a run would do.
+// The command-line program: ferrolo [options] SOURCE... PACKAGE_LOCATION runs one of the two
+// prepare commands without a window for each source in turn, or with --dry-run looks at what
+// a run would do.
 #pragma once
 
 #include "cli/Reports.h"

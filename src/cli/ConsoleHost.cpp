@@ -5,10 +5,81 @@
 
 #include <QFileDevice>
 
+#include <optional>
+
 namespace {
 
 // The line is drawn at most this often for work reports, which may come per file.
 constexpr qint64 kRedrawIntervalMs = 100;
+
+// When `text` is the message `id` of the table (lines may follow its own), what its %1 was
+// filled with (empty for a message without one); nothing when it is another message.
+std::optional<QString> MatchMessage(const QString& text, unsigned id)
+{
+    const QString own = LoadResourceString(id);
+    const int ownLines = int(own.count(QLatin1Char('\n'))) + 1;
+    const QString head = text.section(QLatin1Char('\n'), 0, ownLines - 1);
+    const int slot = own.indexOf(QLatin1String("%1"));
+    if (slot < 0)
+        return head == own ? std::optional<QString>(QString()) : std::nullopt;
+    const QString before = own.left(slot);
+    const QString after = own.mid(slot + 2);
+    if (head.size() < before.size() + after.size() || !head.startsWith(before)
+        || !head.endsWith(after))
+        return std::nullopt;
+    return head.mid(before.size(), head.size() - before.size() - after.size());
+}
+
+enum RefusedField { kSourceField = 1, kPackageField = 2 };
+
+// Which of the two folders a refusal is about (kSourceField, kPackageField or both); 0 for
+// any other message.
+int RefusedFields(const QString& text)
+{
+    static const struct {
+        unsigned id;
+        int fields;
+    } kRefusals[] = {
+        {IDS_SELECT_SOURCE_FIRST, kSourceField},
+        {IDS_SELECT_VALID_SOURCE, kSourceField},
+        {IDS_NO_VANTORA_DATA, kSourceField},
+        {IDS_SITEMAP_HTM_MISSING, kSourceField},
+        {IDS_SITEMAP_PNG_MISSING, kSourceField},
+        {IDS_SELECT_PACKAGE, kPackageField},
+        {IDS_SELECT_VALID_PACKAGE, kPackageField},
+        {IDS_PACKAGE_PATH_INVALID, kPackageField},
+        {IDS_PACKAGE_PATH_NOT_FOUND, kPackageField},
+        {IDS_PACKAGE_IS_ROOT, kPackageField},
+        {IDS_NOT_ENOUGH_SPACE, kPackageField},
+        {IDS_DELETE_PACKAGE_FAILED, kPackageField},
+        {IDS_CREATE_PACKAGE_FAILED, kPackageField},
+        {IDS_PACKED_BY_ANOTHER_RUN, kPackageField},
+        {IDS_FOLDER_NOT_LOCKABLE, kPackageField},
+        {IDS_PACKAGE_OVERLAPS_SOURCE, kSourceField | kPackageField},
+    };
+    for (const auto& refusal : kRefusals) {
+        if (MatchMessage(text, refusal.id))
+            return refusal.fields;
+    }
+    return 0;
+}
+
+// The line that says what a No to the question `text` left undone.
+QString NotDoneText(const QString& text)
+{
+    if (const std::optional<QString> archive = MatchMessage(text, IDS_ARCHIVE_NOT_FROM_SOURCE))
+        return QStringLiteral("Not done: ") + *archive
+               + QStringLiteral(" was not replaced, and nothing was packed.");
+    // The emptying questions name their folder on the line below their own text.
+    for (const unsigned question : {IDS_PACKAGE_NOT_EMPTY, IDS_CONFIRM_DELETE}) {
+        if (!MatchMessage(text, question))
+            continue;
+        const int folderLine = int(LoadResourceString(question).count(QLatin1Char('\n'))) + 1;
+        return QStringLiteral("Not done: ") + text.section(QLatin1Char('\n'), folderLine, folderLine)
+               + QStringLiteral(" was not emptied, and nothing was packed.");
+    }
+    return QStringLiteral("Not done: nothing was packed.");
+}
 
 } // namespace
 
@@ -35,25 +106,36 @@ MessageAnswer ConsoleHost::ShowMessage(const QString& text, const QString& capti
 {
     // Quiet keeps the errors; the closing message of a run with errors is one, under "Error"
     // with the warning icon.
-    if (m_options.quiet && buttons == MessageButtons::Ok && icon != MessageIcon::Error
-        && caption != kCaptionError)
+    const bool error = icon == MessageIcon::Error || caption == kCaptionError;
+    if (buttons == MessageButtons::Ok && (error || icon == MessageIcon::Warning))
+        m_reason = text;
+    if (m_options.quiet && buttons == MessageButtons::Ok && !error)
         return MessageAnswer::Ok;
     EraseProgressLine();
     m_errors << caption << ": " << text;
     if (buttons == MessageButtons::Ok) {
         m_errors << Qt::endl;
+        // The message's own text stays as it is; the folder it is about follows.
+        const int fields = caption == kCaptionError ? RefusedFields(text) : 0;
+        if (fields & kSourceField)
+            m_errors << "Source folder: " << m_source << Qt::endl;
+        if (fields & kPackageField)
+            m_errors << (m_options.global ? "Package location: " : "Package folder: ")
+                     << m_package << Qt::endl;
         DrawProgress(true);
         return MessageAnswer::Ok;
     }
+    // No is what an unanswered question means, as the capital letter says.
     if (m_options.answerYes) {
-        m_errors << " [y/n] y" << Qt::endl;
+        m_errors << " [y/N] y" << Qt::endl;
         return MessageAnswer::Yes;
     }
     if (!m_options.interactive) {
-        m_errors << " [y/n] n (no terminal; use --yes to answer yes)" << Qt::endl;
+        m_errors << " [y/N] n (no terminal; use --yes to answer yes)" << Qt::endl;
+        TellNotDone(text);
         return MessageAnswer::No;
     }
-    m_errors << " [y/n] " << Qt::flush;
+    m_errors << " [y/N] " << Qt::flush;
     // Ctrl-C while the question waits answers it at once, without waiting for Enter.
     const auto* terminal = qobject_cast<const QFileDevice*>(m_input.device());
     if (terminal && !WaitForInputOrStop(terminal->handle())) {
@@ -61,11 +143,20 @@ MessageAnswer ConsoleHost::ShowMessage(const QString& text, const QString& capti
         return MessageAnswer::No;
     }
     const QString reply = m_input.readLine().trimmed().toLower();
-    // Ctrl-C while the question waited means No, whatever was typed.
+    // Ctrl-C while the question waited means No, whatever was typed; the stop says the rest.
     if (StopRequested())
         return MessageAnswer::No;
-    return (reply == QLatin1String("y") || reply == QLatin1String("yes")) ? MessageAnswer::Yes
-                                                                           : MessageAnswer::No;
+    if (reply == QLatin1String("y") || reply == QLatin1String("yes"))
+        return MessageAnswer::Yes;
+    TellNotDone(text);
+    return MessageAnswer::No;
+}
+
+void ConsoleHost::TellNotDone(const QString& text)
+{
+    const QString notDone = NotDoneText(text);
+    m_errors << notDone << Qt::endl;
+    m_reason = text + QLatin1Char('\n') + notDone;
 }
 
 MessageAnswer ConsoleHost::AskToEmptyForeignSites(const QString& text, const QString& folder)
@@ -73,11 +164,12 @@ MessageAnswer ConsoleHost::AskToEmptyForeignSites(const QString& text, const QSt
     if (!m_options.answerYes || m_options.force)
         return ShowMessage(text, kCaptionWarning, MessageIcon::Warning, MessageButtons::YesNo);
     EraseProgressLine();
-    m_errors << kCaptionWarning << ": " << text << " [y/n] n" << Qt::endl;
+    m_errors << kCaptionWarning << ": " << text << " [y/N] n" << Qt::endl;
     m_errors << kCaptionError << ": " << folder
              << " holds Vantora sites but is not an earlier package (are SOURCE and "
                 "PACKAGE_LOCATION swapped?); --yes does not empty it, add --force to do so."
              << Qt::endl;
+    TellNotDone(text);
     return MessageAnswer::No;
 }
 

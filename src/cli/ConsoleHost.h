@@ -42,6 +42,11 @@ public:
     // True once SIGINT or SIGTERM arrived (cli/StopSignals).
     bool StopRequested() const override;
 
+    // Why the run did not simply succeed, in the words it was told: the last error or warning
+    // message shown, or a question answered No with the line saying what was not done. Empty
+    // when nothing of the kind was shown.
+    QString Reason() const { return m_reason; }
+
     // There is no folder picker on the console: always cancelled.
     QString BrowseForFolder(const QString& title, const QString& initialFolder,
                             bool newStyle) override;
@@ -52,6 +57,9 @@ private:
     void DrawProgress(bool urgent);
     // Wipes the progress line so that a message starts at the left margin.
     void EraseProgressLine();
+    // After the question `text` was answered No: says what was therefore not done, and keeps
+    // the question and that line as the reason.
+    void TellNotDone(const QString& text);
 
     QString m_source;
     QString m_package;
@@ -64,6 +72,7 @@ private:
     int m_position = 0;
     ProgressLine m_line;
     QElapsedTimer m_clock;
+    QString m_reason;
     QString m_drawnText;      // the text on the terminal now; empty when no line is there
     qint64 m_drawnAtMs = -1;  // when it was drawn
 };

@@ -21,6 +21,11 @@ QJsonObject TotalsJson(const FileTotals& totals)
                        {QStringLiteral("bytes"), double(totals.bytes)}};
 }
 
+QString ModeName(bool global)
+{
+    return global ? QStringLiteral("global") : QStringLiteral("ordinary");
+}
+
 QString TotalsText(const FileTotals& totals)
 {
     return QStringLiteral("%1 files, %2 (%3 bytes)")
@@ -148,8 +153,9 @@ QStringList OtherWarnings(const PreflightReport& report)
     return others;
 }
 
-// What the last command made, by the outcome and whether a path came out of it.
-QString OutcomeName(const CFerroloDlg& run)
+} // namespace
+
+QString RunOutcomeName(const CFerroloDlg& run)
 {
     switch (run.m_runOutcome) {
     case RunOutcome::NotRun:
@@ -167,7 +173,18 @@ QString OutcomeName(const CFerroloDlg& run)
     return run.m_log.ErrorCount() > 0 ? QStringLiteral("done_with_errors") : QStringLiteral("done");
 }
 
-} // namespace
+QString StopText(const CFerroloDlg& run)
+{
+    if (run.m_strPreparedFolder.isEmpty())
+        return QStringLiteral("Stopped before anything was packed.");
+    if (run.m_bEarlierPartlyDeleted)
+        return QStringLiteral("Stopped while the earlier package was deleted: what is left of it "
+                              "stays, as said above.");
+    if (run.m_leftBehind.IsSet())
+        return QStringLiteral("Stopped: the unfinished package could not be removed completely, "
+                              "as said above.");
+    return QStringLiteral("Stopped: the unfinished package was removed.");
+}
 
 int PreflightExitStatus(const PreflightReport& report)
 {
@@ -290,8 +307,7 @@ QJsonObject PreflightJson(const PreflightReport& report)
     const QJsonValue null(QJsonValue::Null);
     QJsonObject json{
         {QStringLiteral("dryRun"), true},
-        {QStringLiteral("mode"), report.global ? QStringLiteral("global")
-                                               : QStringLiteral("ordinary")},
+        {QStringLiteral("mode"), ModeName(report.global)},
         {QStringLiteral("source"), report.sourceFolder},
         {QStringLiteral("packageFolder"), report.packageFolder},
         {QStringLiteral("archive"), TextOrNull(report.archivePath)},
@@ -332,7 +348,13 @@ int RunExitStatus(const CFerroloDlg& run)
     return run.m_log.ErrorCount() > 0 ? kExitPackedWithErrors : kExitPacked;
 }
 
-QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs)
+int WorseExitStatus(int first, int second)
+{
+    return qMax(first, second);
+}
+
+QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs,
+                          const QString& reason)
 {
     const QJsonObject counts{
         {QStringLiteral("sites"), run.m_nSiteCount},
@@ -342,16 +364,37 @@ QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs)
         {QStringLiteral("errors"), run.m_log.ErrorCount()},
         {QStringLiteral("warnings"), run.m_log.WarningCount()},
     };
+    const QString outcome = RunOutcomeName(run);
+    const bool done = outcome == QLatin1String("done");
     return QJsonObject{
-        {QStringLiteral("outcome"), OutcomeName(run)},
+        {QStringLiteral("outcome"), outcome},
         {QStringLiteral("exitStatus"), RunExitStatus(run)},
-        {QStringLiteral("mode"), global ? QStringLiteral("global")
-                                               : QStringLiteral("ordinary")},
+        {QStringLiteral("mode"), ModeName(global)},
+        {QStringLiteral("source"), run.m_strSourceFolder},
         {QStringLiteral("path"), TextOrNull(run.m_strResultPath)},
+        {QStringLiteral("reason"), done ? QJsonValue(QJsonValue::Null) : TextOrNull(reason)},
         {QStringLiteral("counts"), counts},
         {QStringLiteral("log"), TextOrNull(run.m_strPackLogPath)},
         {QStringLiteral("leftBehind"), TextOrNull(run.m_leftBehind.Text())},
         {QStringLiteral("seconds"), double(elapsedMs) / 1000.0},
+    };
+}
+
+QJsonObject UnrunResultJson(const QString& source, bool global, const QString& outcome,
+                            const QJsonValue& exitStatus, const QString& reason)
+{
+    const QJsonValue null(QJsonValue::Null);
+    return QJsonObject{
+        {QStringLiteral("outcome"), outcome},
+        {QStringLiteral("exitStatus"), exitStatus.isUndefined() ? null : exitStatus},
+        {QStringLiteral("mode"), ModeName(global)},
+        {QStringLiteral("source"), source},
+        {QStringLiteral("path"), null},
+        {QStringLiteral("reason"), reason},
+        {QStringLiteral("counts"), null},
+        {QStringLiteral("log"), null},
+        {QStringLiteral("leftBehind"), null},
+        {QStringLiteral("seconds"), 0},
     };
 }
 

@@ -6,6 +6,7 @@
 #include "pack/Preflight.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 class CFerroloDlg;
@@ -30,9 +31,25 @@ QJsonObject PreflightJson(const PreflightReport& report);
 
 // The status of the command that `run` last ran.
 int RunExitStatus(const CFerroloDlg& run);
-// The result of that command (`global`: the Global command): outcome, path made, counts,
-// pack log, the package folder its clean-up could not delete, time taken.
-QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs);
+// The worse of two exit statuses of runs: the higher one, so that a stop by a signal (128 and
+// more) outweighs nothing made (3), a refusal (2), errors logged (1) and success (0).
+int WorseExitStatus(int first, int second);
+// The outcome of that command as the JSON names it: "done", "done_with_errors", "refused",
+// "stopped", "cancelled" or "nothing_made".
+QString RunOutcomeName(const CFerroloDlg& run);
+// What a run stopped by the user left, in one line: the unfinished package removed, or what
+// could not be, or that nothing had been packed yet.
+QString StopText(const CFerroloDlg& run);
+// The result of that command (`global`: the Global command): outcome, source, path made,
+// counts, pack log, the package folder its clean-up could not delete, time taken, and
+// `reason` (the message that ended it; null when the run was done without errors).
+QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs,
+                          const QString& reason = QString());
+// The result of a source that no run packed (`outcome` "refused" when the command refused it
+// before any run, "not_started" after a stop), in the keys of a run's result: no path, no
+// counts, `exitStatus` null when none applies.
+QJsonObject UnrunResultJson(const QString& source, bool global, const QString& outcome,
+                            const QJsonValue& exitStatus, const QString& reason);
 
 // The status of a package check: 0 sound, 1 errors found, 2 the package cannot be read, or
 // 128 plus the signal that stopped it.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -36,18 +37,32 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 int g_wakeRead = -1;
 int g_wakeWrite = -1;
 
+// The terminal whose control echo is hidden, -1 when none is; its settings before that.
+// Read by the signal handler, so the descriptor is taken with one atomic exchange.
+std::atomic<int> g_echoTerminal{-1};
+struct termios g_echoSettings {};
+
+// tcsetattr is async-signal-safe: the handler may call this.
+void GiveEchoBack()
+{
+    const int terminal = g_echoTerminal.exchange(-1);
+    if (terminal >= 0)
+        ::tcsetattr(terminal, TCSANOW, &g_echoSettings);
+}
+
 void OnStopSignal(int signal)
 {
     // The first signal names the stop; one of the other kind later changes nothing.
     int none = 0;
     g_stopSignal.compare_exchange_strong(none, signal);
+    const int savedErrno = errno;
+    GiveEchoBack();
     if (g_wakeWrite >= 0) {
-        const int savedErrno = errno;
         const char byte = 1;
         // A full pipe already wakes the wait.
         [[maybe_unused]] const ssize_t written = ::write(g_wakeWrite, &byte, 1);
-        errno = savedErrno;
     }
+    errno = savedErrno;
 }
 
 void MakeWakePipe()
@@ -109,5 +124,28 @@ bool WaitForInputOrStop(int input)
             return StopSignalReceived() == 0;
     }
     return false;
+#endif
+}
+
+void HideControlEcho(int terminal)
+{
+#ifdef _WIN32
+    (void)terminal;
+#else
+    struct termios settings {};
+    if (terminal < 0 || g_echoTerminal.load() >= 0 || !::isatty(terminal)
+        || ::tcgetattr(terminal, &settings) != 0 || !(settings.c_lflag & ECHOCTL))
+        return;
+    g_echoSettings = settings;
+    settings.c_lflag &= ~tcflag_t(ECHOCTL);
+    if (::tcsetattr(terminal, TCSANOW, &settings) == 0)
+        g_echoTerminal.store(terminal);
+#endif
+}
+
+void RestoreControlEcho()
+{
+#ifndef _WIN32
+    GiveEchoBack();
 #endif
 }

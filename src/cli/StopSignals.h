@@ -14,3 +14,12 @@ int StopSignalReceived();
 // end) or a stop signal arrives, whichever comes first: true when it can be read, false once a
 // stop was asked. On Windows, where a console read itself ends on Ctrl-C, true at once.
 bool WaitForInputOrStop(int input);
+
+// While a run lasts, the terminal `terminal` (a descriptor) echoes no control characters, so
+// that a Ctrl-C leaves no "^C" on the progress line. The echo comes back with the first stop
+// signal (a second Ctrl-C ends the program at once, which leaves no line to keep clean) or
+// with RestoreControlEcho. Nothing when `terminal` is no terminal, and nothing on Windows,
+// whose console echoes no Ctrl-C.
+void HideControlEcho(int terminal);
+// Gives the terminal back its echo as HideControlEcho found it; nothing when it is back.
+void RestoreControlEcho();

@@ -25,5 +25,10 @@ int main(int argc, char* argv[])
     QTextStream output(stdout);
     QTextStream errors(stderr);
     const TerminalState terminal{isatty(STDIN_FILENO) != 0, isatty(STDERR_FILENO) != 0};
-    return RunFerrolo(arguments, terminal, input, output, errors);
+    HideControlEcho(terminal.inputIsTerminal ? STDIN_FILENO
+                    : terminal.errorsAreTerminal ? STDERR_FILENO
+                                                 : -1);
+    const int status = RunFerrolo(arguments, terminal, input, output, errors);
+    RestoreControlEcho();
+    return status;
 }

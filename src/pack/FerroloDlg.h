@@ -25,7 +25,7 @@ class CGlobalPackage;
 // How the last prepare command ended, for callers that report an exit status.
 enum class RunOutcome {
     NotRun,     // no command has run yet
-    Refused,    // the command ended before the run (site map test or input checks)
+    Refused,    // the command ended before the run (site map test, input checks, no site found)
     Stopped,    // a step stopped the run; the package folder was deleted
     Cancelled,  // the user stopped the run; the unfinished package was deleted, no pack log
     Completed,  // the run reached the pack log (errors may have been logged)

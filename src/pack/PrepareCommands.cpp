@@ -105,8 +105,10 @@ bool CFerroloDlg::RunPacking()
     const int n = FindVantoraSites();
     m_nSiteCount = n;
     if (n == 0) {
+        // A source without sites is refused like the other inputs, though its package folder
+        // was prepared already (and goes again).
         ShowError(LoadResourceString(IDS_NO_VANTORA_DATA));
-        m_runOutcome = RunOutcome::Stopped;
+        m_runOutcome = RunOutcome::Refused;
         return false;
     }
     m_progress.SetRange32(0, 200 * n);

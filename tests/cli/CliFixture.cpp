@@ -23,12 +23,12 @@ void CliFixture::SetUp()
     }
 }
 
-int CliFixture::Run(const QStringList& arguments, TerminalState terminal)
+int CliFixture::Run(const QStringList& arguments, TerminalState terminal, const QString& typed)
 {
     m_output.clear();
     m_errors.clear();
-    QString none;
-    QTextStream input(&none);
+    QString typedText = typed;
+    QTextStream input(&typedText);
     QTextStream output(&m_output);
     QTextStream errors(&m_errors);
     return RunFerrolo(arguments, terminal, input, output, errors);
@@ -55,4 +55,14 @@ QJsonObject CliFixture::OutputJson() const
         << error.errorString().toStdString() << "\n" << m_output.toStdString();
     EXPECT_TRUE(document.isObject());
     return document.object();
+}
+
+QJsonArray CliFixture::OutputJsonList() const
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(m_output.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError)
+        << error.errorString().toStdString() << "\n" << m_output.toStdString();
+    EXPECT_TRUE(document.isArray()) << m_output.toStdString();
+    return document.array();
 }

@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "common/TempTree.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -19,13 +20,17 @@ class CliFixture : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    // Runs the program in-process; standard output and error collect in m_output and m_errors.
-    int Run(const QStringList& arguments, TerminalState terminal = {});
+    // Runs the program in-process; standard output and error collect in m_output and m_errors,
+    // and `typed` is what the user types (read only where `terminal` has a terminal input).
+    int Run(const QStringList& arguments, TerminalState terminal = {},
+            const QString& typed = QString());
     // Runs the real binary with pipes for all three streams.
     int RunBinary(const QStringList& arguments);
 
     // m_output as a JSON object; fails the test when it is not one JSON document.
     QJsonObject OutputJson() const;
+    // m_output as a JSON array; fails the test when it is not one JSON array.
+    QJsonArray OutputJsonList() const;
 
     QString Sample() const { return m_tree.Path(QStringLiteral("Plant")); }
     QString Out() const { return m_tree.Path(QStringLiteral("out")); }

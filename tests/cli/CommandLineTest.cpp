@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineUsageTest,
     ::testing::Values(UsageCase{"nothing", {}},
                       UsageCase{"one_folder", {QStringLiteral("a")}},
-                      UsageCase{"three_folders", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+                      UsageCase{"empty_folder_among_several", {QStringLiteral("a"), QString(), QStringLiteral("c")}},
                       UsageCase{"unknown_option", {QStringLiteral("--fast"), QStringLiteral("a"), QStringLiteral("b")}},
                       UsageCase{"empty_folder", {QStringLiteral("a"), QString()}}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });

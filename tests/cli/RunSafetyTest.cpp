@@ -189,14 +189,14 @@ TEST_F(RunSafetyTest, ArchiveOfAnotherSourceOfTheSameNameIsReplacedOnlyWithYes)
 
     // No terminal to ask on and no --yes: refused before anything is written.
     EXPECT_EQ(Run({QStringLiteral("--global"), second, location}), kExitRefused);
-    EXPECT_TRUE(m_errors.contains(question + QStringLiteral(" [y/n] n"))) << m_errors.toStdString();
+    EXPECT_TRUE(m_errors.contains(question + QStringLiteral(" [y/N] n"))) << m_errors.toStdString();
     EXPECT_EQ(m_tree.ReadFile(QStringLiteral("loc/Archive/Plant.zpk")), firstArchive);
     EXPECT_EQ(SnapshotOf(second), secondBefore);
     EXPECT_FALSE(m_tree.Exists(QStringLiteral("loc/Package")));
 
     EXPECT_EQ(Run({QStringLiteral("--global"), QStringLiteral("--yes"), second, location}), kExitPacked)
         << m_errors.toStdString();
-    EXPECT_TRUE(m_errors.contains(question + QStringLiteral(" [y/n] y"))) << m_errors.toStdString();
+    EXPECT_TRUE(m_errors.contains(question + QStringLiteral(" [y/N] y"))) << m_errors.toStdString();
     EXPECT_NE(m_tree.ReadFile(QStringLiteral("loc/Archive/Plant.zpk")), firstArchive);
 
     // Its own archive again: no question, even without --yes.

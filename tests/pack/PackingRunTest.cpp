@@ -59,7 +59,7 @@ TEST_F(PackingRunTest, SourceWithoutSitesIsRefusedAndThePackageFolderRemoved)
     EXPECT_EQ(Texts(), QStringList{Text(IDS_NO_VANTORA_DATA)});
     EXPECT_EQ(host.messages[0].caption, kCaptionError);
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Stopped);
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Refused);
     EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
     // The bar keeps what the previous run left.
     EXPECT_TRUE(host.positions.isEmpty());
@@ -330,7 +330,7 @@ TEST_F(PackingRunTest, OrdinaryPackageIsOnTheDiskBeforeItIsReportedMade)
 
 TEST_F(PackingRunTest, StoppedGlobalRunRemovesOnlyItsStagingFolder)
 {
-    // No site: the run stops after the input checks made out/Package/src.
+    // No site: the run is refused after the input checks made out/Package/src.
     tree.WriteFile(QStringLiteral("src/SiteMap.htm"), "<html/>");
     tree.WriteFile(QStringLiteral("src/SiteMap.png"), "png");
     tree.WriteFile(QStringLiteral("out/notes.txt"), "the user's own");
@@ -338,7 +338,7 @@ TEST_F(PackingRunTest, StoppedGlobalRunRemovesOnlyItsStagingFolder)
 
     dlg.OnPrepareGlobal();
 
-    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Stopped);
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Refused);
     EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("out/notes.txt")), QByteArray("the user's own"));
 }
