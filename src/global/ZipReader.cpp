@@ -147,21 +147,21 @@ bool CZipReader::FindEndRecord(EndRecord& end)
         end.directoryOffset = Le32(record + 16);
         const bool zip64 = end.entryCount == 0xFFFF || end.directorySize == 0xFFFFFFFFu
                            || end.directoryOffset == 0xFFFFFFFFu;
-        if (!zip64)
-            return true;
-        return end.position >= kZip64LocatorSize
-               && ReadZip64End(end.position - kZip64LocatorSize, end);
+        return !zip64 || ReadZip64End(end);
     }
     Report(QByteArray(), QStringLiteral("no end record: the archive is cut short or is not a "
                                         "zip archive"));
     return false;
 }
 
-bool CZipReader::ReadZip64End(quint64 locatorOffset, EndRecord& end)
+bool CZipReader::ReadZip64End(EndRecord& end)
 {
     char locator[kZip64LocatorSize];
     char record[kZip64EndSize];
-    if (!m_input.ReadAt(locatorOffset, locator, sizeof locator)
+    // The locator lies right before the end record; an end record too near the start has none.
+    const quint64 locatorOffset = end.position - kZip64LocatorSize;
+    if (end.position < kZip64LocatorSize
+        || !m_input.ReadAt(locatorOffset, locator, sizeof locator)
         || Le32(locator) != kZip64LocatorSignature) {
         Report(QByteArray(), QStringLiteral("the Zip64 end locator is missing"));
         return false;

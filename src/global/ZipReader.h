@@ -90,7 +90,9 @@ public:
 private:
     struct EndRecord;
     bool FindEndRecord(EndRecord& end);
-    bool ReadZip64End(quint64 locatorOffset, EndRecord& end);
+    // Reads the Zip64 end record that the locator before the end record at `end.position`
+    // points to into `end`; false, with the problem reported, when there is none.
+    bool ReadZip64End(EndRecord& end);
     bool ReadCentralRecords(const EndRecord& end);
     bool ReadEntry(const ZipReaderEntry& entry, quint64 nextStart, const ContentSink& sink,
                    const CStopToken& stop, const ProgressReport& progress);

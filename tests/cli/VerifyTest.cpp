@@ -229,6 +229,19 @@ TEST_F(VerifyTest, TextReportEndsWithTheVerdict)
     EXPECT_EQ(lines.at(1), QStringLiteral("Damaged package (1 errors, 0 warnings): ") + package);
 }
 
+// A file that ends in an end record of the Zip64 kind lying too near the start for a locator
+// to precede it (found by fuzzing): no directory, so a damaged package, never a sound one.
+TEST_F(VerifyTest, EndRecordWithNoRoomForItsZip64LocatorIsDamage)
+{
+    const QByteArray bytes = QByteArray::fromHex(
+        "50013bf620000000fc060500013be6226b504b0506000000001c001c0039080000ffffffff0000");
+    const QString archive = m_tree.WriteFile(QStringLiteral("odd.zpk"), bytes);
+    EXPECT_EQ(Run({QStringLiteral("--verify"), QStringLiteral("--json"), archive}),
+              kExitPackedWithErrors);
+    EXPECT_EQ(OutputJson().value(QStringLiteral("outcome")).toString(), QStringLiteral("problems"));
+    EXPECT_TRUE(m_output.contains(QStringLiteral("Zip64 end locator"))) << m_output.toStdString();
+}
+
 struct UsageRow {
     const char* name;
     QStringList arguments;
