@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/EventLoopWait.h"
 #include "app/FerroloWindow.h"
+#include "FerroloVersion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,26 +81,32 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
             }
             options.screenshotFile = arguments.at(++i);
             options.screenshotWhileRunning = argument == QLatin1String("--screenshot-running");
-        } else if (argument.startsWith(QLatin1String("--")) || argument == QLatin1String("-h")) {
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+            return options;
+        } else if (argument == QLatin1String("--version")) {
+            options.version = true;
+            return options;
+        } else if (argument.startsWith(QLatin1String("--"))) {
             options.error = QStringLiteral("unknown option %1").arg(argument);
             return options;
         } else {
             folders.append(argument);
         }
     }
-    if (folders.size() == 1 || folders.size() > 2) {
-        options.error = QStringLiteral("give both folders or none");
+    if (folders.size() > 2) {
+        options.error = QStringLiteral("give at most two folders: the source and the package location");
         return options;
     }
-    if (folders.size() == 2) {
-        if (folders.at(0).isEmpty() || folders.at(1).isEmpty()) {
-            options.error = QStringLiteral("a folder name is empty");
-            return options;
-        }
-        options.sourceFolder = AbsoluteFolder(folders.at(0));
-        options.packageFolder = AbsoluteFolder(folders.at(1));
+    if (folders.contains(QString())) {
+        options.error = QStringLiteral("a folder name is empty");
+        return options;
     }
-    if (options.screenshotWhileRunning && folders.isEmpty())
+    if (!folders.isEmpty())
+        options.sourceFolder = AbsoluteFolder(folders.at(0));
+    if (folders.size() == 2)
+        options.packageFolder = AbsoluteFolder(folders.at(1));
+    if (options.screenshotWhileRunning && folders.size() != 2)
         options.error = QStringLiteral("--screenshot-running needs both folders");
     return options;
 }
@@ -107,7 +114,77 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
 QString WindowUsage()
 {
     return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | --screenshot-running FILE] "
-                          "[SOURCE PACKAGE_LOCATION]");
+                          "[SOURCE [PACKAGE_LOCATION]]\n"
+                          "       vantora-ferrolo --help | --version");
+}
+
+QString WindowHelp()
+{
+    return WindowUsage()
+           + QStringLiteral(
+               "\n\n"
+               "Opens the Vantora Ferrolo window. SOURCE and PACKAGE_LOCATION fill the\n"
+               "fields that the folders remembered from the last run leave empty.\n\n"
+               "  --screenshot FILE          save a picture of the starting window and end\n"
+               "  --screenshot-running FILE  pack SOURCE into PACKAGE_LOCATION, save a picture\n"
+               "                             during the copy, then stop the run (its package\n"
+               "                             is deleted)\n"
+               "  -h, --help                 show this help and end\n"
+               "  --version                  show the version and end\n\n"
+               "Exit status: 0 done, 1 screenshot not saved, 2 no display, 64 wrong command line.\n"
+               "The command-line program is ferrolo (see ferrolo --help).");
+}
+
+namespace {
+
+// --help and --version; false when the command line asks for neither.
+bool PrintHelpOrVersion(const WindowOptions& options)
+{
+    if (options.help)
+        std::printf("%s\n", qPrintable(WindowHelp()));
+    else if (options.version)
+        std::printf("vantora-ferrolo %s\n", FERROLO_VERSION);
+    else
+        return false;
+    std::fflush(stdout);
+    return true;
+}
+
+// On X11 and Wayland systems Qt aborts when it finds no display; the user deserves one line.
+bool NoDisplayAtAll(const QStringList& arguments)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return false;
+    }
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("-platform"))
+            || argument.startsWith(QLatin1String("--platform")))
+            return false;
+    }
+    return true;
+#else
+    Q_UNUSED(arguments);
+    return false;
+#endif
+}
+
+} // namespace
+
+int AnswerBeforeTheWindow(const QStringList& arguments)
+{
+    // Qt's own options (-platform, -style) are still among the arguments here: a wrong
+    // command line is told once the application has taken them out.
+    if (PrintHelpOrVersion(ParseWindowArguments(arguments)))
+        return 0;
+    if (NoDisplayAtAll(arguments)) {
+        std::fprintf(stderr,
+                     "vantora-ferrolo: no display found (DISPLAY and WAYLAND_DISPLAY are not "
+                     "set); start it in a desktop session\n");
+        return 2;
+    }
+    return -1;
 }
 
 void CFerroloApp::PrepareAttributes()
@@ -142,6 +219,8 @@ int RunMainWindow(const QStringList& arguments)
                      qPrintable(WindowUsage()));
         return 64;
     }
+    if (PrintHelpOrVersion(options))
+        return 0;
 
     CFerroloWindow window;
     if (options.screenshotWhileRunning)

@@ -1,10 +1,14 @@
 #include "app/FerroloWindow.h"
 
 #include "app/AboutDlg.h"
+#include "app/PathWrap.h"
+#include "app/RunResult.h"
 #include "support/Messages.h"
 #include "support/WorkerThread.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -19,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -95,6 +100,8 @@ CFerroloWindow::~CFerroloWindow()
     // answer whatever it hands over meanwhile, or it would wait for this thread forever.
     m_bClosing = true;
     m_bStopRequested = true;
+    PauseRun(false);
+    RunDeferredHandovers();
     while (!m_worker->wait(10))
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete m_worker;
@@ -102,9 +109,9 @@ CFerroloWindow::~CFerroloWindow()
 
 void CFerroloWindow::BuildControls()
 {
-    auto* sourceLabel = new QLabel(tr("Source Location:"), this);
+    auto* sourceLabel = new QLabel(tr("&Source Location:"), this);
     sourceLabel->setObjectName(QStringLiteral("sourceLabel"));
-    auto* packageLabel = new QLabel(tr("Package Location:"), this);
+    auto* packageLabel = new QLabel(tr("&Package Location:"), this);
     packageLabel->setObjectName(QStringLiteral("packageLabel"));
 
     m_sourceEdit = new QLineEdit(this);
@@ -114,9 +121,9 @@ void CFerroloWindow::BuildControls()
     sourceLabel->setBuddy(m_sourceEdit);
     packageLabel->setBuddy(m_packageEdit);
 
-    m_browseSourceButton = new QPushButton(tr("Browse..."), this);
+    m_browseSourceButton = new QPushButton(tr("&Browse..."), this);
     m_browseSourceButton->setObjectName(QStringLiteral("browseSourceButton"));
-    m_browsePackageButton = new QPushButton(tr("Browse..."), this);
+    m_browsePackageButton = new QPushButton(tr("Bro&wse..."), this);
     m_browsePackageButton->setObjectName(QStringLiteral("browsePackageButton"));
 
     m_progressBar = new QProgressBar(this);
@@ -140,11 +147,11 @@ void CFerroloWindow::BuildControls()
     m_progressText->setSizePolicy(textPolicy);
     m_progressText->hide();
 
-    m_prepareGlobalButton = new QPushButton(tr("Prepare for Vantora Global"), this);
+    m_prepareGlobalButton = new QPushButton(tr("Prepare for Vantora &Global"), this);
     m_prepareGlobalButton->setObjectName(QStringLiteral("prepareGlobalButton"));
-    m_prepareButton = new QPushButton(tr("Prepare for Vantora"), this);
+    m_prepareButton = new QPushButton(tr("Prepare for &Vantora"), this);
     m_prepareButton->setObjectName(QStringLiteral("prepareButton"));
-    m_closeButton = new QPushButton(tr("Close"), this);
+    m_closeButton = new QPushButton(tr("&Close"), this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setDefault(true);
 
@@ -166,6 +173,8 @@ void CFerroloWindow::BuildControls()
     fields->addWidget(m_browsePackageButton, 1, 2);
     fields->addWidget(m_progressBar, 2, 0, 1, 3);
     fields->addWidget(m_progressText, 3, 0, 1, 3);
+    BuildResultPanel();
+    fields->addWidget(m_resultPanel, 4, 0, 1, 3);
     fields->setColumnStretch(1, 1);
 
     auto* commands = new QHBoxLayout;
@@ -179,14 +188,15 @@ void CFerroloWindow::BuildControls()
     layout->addStretch(1);
     layout->addLayout(commands);
 
-    // The tab order of the original dialog: Close first, the edits after the buttons.
-    setTabOrder(m_closeButton, m_browseSourceButton);
-    setTabOrder(m_browseSourceButton, m_browsePackageButton);
-    setTabOrder(m_browsePackageButton, m_prepareButton);
-    setTabOrder(m_prepareButton, m_sourceEdit);
-    setTabOrder(m_sourceEdit, m_packageEdit);
-    setTabOrder(m_packageEdit, m_prepareGlobalButton);
-    m_closeButton->setFocus();
+    // The tab order follows the layout: each field, its Browse, the result, then the commands.
+    const QList<QWidget*> order{m_sourceEdit,       m_browseSourceButton, m_packageEdit,
+                                m_browsePackageButton, m_openFolderButton, m_openLogButton,
+                                m_unopenedPath,     m_copyPathButton,     m_prepareGlobalButton,
+                                m_prepareButton,    m_closeButton};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order.at(i), order.at(i + 1));
+    m_sourceEdit->setFocus();
+    DescribeControls();
 
     connect(m_browseSourceButton, &QPushButton::clicked, this, [this] {
         m_browsedField = tr("Source Location");
@@ -228,10 +238,108 @@ void CFerroloWindow::BuildControls()
     // smaller than the layout needs; only the width may grow, for long paths.
     ensurePolished();
     const QSize needed = layout->totalMinimumSize();
-    const int height = layout->totalSizeHint().height();
-    resize(qMax(DialogUnitsX(metrics, 307), needed.width()), height);
-    setMinimumSize(needed.width(), height);
+    resize(qMax(DialogUnitsX(metrics, 307), needed.width()), layout->totalSizeHint().height());
+    setMinimumWidth(needed.width());
+    FitHeight();
+}
+
+void CFerroloWindow::BuildResultPanel()
+{
+    m_resultPanel = new QWidget(this);
+    m_resultPanel->setObjectName(QStringLiteral("resultPanel"));
+    m_resultText = new QLabel(m_resultPanel);
+    m_resultText->setObjectName(QStringLiteral("resultText"));
+    m_resultText->setTextFormat(Qt::PlainText);
+    m_resultText->setWordWrap(true);
+    m_resultText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_openFolderButton = new QPushButton(tr("Open &Folder"), m_resultPanel);
+    m_openFolderButton->setObjectName(QStringLiteral("openResultFolderButton"));
+    m_openLogButton = new QPushButton(tr("Open &Log"), m_resultPanel);
+    m_openLogButton->setObjectName(QStringLiteral("openResultLogButton"));
+
+    // Without a program that opens folders or files the path is there to copy.
+    m_unopenedRow = new QWidget(m_resultPanel);
+    m_unopenedRow->setObjectName(QStringLiteral("unopenedRow"));
+    auto* unopenedLabel = new QLabel(tr("No program here opens it; path to cop&y:"), m_unopenedRow);
+    m_unopenedPath = new QLineEdit(m_unopenedRow);
+    m_unopenedPath->setObjectName(QStringLiteral("unopenedPath"));
+    m_unopenedPath->setReadOnly(true);
+    unopenedLabel->setBuddy(m_unopenedPath);
+    m_copyPathButton = new QPushButton(tr("C&opy"), m_unopenedRow);
+    m_copyPathButton->setObjectName(QStringLiteral("copyPathButton"));
+    auto* unopened = new QHBoxLayout(m_unopenedRow);
+    unopened->setContentsMargins(0, 0, 0, 0);
+    unopened->addWidget(unopenedLabel);
+    unopened->addWidget(m_unopenedPath, 1);
+    unopened->addWidget(m_copyPathButton);
+    m_unopenedRow->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_openFolderButton);
+    buttons->addWidget(m_openLogButton);
+    buttons->addStretch(1);
+    auto* panel = new QVBoxLayout(m_resultPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(m_resultText);
+    panel->addLayout(buttons);
+    panel->addWidget(m_unopenedRow);
+    m_resultPanel->hide();
+
+    connect(m_openFolderButton, &QPushButton::clicked, this,
+            [this] { OpenUrl(QUrl::fromLocalFile(m_resultFolder)); });
+    connect(m_openLogButton, &QPushButton::clicked, this,
+            [this] { OpenUrl(QUrl::fromLocalFile(m_resultLog)); });
+    connect(m_copyPathButton, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(m_unopenedPath->text()); });
+}
+
+void CFerroloWindow::DescribeControls()
+{
+    struct Description {
+        QWidget* control;
+        const char* name;
+        const char* description;
+    };
+    const Description descriptions[] = {
+        {m_sourceEdit, "Source location",
+         "The folder that holds the Vantora sites to pack"},
+        {m_browseSourceButton, "Browse for the source location",
+         "Opens a folder picker for the source location"},
+        {m_packageEdit, "Package location",
+         "The folder the package is made in, or for Vantora Global the folder that receives "
+         "the archive"},
+        {m_browsePackageButton, "Browse for the package location",
+         "Opens a folder picker for the package location"},
+        {m_progressBar, "Progress", "How far the running command has come"},
+        {m_progressText, "Progress details", "What the running command works on now"},
+        {m_resultText, "Result", "What the last run made, how much, and its pack log"},
+        {m_openFolderButton, "Open folder", "Opens the folder the last run made"},
+        {m_openLogButton, "Open log", "Opens the pack log of the last run"},
+        {m_unopenedPath, "Path to copy", "The path that no program here could open"},
+        {m_copyPathButton, "Copy path", "Copies the path to the clipboard"},
+        {m_prepareGlobalButton, "Prepare for Vantora Global",
+         "Packs the source into a Vantora Global archive in the package location"},
+        {m_prepareButton, "Prepare for Vantora",
+         "Packs the source into a package folder at the package location"},
+        {m_closeButton, "Close or stop",
+         "Closes the window; while a command runs, asks whether to stop it"},
+    };
+    for (const Description& entry : descriptions) {
+        entry.control->setAccessibleName(tr(entry.name));
+        entry.control->setAccessibleDescription(tr(entry.description));
+    }
+}
+
+void CFerroloWindow::FitHeight()
+{
+    // Only the height is fixed: it follows the rows shown, at the window's present width.
+    QLayout* rows = layout();
+    rows->activate();
+    const int height = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width())
+                                                 : rows->totalSizeHint().height();
+    setMinimumHeight(height);
     setMaximumHeight(height);
+    resize(width(), height);
 }
 
 void CFerroloWindow::PrefillFolders(const QString& sourceFolder, const QString& packageFolder)
@@ -254,9 +362,10 @@ std::unique_ptr<QMessageBox> CFerroloWindow::CreateMessageBox(const QString& tex
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(caption);
     box->setIcon(ToQtIcon(icon));
-    // Paths may hold '<' or '&'; the texts are never markup.
+    // Paths may hold '<' or '&'; the texts are never markup. A long path wraps between its
+    // folders, never inside a name.
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    box->setText(WrapPathsAtSeparators(text));
     if (buttons == MessageButtons::YesNo) {
         // Every question here may lead to deleting data or a run's work: a stray Enter
         // must not say Yes.
@@ -292,15 +401,82 @@ void CFerroloWindow::RunOnWindowThread(const std::function<void()>& function)
         function();
         return;
     }
+    // Nothing of the run comes up over the Stop question, least of all its closing message.
+    WaitWhilePaused();
     if (m_bClosing)
         return;
+    QSemaphore done;
+    const std::function<void()> handover = [this, &function, &done] {
+        if (!m_bClosing)
+            function();
+        done.release();
+    };
     QMetaObject::invokeMethod(
         this,
-        [this, &function] {
-            if (!m_bClosing)
-                function();
+        [this, handover] {
+            // Handed over just as the Stop question opened: it waits for the answer too.
+            if (m_bAskingToStop && !m_bClosing)
+                m_deferredHandovers.push_back(handover);
+            else
+                handover();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    done.acquire();
+}
+
+void CFerroloWindow::RunDeferredHandovers()
+{
+    std::vector<std::function<void()>> handovers;
+    handovers.swap(m_deferredHandovers);
+    for (const std::function<void()>& handover : handovers)
+        handover();
+}
+
+void CFerroloWindow::PauseRun(bool paused)
+{
+    QMutexLocker lock(&m_pauseLock);
+    m_bRunPaused = paused;
+    if (!paused)
+        m_pauseEnded.wakeAll();
+}
+
+void CFerroloWindow::WaitWhilePaused() const
+{
+    if (OnWindowThread() || !m_bRunPaused.load())
+        return;
+    QMutexLocker lock(&m_pauseLock);
+    ++m_pausedThreads;
+    while (m_bRunPaused.load() && !m_bClosing.load())
+        m_pauseEnded.wait(&m_pauseLock);
+    --m_pausedThreads;
+}
+
+bool CFerroloWindow::IsRunPaused() const
+{
+    QMutexLocker lock(&m_pauseLock);
+    return m_pausedThreads > 0;
+}
+
+bool CFerroloWindow::StopRequested() const
+{
+    WaitWhilePaused();
+    return m_bStopRequested.load();
+}
+
+bool CFerroloWindow::AsksForAttention(qint64 runMs, bool active)
+{
+    return !active && runMs > kAttentionAfterMs;
+}
+
+void CFerroloWindow::AskForAttentionIfLong()
+{
+    if (m_bAttentionAsked || !m_runClock.isValid())
+        return;
+    m_bAttentionAsked = true;
+    // The taskbar entry flashes or the dock bounces until the user comes back; Qt offers no
+    // desktop notification without a tray icon, which this program does not keep.
+    if (AsksForAttention(m_runClock.elapsed(), isActiveWindow()))
+        QApplication::alert(this);
 }
 
 QString CFerroloWindow::SourceFieldText() const
@@ -352,6 +528,7 @@ void CFerroloWindow::ShowClosingMessage(const QString& text, const QString& capt
 {
     RunOnWindowThread([&] {
         RefreshProgress();
+        AskForAttentionIfLong();
         if (m_messageResponder) {
             m_messageResponder(text, caption, icon, MessageButtons::Ok);
             return;
@@ -379,10 +556,26 @@ void CFerroloWindow::ShowClosingMessage(const QString& text, const QString& capt
 
 void CFerroloWindow::OpenUrl(const QUrl& url)
 {
-    if (m_urlOpener)
-        m_urlOpener(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(url);
+    m_unopenedPath->setText(opened ? QString() : QDir::toNativeSeparators(url.toLocalFile()));
+    m_unopenedRow->setVisible(!opened);
+    if (!opened)
+        m_unopenedPath->setFocus();
+    FitHeight();
+}
+
+void CFerroloWindow::ShowResult()
+{
+    const std::optional<RunResult> result = CompletedRunResult(m_dlg, m_bRunGlobal);
+    m_resultFolder = result ? result->folderToOpen : QString();
+    m_resultLog = result ? result->log : QString();
+    if (result) {
+        m_resultText->setText(WrapPathsAtSeparators(RunResultText(*result)));
+        m_openFolderButton->setVisible(!m_resultFolder.isEmpty());
+        m_openLogButton->setVisible(!m_resultLog.isEmpty());
+    }
+    m_resultPanel->setVisible(result.has_value());
+    FitHeight();
 }
 
 void CFerroloWindow::ShowProgress(bool visible)
@@ -523,6 +716,11 @@ void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
 {
     if (m_bRunning)
         return;
+    // The result shown is that of the last run: a new run takes it away.
+    m_bRunGlobal = global;
+    m_resultPanel->hide();
+    m_unopenedRow->hide();
+    FitHeight();
     StartWork([this, command] { (m_dlg.*command)(); }, global);
 }
 
@@ -608,9 +806,10 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
         m_bBarEverShown = false;
     }
     m_runClock.start();
+    m_bAttentionAsked = false;
     m_focusBeforeRun = focusWidget();
     SetControlsEnabled(false);
-    m_closeButton->setText(tr("Stop"));
+    m_closeButton->setText(tr("S&top"));
     m_closeButton->setEnabled(true);
 
     m_worker = QThread::create(std::move(work));
@@ -639,14 +838,29 @@ void CFerroloWindow::EndRun()
     if (m_stopQuestion)
         m_stopQuestion->reject();
     RefreshProgress();
-    m_closeButton->setText(tr("Close"));
+    m_closeButton->setText(tr("&Close"));
     SetControlsEnabled(true);
-    if (m_focusBeforeRun && m_focusBeforeRun->isVisible())
-        m_focusBeforeRun->setFocus();
+    AskForAttentionIfLong();
     if (m_bVerifying) {
         m_bVerifying = false;
+        RestoreFocusAfterRun();
         ShowVerdict();
+        return;
     }
+    ShowResult();
+    RestoreFocusAfterRun();
+}
+
+void CFerroloWindow::RestoreFocusAfterRun()
+{
+    // Never back on a run button: a stray Enter would start the same run again.
+    QWidget* focus = m_focusBeforeRun;
+    if (m_openFolderButton->isVisible())
+        focus = m_openFolderButton;
+    else if (!focus || !focus->isVisible() || focus == m_prepareButton
+             || focus == m_prepareGlobalButton)
+        focus = m_sourceEdit;
+    focus->setFocus();
 }
 
 void CFerroloWindow::AskToStop()
@@ -654,6 +868,7 @@ void CFerroloWindow::AskToStop()
     if (!m_bRunning || m_bStopRequested || m_bAskingToStop)
         return;
     m_bAskingToStop = true;
+    PauseRun(true);
     const QString caption = kCaptionWarning;
     const QString question = m_bVerifying ? StopVerifyQuestion() : StopQuestion();
     MessageAnswer answer = MessageAnswer::No;
@@ -669,8 +884,11 @@ void CFerroloWindow::AskToStop()
             answer = MessageAnswer::Yes;
     }
     m_bAskingToStop = false;
+    // The run goes on knowing the answer.
     if (answer == MessageAnswer::Yes)
         StopRun();
+    PauseRun(false);
+    RunDeferredHandovers();
 }
 
 void CFerroloWindow::StopRun()
@@ -694,7 +912,8 @@ void CFerroloWindow::SetControlsEnabled(bool enabled)
                              static_cast<QWidget*>(m_browsePackageButton),
                              static_cast<QWidget*>(m_prepareGlobalButton),
                              static_cast<QWidget*>(m_prepareButton),
-                             static_cast<QWidget*>(m_closeButton)})
+                             static_cast<QWidget*>(m_closeButton),
+                             static_cast<QWidget*>(m_resultPanel)})
         control->setEnabled(enabled);
     if (m_aboutAction)
         m_aboutAction->setEnabled(enabled);

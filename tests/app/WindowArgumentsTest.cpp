@@ -6,8 +6,11 @@
 #include "common/TempTree.h"
 #include "platform/SettingsStore.h"
 
+#include "FerroloVersion.h"
+
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 
 namespace {
 
@@ -55,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsRow{"TwoScreenshots",
                      {"--screenshot", "w.png", "--screenshot-running", "r.png", "/a", "/b"}, false,
                      ""},
-        ArgumentsRow{"OneFolder", {"/data/Plant"}, false, ""},
+        ArgumentsRow{"OneFolder", {"/data/Plant"}, true, ""},
+        ArgumentsRow{"ScreenshotWhileRunningWithOneFolder",
+                     {"--screenshot-running", "r.png", "/data/Plant"}, false, ""},
         ArgumentsRow{"ThreeFolders", {"/a", "/b", "/c"}, false, ""},
         ArgumentsRow{"EmptyFolder", {"", "/out"}, false, ""},
         ArgumentsRow{"ScreenshotWithoutFile", {"--screenshot"}, false, ""},
@@ -68,6 +73,82 @@ TEST(WindowArgumentFolders, AreMadeAbsoluteAndClean)
         ParseWindowArguments({QStringLiteral("examples/Plant/"), QStringLiteral("/out//new/")});
     EXPECT_EQ(options.sourceFolder, Native(QDir::current().absoluteFilePath("examples/Plant")));
     EXPECT_EQ(options.packageFolder, Native("/out/new"));
+}
+
+TEST(WindowArgumentFolders, OneFolderIsTheSource)
+{
+    const WindowOptions options = ParseWindowArguments({QStringLiteral("/data/Plant/")});
+    EXPECT_TRUE(options.error.isEmpty()) << options.error.toStdString();
+    EXPECT_EQ(options.sourceFolder, Native("/data/Plant"));
+    EXPECT_TRUE(options.packageFolder.isEmpty());
+}
+
+// --help and --version end the parse wherever they stand; an error before them still counts.
+TEST(WindowArgumentFolders, HelpAndVersionAreTakenBeforeTheFolders)
+{
+    EXPECT_TRUE(ParseWindowArguments({"/a", "--help"}).help);
+    EXPECT_TRUE(ParseWindowArguments({"-h", "/a", "/b", "/c"}).help);
+    EXPECT_TRUE(ParseWindowArguments({"--version", "--bogus"}).version);
+    EXPECT_FALSE(ParseWindowArguments({"--version"}).help);
+    EXPECT_FALSE(ParseWindowArguments({"--bogus", "--help"}).error.isEmpty());
+}
+
+// The program itself, started with nothing in its environment: what needs no window is
+// answered without a display, and without one the window says so instead of aborting.
+struct StartRow {
+    const char* name;
+    QStringList arguments;
+    int status;
+    const char* outputStart;  // standard output begins with it
+    const char* errorPart;    // the one line on standard error holds it; "" for none
+    bool needsDesktopUnix;
+};
+
+class WindowProgramStart : public ::testing::TestWithParam<StartRow> {};
+
+TEST_P(WindowProgramStart, AnswersWithoutADisplay)
+{
+    const StartRow& row = GetParam();
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+    if (row.needsDesktopUnix)
+        GTEST_SKIP() << "only X11 and Wayland systems can lack a display";
+#endif
+    QProcess program;
+    program.setProcessEnvironment(QProcessEnvironment());
+    program.start(QStringLiteral(FERROLO_WINDOW_PATH), row.arguments);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.errorString().toStdString();
+    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), row.status) << errors.toStdString();
+    EXPECT_TRUE(output.startsWith(QLatin1String(row.outputStart))) << output.toStdString();
+    if (*row.errorPart == 0) {
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    } else {
+        EXPECT_EQ(errors.count(QLatin1Char('\n')), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.endsWith(QLatin1Char('\n')));
+        EXPECT_TRUE(errors.contains(QLatin1String(row.errorPart))) << errors.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, WindowProgramStart,
+    ::testing::Values(
+        StartRow{"Help", {"--help"}, 0, "usage: vantora-ferrolo", "", false},
+        StartRow{"ShortHelpAmongFolders", {"/a", "-h"}, 0, "usage: vantora-ferrolo", "", false},
+        StartRow{"Version", {"--version"}, 0, "vantora-ferrolo " FERROLO_VERSION "\n", "", false},
+        StartRow{"NoDisplay", {}, 2, "", "no display", true},
+        StartRow{"NoDisplayWithFolders", {"/a", "/b"}, 2, "", "no display", true}),
+    [](const ::testing::TestParamInfo<StartRow>& info) { return info.param.name; });
+
+TEST(WindowProgramHelp, NamesEveryOptionThatTheParserTakes)
+{
+    const QString help = WindowHelp();
+    for (const char* option : {"--screenshot ", "--screenshot-running", "--help", "-h,", "--version"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    for (const char* option : {"--screenshot", "--screenshot-running"})
+        EXPECT_TRUE(ParseWindowArguments({option, "f.png", "/a", "/b"}).error.isEmpty()) << option;
 }
 
 using WindowPrefill = WindowTest;
@@ -99,5 +180,5 @@ TEST_F(WindowPrefill, SavesAScreenshotOfTheStartingWindow)
 
 TEST_F(WindowPrefill, RefuseAWrongCommandLineWithStatus64)
 {
-    EXPECT_EQ(RunMainWindow({"/only/one"}), 64);
+    EXPECT_EQ(RunMainWindow({"/a", "/b", "/c"}), 64);
 }
