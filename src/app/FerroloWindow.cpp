@@ -570,7 +570,8 @@ void CFerroloWindow::ShowResult()
     m_resultFolder = result ? result->folderToOpen : QString();
     m_resultLog = result ? result->log : QString();
     if (result) {
-        m_resultText->setText(WrapPathsAtSeparators(RunResultText(*result)));
+        // Plain paths: the user may select and copy them.
+        m_resultText->setText(RunResultText(*result));
         m_openFolderButton->setVisible(!m_resultFolder.isEmpty());
         m_openLogButton->setVisible(!m_resultLog.isEmpty());
     }

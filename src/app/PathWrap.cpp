@@ -9,6 +9,8 @@ namespace {
 
 const QChar kBreak(0x200B);  // zero width space: a line may break here
 const QChar kGlue(0x2060);   // word joiner: no line break here
+// A space is a break whatever glues it; a no-break space looks the same and is none.
+const QChar kNoBreakSpace(0x00A0);
 
 bool IsSeparator(QChar c)
 {
@@ -20,7 +22,7 @@ QString Glued(const QString& path)
     QString glued;
     glued.reserve(path.size() * 2);
     for (int i = 0; i < path.size(); ++i) {
-        glued += path.at(i);
+        glued += path.at(i) == QLatin1Char(' ') ? kNoBreakSpace : path.at(i);
         if (i + 1 == path.size())
             break;
         glued += IsSeparator(path.at(i)) ? kBreak : kGlue;
@@ -64,12 +66,4 @@ QString WrapPathsAtSeparators(const QString& text)
     for (QString& line : lines)
         line = WrapLine(line);
     return lines.join(QLatin1Char('\n'));
-}
-
-QString WithoutWrapMarks(const QString& text)
-{
-    QString plain = text;
-    plain.remove(kBreak);
-    plain.remove(kGlue);
-    return plain;
 }

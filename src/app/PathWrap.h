@@ -4,11 +4,9 @@
 
 #include <QString>
 
-// Break marks after a separator (zero-width space) and glue between the other characters
-// (word joiner) of every path in `text`: a line that is a path on its own, or a quoted span
-// that holds a separator. The rest of the text wraps as before. For display only: removing
-// the marks gives `text` back.
+// Every path in `text` (a line that is a path on its own, or a quoted span that holds a
+// separator) with a break mark after each separator (zero-width space), glue between its
+// other characters (word joiner) and its spaces made non-breaking. The rest of the text
+// wraps as before. For display only: the marks and the changed spaces do not belong in a
+// path that is used.
 QString WrapPathsAtSeparators(const QString& text);
-
-// `text` without the marks that WrapPathsAtSeparators added.
-QString WithoutWrapMarks(const QString& text);

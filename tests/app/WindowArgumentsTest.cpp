@@ -99,7 +99,7 @@ struct StartRow {
     const char* name;
     QStringList arguments;
     int status;
-    const char* outputStart;  // standard output begins with it
+    const char* outputStart;  // standard output begins with it; "" for no output
     const char* errorPart;    // the one line on standard error holds it; "" for none
     bool needsDesktopUnix;
 };
@@ -122,7 +122,10 @@ TEST_P(WindowProgramStart, AnswersWithoutADisplay)
 
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), row.status) << errors.toStdString();
-    EXPECT_TRUE(output.startsWith(QLatin1String(row.outputStart))) << output.toStdString();
+    if (*row.outputStart == 0)
+        EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+    else
+        EXPECT_TRUE(output.startsWith(QLatin1String(row.outputStart))) << output.toStdString();
     if (*row.errorPart == 0) {
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     } else {

@@ -39,6 +39,15 @@ inline QString ShownText(QString text)
     return text.replace(mark, QStringLiteral("\\1"));
 }
 
+// A message as shown, with the marks that wrap its paths at separators taken out again (the
+// test paths hold no no-break space of their own).
+inline QString WithoutWrapMarks(QString text)
+{
+    text.remove(QChar(0x200B));
+    text.remove(QChar(0x2060));
+    return text.replace(QChar(0x00A0), QLatin1Char(' '));
+}
+
 // The test program's one QApplication; the offscreen platform unless QT_QPA_PLATFORM says
 // otherwise.
 inline QApplication& TestApplication()

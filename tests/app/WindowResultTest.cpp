@@ -2,7 +2,6 @@
 // path to copy when nothing opens it, and the focus away from the run buttons.
 #include "WindowFixture.h"
 
-#include "app/PathWrap.h"
 #include "common/TempTree.h"
 #include "support/ByteSize.h"
 
@@ -54,7 +53,8 @@ TEST_F(WindowResult, StaysUnderTheBarWithButtonsThatOpenThePackageAgainAndAgain)
     PressAndWait(*window, "prepareButton");
 
     ASSERT_TRUE(Shows("resultPanel"));
-    const QString text = WithoutWrapMarks(Find<QLabel>("resultText")->text());
+    // The paths are as they are, to be selected and copied.
+    const QString text = Find<QLabel>("resultText")->text();
     const QStringList lines = text.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 3) << text.toStdString();
     EXPECT_EQ(lines.at(0), QStringLiteral("Package folder: \"%1\"").arg(package));

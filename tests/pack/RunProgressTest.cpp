@@ -184,7 +184,7 @@ TEST_P(RunProgressWholeRun, NeverFallsAndNeverJumpsFurtherThanOneStep)
     const auto reportHundredths = [&](WorkPhase phase, quint64 total, bool known,
                                       const std::function<void(int)>& between) {
         for (int hundredth = 0; hundredth <= 100; ++hundredth) {
-            progress.Report(Work(phase, total / 100 * quint64(hundredth), known ? total : 0), 0);
+            progress.Report(Work(phase, total * quint64(hundredth) / 100, known ? total : 0), 0);
             note();
             if (between)
                 between(hundredth);
@@ -225,7 +225,7 @@ TEST_P(RunProgressWholeRun, NeverFallsAndNeverJumpsFurtherThanOneStep)
         EXPECT_LE(fills.at(i) - fills.at(i - 1), largestStep + 1e-9)
             << "call " << i << ": " << fills.at(i - 1) << " to " << fills.at(i);
     }
-    EXPECT_GE(fills.last(), 0.96);
+    EXPECT_GE(fills.last(), 0.96 - 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunProgressWholeRun,
