@@ -10,12 +10,31 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
+
+// The moment that a screenshot option names; none for any other argument.
+std::optional<ScreenshotMoment> ScreenshotOptionMoment(const QString& argument)
+{
+    static const std::pair<const char*, ScreenshotMoment> options[] = {
+        {"--screenshot", ScreenshotMoment::Start},
+        {"--screenshot-running", ScreenshotMoment::Running},
+        {"--screenshot-after-run", ScreenshotMoment::AfterRun},
+        {"--screenshot-check", ScreenshotMoment::CheckReport},
+    };
+    for (const auto& [name, moment] : options) {
+        if (argument == QLatin1String(name))
+            return moment;
+    }
+    return std::nullopt;
+}
 
 QString AbsoluteFolder(const QString& argument)
 {
@@ -27,7 +46,9 @@ QString AbsoluteFolder(const QString& argument)
 constexpr int kCopyWaitMs = 60000;
 constexpr int kEstimateWaitMs = 6000;
 
-int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
+// The window that a screenshot of a run shows: its folders filled, every message told on
+// standard error and every question answered No.
+void PrepareScreenshotRun(CFerroloWindow& window, const WindowOptions& options)
 {
     window.SetMessageResponder(
         [](const QString& text, const QString&, MessageIcon, MessageButtons buttons) {
@@ -36,6 +57,50 @@ int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
         });
     window.SetFieldTexts(options.sourceFolder, options.packageFolder);
     window.show();
+}
+
+bool SavePicture(const QPixmap& picture, const QString& file)
+{
+    const bool saved = !picture.isNull() && picture.save(file, "PNG");
+    if (!saved)
+        std::fprintf(stderr, "vantora-ferrolo: can not save %s\n", qPrintable(file));
+    return saved;
+}
+
+int SaveAfterRunScreenshot(CFerroloWindow& window, const WindowOptions& options)
+{
+    PrepareScreenshotRun(window, options);
+    window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
+    WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
+    QCoreApplication::processEvents();
+    return SavePicture(window.grab(), options.screenshotFile) ? 0 : 1;
+}
+
+int SaveCheckScreenshot(CFerroloWindow& window, const WindowOptions& options)
+{
+    PrepareScreenshotRun(window, options);
+    // The report box is modal: its picture is taken from inside it, then it is closed.
+    bool saved = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box->objectName() != QLatin1String("checkReportBox"))
+            return;
+        look.stop();
+        QCoreApplication::processEvents();
+        saved = SavePicture(box->grab(), options.screenshotFile);
+        box->close();
+    });
+    look.start();
+    window.findChild<QPushButton*>(QStringLiteral("checkButton"))->click();
+    WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
+    return saved ? 0 : 1;
+}
+
+int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
+{
+    PrepareScreenshotRun(window, options);
     window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
 
     // The latest look at the window while its line tells the work, in case the run ends
@@ -51,10 +116,7 @@ int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
     };
     WaitUntil([&] { return look("Copying"); }, kCopyWaitMs);
     WaitUntil([&] { return look(" left"); }, kEstimateWaitMs);
-    const bool saved = !picture.isNull() && picture.save(options.screenshotFile, "PNG");
-    if (!saved)
-        std::fprintf(stderr, "vantora-ferrolo: can not save %s\n",
-                     qPrintable(options.screenshotFile));
+    const bool saved = SavePicture(picture, options.screenshotFile);
 
     window.StopRun();
     WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
@@ -69,8 +131,8 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
     QStringList folders;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--screenshot")
-            || argument == QLatin1String("--screenshot-running")) {
+        const auto moment = ScreenshotOptionMoment(argument);
+        if (moment) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
                 options.error = QStringLiteral("%1 needs a file name").arg(argument);
                 return options;
@@ -80,7 +142,7 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
                 return options;
             }
             options.screenshotFile = arguments.at(++i);
-            options.screenshotWhileRunning = argument == QLatin1String("--screenshot-running");
+            options.screenshotMoment = *moment;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.help = true;
             return options;
@@ -106,15 +168,17 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
         options.sourceFolder = AbsoluteFolder(folders.at(0));
     if (folders.size() == 2)
         options.packageFolder = AbsoluteFolder(folders.at(1));
-    if (options.screenshotWhileRunning && folders.size() != 2)
-        options.error = QStringLiteral("--screenshot-running needs both folders");
+    if (options.screenshotMoment != ScreenshotMoment::Start && folders.size() != 2)
+        options.error = QStringLiteral("this screenshot needs both folders");
     return options;
 }
 
 QString WindowUsage()
 {
-    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | --screenshot-running FILE] "
-                          "[SOURCE [PACKAGE_LOCATION]]\n"
+    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | --screenshot-running FILE |\n"
+                          "                        --screenshot-after-run FILE | "
+                          "--screenshot-check FILE]\n"
+                          "                       [SOURCE [PACKAGE_LOCATION]]\n"
                           "       vantora-ferrolo --help | --version");
 }
 
@@ -129,6 +193,11 @@ QString WindowHelp()
                "  --screenshot-running FILE  pack SOURCE into PACKAGE_LOCATION, save a picture\n"
                "                             during the copy, then stop the run (its package\n"
                "                             is deleted)\n"
+               "  --screenshot-after-run FILE  pack SOURCE into PACKAGE_LOCATION and save a\n"
+               "                             picture of the window with the run's result\n"
+               "  --screenshot-check FILE    check SOURCE and PACKAGE_LOCATION (nothing is\n"
+               "                             written) and save a picture of the report\n"
+               "  (the screenshots of a run answer every question No)\n"
                "  -h, --help                 show this help and end\n"
                "  --version                  show the version and end\n\n"
                "Exit status: 0 done, 1 screenshot not saved, 2 no display, 64 wrong command line.\n"
@@ -223,8 +292,16 @@ int RunMainWindow(const QStringList& arguments)
         return 0;
 
     CFerroloWindow window;
-    if (options.screenshotWhileRunning)
+    switch (options.screenshotMoment) {
+    case ScreenshotMoment::Start:
+        break;
+    case ScreenshotMoment::Running:
         return SaveRunningScreenshot(window, options);
+    case ScreenshotMoment::AfterRun:
+        return SaveAfterRunScreenshot(window, options);
+    case ScreenshotMoment::CheckReport:
+        return SaveCheckScreenshot(window, options);
+    }
     window.PrefillFolders(options.sourceFolder, options.packageFolder);
 
     if (!options.screenshotFile.isEmpty()) {

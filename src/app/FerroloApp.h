@@ -6,19 +6,23 @@
 #include <QStringList>
 
 // What the command line asks for:
-//   vantora-ferrolo [--screenshot FILE | --screenshot-running FILE] [SOURCE [PACKAGE_LOCATION]]
+//   vantora-ferrolo [--screenshot FILE | --screenshot-running FILE | --screenshot-after-run FILE
+//                    | --screenshot-check FILE] [SOURCE [PACKAGE_LOCATION]]
 //   vantora-ferrolo --help | --version
 // The folders fill fields that the remembered folders leave empty (one folder is the source,
-// as a desktop entry gives it); --screenshot saves
-// a picture of the window as it starts and ends the program. --screenshot-running needs both
-// folders: it runs "Prepare for Vantora" on them, answers every question No, saves a picture
-// during the copy (once the time estimate shows, or after a few seconds), then stops the run
-// (its package is deleted) and ends the program.
+// as a desktop entry gives it); --screenshot saves a picture of the window as it starts and
+// ends the program. The other three need both folders and run "Prepare for Vantora" on them
+// (or its Check), answering every question No: --screenshot-running saves a picture during
+// the copy (once the time estimate shows, or after a few seconds), then stops the run (its
+// package is deleted); --screenshot-after-run saves the window with the run's result;
+// --screenshot-check saves the Check report. Each then ends the program.
+enum class ScreenshotMoment { Start, Running, AfterRun, CheckReport };
+
 struct WindowOptions {
     QString sourceFolder;    // absolute, clean, native separators; empty when not given
     QString packageFolder;
     QString screenshotFile;
-    bool screenshotWhileRunning = false;
+    ScreenshotMoment screenshotMoment = ScreenshotMoment::Start;
     bool help = false;       // --help or -h: print the usage and end
     bool version = false;    // --version: print the version and end
     QString error;           // not empty when the command line was wrong

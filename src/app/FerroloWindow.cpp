@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/PathWrap.h"
 #include "app/RunResult.h"
+#include "pack/PreflightText.h"
 #include "support/Messages.h"
 #include "support/WorkerThread.h"
 
@@ -153,6 +154,8 @@ void CFerroloWindow::BuildControls()
     m_prepareButton->setObjectName(QStringLiteral("prepareButton"));
     m_closeButton = new QPushButton(tr("&Close"), this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_checkButton = new QPushButton(tr("C&heck"), this);
+    m_checkButton->setObjectName(QStringLiteral("checkButton"));
     m_closeButton->setDefault(true);
 
     const QFontMetrics metrics = fontMetrics();
@@ -178,6 +181,7 @@ void CFerroloWindow::BuildControls()
     fields->setColumnStretch(1, 1);
 
     auto* commands = new QHBoxLayout;
+    commands->addWidget(m_checkButton);
     commands->addStretch(1);
     commands->addWidget(m_prepareGlobalButton);
     commands->addWidget(m_prepareButton);
@@ -191,7 +195,8 @@ void CFerroloWindow::BuildControls()
     // The tab order follows the layout: each field, its Browse, the result, then the commands.
     const QList<QWidget*> order{m_sourceEdit,       m_browseSourceButton, m_packageEdit,
                                 m_browsePackageButton, m_openFolderButton, m_openLogButton,
-                                m_unopenedPath,     m_copyPathButton,     m_prepareGlobalButton,
+                                m_unopenedPath,     m_copyPathButton,     m_checkButton,
+                                m_prepareGlobalButton,
                                 m_prepareButton,    m_closeButton};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order.at(i), order.at(i + 1));
@@ -211,6 +216,7 @@ void CFerroloWindow::BuildControls()
     connect(m_prepareGlobalButton, &QPushButton::clicked, this,
             [this] { StartRun(&CFerroloDlg::OnPrepareGlobal, true); });
     connect(m_closeButton, &QPushButton::clicked, this, &CFerroloWindow::accept);
+    connect(m_checkButton, &QPushButton::clicked, this, [this] { CheckCommand(false); });
 
     m_verifyAction = new QAction(tr("Verify a package\u2026"), this);
     m_verifyAction->setObjectName(QStringLiteral("verifyAction"));
@@ -218,6 +224,18 @@ void CFerroloWindow::BuildControls()
     m_verifyAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_verifyAction, &QAction::triggered, this, &CFerroloWindow::VerifyPackageCommand);
     addAction(m_verifyAction);
+    m_checkAction = new QAction(tr("Check before packing"), this);
+    m_checkAction->setObjectName(QStringLiteral("checkAction"));
+    m_checkAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    m_checkAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_checkAction, &QAction::triggered, this, [this] { CheckCommand(false); });
+    addAction(m_checkAction);
+    m_checkGlobalAction = new QAction(tr("Check before packing for Vantora Global"), this);
+    m_checkGlobalAction->setObjectName(QStringLiteral("checkGlobalAction"));
+    m_checkGlobalAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    m_checkGlobalAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_checkGlobalAction, &QAction::triggered, this, [this] { CheckCommand(true); });
+    addAction(m_checkGlobalAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
 #ifndef Q_OS_WIN
@@ -317,6 +335,9 @@ void CFerroloWindow::DescribeControls()
         {m_openLogButton, "Open log", "Opens the pack log of the last run"},
         {m_unopenedPath, "Path to copy", "The path that no program here could open"},
         {m_copyPathButton, "Copy path", "Copies the path to the clipboard"},
+        {m_checkButton, "Check",
+         "Looks at what Prepare for Vantora would do with these folders, without writing "
+         "anything, and shows the report"},
         {m_prepareGlobalButton, "Prepare for Vantora Global",
          "Packs the source into a Vantora Global archive in the package location"},
         {m_prepareButton, "Prepare for Vantora",
@@ -758,6 +779,52 @@ QString CFerroloWindow::PickPackage()
     return QDir::toNativeSeparators(path);
 }
 
+QString CFerroloWindow::CheckCaption()
+{
+    return tr("Check before packing");
+}
+
+void CFerroloWindow::CheckCommand(bool global)
+{
+    if (m_bRunning)
+        return;
+    // The dry run takes folders as the command line gives them: clean, without a trailing
+    // separator.
+    const auto folder = [](const QString& text) {
+        return text.isEmpty() ? text : QDir::toNativeSeparators(QDir::cleanPath(text));
+    };
+    const QString source = folder(m_sourceEdit->text());
+    const QString location = folder(m_packageEdit->text());
+    m_bChecking = true;
+    StartWork([this, source, location,
+               global] { m_preflightReport = RunPreflight(source, location, global, false); },
+              global);
+    // A dry run writes nothing and cannot be stopped half-way; it ends by itself.
+    m_closeButton->setEnabled(false);
+}
+
+void CFerroloWindow::ShowCheckReport()
+{
+    QDialog report(this);
+    report.setObjectName(QStringLiteral("checkReportBox"));
+    report.setWindowTitle(CheckCaption());
+    auto* lines = new QPlainTextEdit(PreflightText(m_preflightReport, QuestionAnswers::ByUser),
+                                     &report);
+    lines->setObjectName(QStringLiteral("checkReport"));
+    lines->setReadOnly(true);
+    lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+    lines->setAccessibleName(tr("Check report"));
+    lines->setAccessibleDescription(tr("What a run with these folders would do and find"));
+    auto* close = new QPushButton(tr("&Close"), &report);
+    connect(close, &QPushButton::clicked, &report, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&report);
+    layout->addWidget(lines);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    report.resize(720, 480);
+    lines->setFocus();
+    report.exec();
+}
+
 void CFerroloWindow::ShowVerdict()
 {
     const QString verdict = VerifyVerdictLine(m_verifyReport);
@@ -819,6 +886,7 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
     if (!StartWorkerThread(*m_worker)) {
         // Nothing of the run has happened: the window is ready again and says why.
         m_bVerifying = false;
+        m_bChecking = false;
         EndRun();
         ShowMessage(tr("The run could not start: the system has no thread left for it. Close "
                        "some programs and try again."),
@@ -848,6 +916,12 @@ void CFerroloWindow::EndRun()
         ShowVerdict();
         return;
     }
+    if (m_bChecking) {
+        m_bChecking = false;
+        RestoreFocusAfterRun();
+        ShowCheckReport();
+        return;
+    }
     ShowResult();
     RestoreFocusAfterRun();
 }
@@ -866,7 +940,7 @@ void CFerroloWindow::RestoreFocusAfterRun()
 
 void CFerroloWindow::AskToStop()
 {
-    if (!m_bRunning || m_bStopRequested || m_bAskingToStop)
+    if (!m_bRunning || m_bStopRequested || m_bAskingToStop || m_bChecking)
         return;
     m_bAskingToStop = true;
     PauseRun(true);
@@ -914,8 +988,11 @@ void CFerroloWindow::SetControlsEnabled(bool enabled)
                              static_cast<QWidget*>(m_prepareGlobalButton),
                              static_cast<QWidget*>(m_prepareButton),
                              static_cast<QWidget*>(m_closeButton),
+                             static_cast<QWidget*>(m_checkButton),
                              static_cast<QWidget*>(m_resultPanel)})
         control->setEnabled(enabled);
+    m_checkAction->setEnabled(enabled);
+    m_checkGlobalAction->setEnabled(enabled);
     if (m_aboutAction)
         m_aboutAction->setEnabled(enabled);
     m_verifyAction->setEnabled(enabled);

@@ -8,6 +8,7 @@
 
 #include "pack/FerroloDlg.h"
 #include "pack/PackageVerify.h"
+#include "pack/Preflight.h"
 #include "pack/RunProgress.h"
 #include "platform/DialogHost.h"
 
@@ -81,6 +82,9 @@ public:
     // The result of the package check that ran last.
     const VerifyReport& LastVerifyReport() const { return m_verifyReport; }
 
+    // The caption of the Check report.
+    static QString CheckCaption();
+
     // The message box that ShowMessage runs: caption, icon, plain text (a line feed starts a
     // new line) and OK, or Yes/No with No as the default and for Escape.
     static std::unique_ptr<QMessageBox> CreateMessageBox(const QString& text,
@@ -127,6 +131,10 @@ public slots:
     // with the progress bar and Stop, then shows the verdict with Open Report. Ignored while
     // a command runs.
     void VerifyPackageCommand();
+    // "Check": the dry run of the ordinary command, or with `global` of the Global command,
+    // on the fields, on a worker thread; nothing is written. Its report follows in a
+    // scrollable box. Ignored while a command runs.
+    void CheckCommand(bool global);
     // Escape, the Close button and the title bar's close button: while a command runs they
     // ask whether to stop it instead of closing.
     void reject() override;
@@ -159,6 +167,8 @@ private:
     QString PickPackage();
     // The verdict of the check that ended, with Open Report showing its lines.
     void ShowVerdict();
+    // The report of the dry run that ended, in a scrollable box.
+    void ShowCheckReport();
     // The worker has ended: the window is ready again.
     void EndRun();
     // After a run the focus goes to the result, or back where it was unless that was a run
@@ -202,6 +212,9 @@ private:
     QPushButton* m_prepareGlobalButton = nullptr;
     QPushButton* m_prepareButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    QPushButton* m_checkButton = nullptr;
+    QAction* m_checkAction = nullptr;
+    QAction* m_checkGlobalAction = nullptr;
     // What the last completed run made, with buttons that open it; the path to copy when
     // nothing opens it.
     QWidget* m_resultPanel = nullptr;
@@ -249,6 +262,9 @@ private:
     // The running command is a package check; its result, written by the worker.
     bool m_bVerifying = false;
     VerifyReport m_verifyReport;
+    // The running command is a dry run (nothing to stop: it writes nothing); its report.
+    bool m_bChecking = false;
+    PreflightReport m_preflightReport;
     QTimer m_refreshTimer;
     QElapsedTimer m_runClock;
 

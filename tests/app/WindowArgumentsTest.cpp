@@ -26,7 +26,7 @@ struct ArgumentsRow {
     QStringList arguments;
     bool valid;
     const char* screenshot;
-    bool whileRunning = false;
+    ScreenshotMoment moment = ScreenshotMoment::Start;
 };
 
 class WindowArguments : public ::testing::TestWithParam<ArgumentsRow> {};
@@ -38,7 +38,7 @@ TEST_P(WindowArguments, AreAcceptedOrRefused)
     EXPECT_EQ(options.error.isEmpty(), row.valid) << options.error.toStdString();
     if (row.valid) {
         EXPECT_EQ(options.screenshotFile, QString::fromLatin1(row.screenshot));
-        EXPECT_EQ(options.screenshotWhileRunning, row.whileRunning);
+        EXPECT_EQ(options.screenshotMoment, row.moment);
     }
 }
 
@@ -52,7 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsRow{"FoldersThenScreenshot", {"/data/Plant", "/out", "--screenshot", "w.png"},
                      true, "w.png"},
         ArgumentsRow{"ScreenshotWhileRunning",
-                     {"--screenshot-running", "r.png", "/data/Plant", "/out"}, true, "r.png", true},
+                     {"--screenshot-running", "r.png", "/data/Plant", "/out"}, true, "r.png",
+                     ScreenshotMoment::Running},
+        ArgumentsRow{"ScreenshotAfterRun",
+                     {"--screenshot-after-run", "a.png", "/data/Plant", "/out"}, true, "a.png",
+                     ScreenshotMoment::AfterRun},
+        ArgumentsRow{"ScreenshotOfTheCheck",
+                     {"/data/Plant", "/out", "--screenshot-check", "c.png"}, true, "c.png",
+                     ScreenshotMoment::CheckReport},
+        ArgumentsRow{"ScreenshotOfTheCheckWithOneFolder",
+                     {"--screenshot-check", "c.png", "/data/Plant"}, false, ""},
         ArgumentsRow{"ScreenshotWhileRunningWithoutFolders", {"--screenshot-running", "r.png"},
                      false, ""},
         ArgumentsRow{"TwoScreenshots",
@@ -122,10 +131,11 @@ TEST_P(WindowProgramStart, AnswersWithoutADisplay)
 
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), row.status) << errors.toStdString();
-    if (*row.outputStart == 0)
+    if (*row.outputStart == 0) {
         EXPECT_TRUE(output.isEmpty()) << output.toStdString();
-    else
+    } else {
         EXPECT_TRUE(output.startsWith(QLatin1String(row.outputStart))) << output.toStdString();
+    }
     if (*row.errorPart == 0) {
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     } else {
@@ -148,9 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WindowProgramHelp, NamesEveryOptionThatTheParserTakes)
 {
     const QString help = WindowHelp();
-    for (const char* option : {"--screenshot ", "--screenshot-running", "--help", "-h,", "--version"})
+    for (const char* option : {"--screenshot ", "--screenshot-running", "--screenshot-after-run",
+                               "--screenshot-check", "--help", "-h,", "--version"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
-    for (const char* option : {"--screenshot", "--screenshot-running"})
+    for (const char* option : {"--screenshot", "--screenshot-running", "--screenshot-after-run",
+                               "--screenshot-check"})
         EXPECT_TRUE(ParseWindowArguments({option, "f.png", "/a", "/b"}).error.isEmpty()) << option;
 }
 

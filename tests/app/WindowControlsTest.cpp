@@ -141,8 +141,8 @@ TEST_F(WindowControls, FollowTheLayoutInTheTabOrder)
     } while (widget && widget != start && order.size() < 30);
 
     EXPECT_EQ(order, (QStringList{"sourceEdit", "browseSourceButton", "packageEdit",
-                                  "browsePackageButton", "prepareGlobalButton", "prepareButton",
-                                  "closeButton"}));
+                                  "browsePackageButton", "checkButton", "prepareGlobalButton",
+                                  "prepareButton", "closeButton"}));
     EXPECT_EQ(window->focusWidget(), start);
 }
 

@@ -396,7 +396,8 @@ TEST_F(WindowLongRun, GlobalBarNeverFallsAndStartsTheArchiveNearItsBeginning)
     ASSERT_GE(firstArchiveFill, 0) << texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_LT(firstArchiveFill, bar->maximum() / 2);
     for (const QString& text : texts) {
-        if (text.contains(QLatin1String("Writing the archive \u2014")))
+        if (text.contains(QLatin1String("Writing the archive \u2014"))) {
             EXPECT_TRUE(text.contains(QLatin1String("iB"))) << text.toStdString();
+        }
     }
 }
