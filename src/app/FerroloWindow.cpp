@@ -14,13 +14,17 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -62,6 +66,21 @@ int DialogUnitsX(const QFontMetrics& metrics, int units)
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     const int average = (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2;
     return units * average / 4;
+}
+
+// The one local file or folder that a drop carries, with native separators and no trailing
+// separator; empty for several, for none and for web addresses.
+QString DroppedLocalPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile())
+        return QString();
+    return QDir::toNativeSeparators(QDir::cleanPath(data->urls().first().toLocalFile()));
+}
+
+// A Vantora Global archive, by its name.
+bool IsArchiveFile(const QFileInfo& file)
+{
+    return file.isFile() && file.suffix().compare(QLatin1String("zpk"), Qt::CaseInsensitive) == 0;
 }
 
 QMessageBox::Icon ToQtIcon(MessageIcon icon)
@@ -121,6 +140,9 @@ void CFerroloWindow::BuildControls()
     m_packageEdit->setObjectName(QStringLiteral("packageEdit"));
     sourceLabel->setBuddy(m_sourceEdit);
     packageLabel->setBuddy(m_packageEdit);
+    setAcceptDrops(true);
+    m_sourceEdit->installEventFilter(this);
+    m_packageEdit->installEventFilter(this);
 
     m_browseSourceButton = new QPushButton(tr("&Browse..."), this);
     m_browseSourceButton->setObjectName(QStringLiteral("browseSourceButton"));
@@ -726,6 +748,47 @@ void CFerroloWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void CFerroloWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QFileInfo dropped(DroppedLocalPath(event->mimeData()));
+    if (!m_bRunning && (dropped.isDir() || IsArchiveFile(dropped)))
+        event->acceptProposedAction();
+}
+
+void CFerroloWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedLocalPath(event->mimeData());
+    const QFileInfo dropped(path);
+    if (m_bRunning || path.isEmpty())
+        return;
+    if (dropped.isDir()) {
+        m_sourceEdit->setText(path);
+        event->acceptProposedAction();
+    } else if (IsArchiveFile(dropped)) {
+        event->acceptProposedAction();
+        VerifyPackage(path);
+    }
+}
+
+bool CFerroloWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if (!field || (!drag && event->type() != QEvent::Drop))
+        return QDialog::eventFilter(watched, event);
+    auto* dropEvent = static_cast<QDropEvent*>(event);
+    const QString path = DroppedLocalPath(dropEvent->mimeData());
+    if (m_bRunning || !QFileInfo(path).isDir()) {
+        // Anything else is refused: the field never takes a link's text as a folder.
+        dropEvent->ignore();
+        return true;
+    }
+    dropEvent->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        field->setText(path);
+    return true;
+}
+
 void CFerroloWindow::RunBrowseCommand(void (CFerroloDlg::*command)())
 {
     if (m_bRunning)
@@ -751,8 +814,12 @@ void CFerroloWindow::VerifyPackageCommand()
     if (m_bRunning)
         return;
     const QString path = PickPackage();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        VerifyPackage(path);
+}
+
+void CFerroloWindow::VerifyPackage(const QString& path)
+{
     m_bVerifying = true;
     StartWork([this, path] { m_verifyReport = VerifyPackageWithHost(path, *this); }, false);
 }

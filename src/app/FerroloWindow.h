@@ -26,6 +26,8 @@
 
 class QAction;
 class QLabel;
+class QDragEnterEvent;
+class QDropEvent;
 class QLineEdit;
 class QMessageBox;
 class QProgressBar;
@@ -144,6 +146,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Enter in a field starts nothing; on a button it presses that button.
     void keyPressEvent(QKeyEvent* event) override;
+    // One folder dropped on the window becomes the source; one .zpk archive is checked.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // One folder dropped on a field becomes its text (never the dropped link's text).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 #ifdef Q_OS_WIN
     void showEvent(QShowEvent* event) override;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -165,6 +172,8 @@ private:
     void StartWork(std::function<void()> work, bool global);
     // The pickers of "Verify a package…": an archive or a folder, as the user chooses.
     QString PickPackage();
+    // Checks the package folder or archive at `path` on a worker thread; its verdict follows.
+    void VerifyPackage(const QString& path);
     // The verdict of the check that ended, with Open Report showing its lines.
     void ShowVerdict();
     // The report of the dry run that ended, in a scrollable box.
