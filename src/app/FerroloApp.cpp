@@ -157,7 +157,8 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
         }
     }
     if (folders.size() > 2) {
-        options.error = QStringLiteral("give at most two folders: the source and the package location");
+        options.error =
+            QStringLiteral("give at most two folders: the source and the package location");
         return options;
     }
     if (folders.contains(QString())) {
@@ -175,7 +176,8 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
 
 QString WindowUsage()
 {
-    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | --screenshot-running FILE |\n"
+    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | "
+                          "--screenshot-running FILE |\n"
                           "                        --screenshot-after-run FILE | "
                           "--screenshot-check FILE]\n"
                           "                       [SOURCE [PACKAGE_LOCATION]]\n"

@@ -72,7 +72,8 @@ int DialogUnitsX(const QFontMetrics& metrics, int units)
 // separator; empty for several, for none and for web addresses.
 QString DroppedLocalPath(const QMimeData* data)
 {
-    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile())
+    if (!data || !data->hasUrls() || data->urls().size() != 1
+        || !data->urls().first().isLocalFile())
         return QString();
     return QDir::toNativeSeparators(QDir::cleanPath(data->urls().first().toLocalFile()));
 }

@@ -3,7 +3,8 @@
 // window keeps painting and answering; the run's questions and messages still come as modal
 // boxes here (the run waits for the answer), and Close turns into Stop until the run ends.
 // While Stop asks whether to stop, the run waits at its next check. What a completed run made
-// stays under the bar until the next run starts.
+// stays under the bar until the next run starts. Check shows what a run would do, writing
+// nothing; folders (and a .zpk archive to check) may be dropped on the window.
 #pragma once
 
 #include "pack/FerroloDlg.h"

@@ -61,8 +61,8 @@ double FillAt(const StepMark (&marks)[N], double share)
         if (share <= marks[i].position) {
             const StepMark& from = marks[i - 1];
             const StepMark& to = marks[i];
-            return from.fill
-                   + (to.fill - from.fill) * (share - from.position) / (to.position - from.position);
+            const double within = (share - from.position) / (to.position - from.position);
+            return from.fill + (to.fill - from.fill) * within;
         }
     }
     return marks[N - 1].fill;

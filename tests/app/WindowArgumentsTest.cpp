@@ -122,8 +122,15 @@ TEST_P(WindowProgramStart, AnswersWithoutADisplay)
     if (row.needsDesktopUnix)
         GTEST_SKIP() << "only X11 and Wayland systems can lack a display";
 #endif
+    // Nothing in the environment: no display, no Qt platform.
+    QProcessEnvironment environment;
+#ifdef Q_OS_WIN
+    // A Windows program does not start without it.
+    environment.insert(QStringLiteral("SystemRoot"),
+                       QProcessEnvironment::systemEnvironment().value(QStringLiteral("SystemRoot")));
+#endif
     QProcess program;
-    program.setProcessEnvironment(QProcessEnvironment());
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(FERROLO_WINDOW_PATH), row.arguments);
     ASSERT_TRUE(program.waitForFinished(60000)) << program.errorString().toStdString();
     const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());

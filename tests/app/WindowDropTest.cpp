@@ -38,8 +38,9 @@ TEST_P(WindowDrop, TakesOneFolderOrArchiveAndRefusesTheRest)
 
     QList<QUrl> urls;
     for (const QString& dropped : row.dropped)
-        urls.append(dropped.startsWith(QLatin1String("http:")) ? QUrl(dropped)
-                                                               : QUrl::fromLocalFile(tree.Path(dropped)));
+        urls.append(dropped.startsWith(QLatin1String("http:"))
+                        ? QUrl(dropped)
+                        : QUrl::fromLocalFile(tree.Path(dropped)));
     QMimeData data;
     data.setUrls(urls);
     QWidget* target = *row.target ? window->findChild<QWidget*>(QString::fromLatin1(row.target))
