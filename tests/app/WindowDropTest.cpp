@@ -63,8 +63,9 @@ TEST_P(WindowDrop, TakesOneFolderOrArchiveAndRefusesTheRest)
     // A check ends with its verdict; nothing else says anything.
     EXPECT_EQ(messages.size(), row.verifies ? 1 : 0);
     // The dropped file is no archive at all.
-    if (row.verifies)
+    if (row.verifies) {
         EXPECT_NE(window->LastVerifyReport().outcome, VerifyOutcome::Sound);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
