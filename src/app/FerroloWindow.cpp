@@ -498,7 +498,8 @@ void CFerroloWindow::WaitWhilePaused() const
 bool CFerroloWindow::IsRunPaused() const
 {
     QMutexLocker lock(&m_pauseLock);
-    return m_pausedThreads > 0;
+    // Once the pause ends the run is on its way, even before its thread has woken.
+    return m_bRunPaused.load() && m_pausedThreads > 0;
 }
 
 bool CFerroloWindow::StopRequested() const

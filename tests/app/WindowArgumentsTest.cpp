@@ -122,8 +122,10 @@ TEST_P(WindowProgramStart, AnswersWithoutADisplay)
     if (row.needsDesktopUnix)
         GTEST_SKIP() << "only X11 and Wayland systems can lack a display";
 #endif
-    // Nothing in the environment: no display, no Qt platform.
+    // Nothing in the environment that names a display or a Qt platform. One variable is set:
+    // Qt 5 starts a program with an empty environment as one with the test's own.
     QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
 #ifdef Q_OS_WIN
     // A Windows program does not start without it.
     environment.insert(QStringLiteral("SystemRoot"),
