@@ -36,6 +36,7 @@ flags=(
   -DUNICODE -D_UNICODE -DWIN32 -DMINGW_HAS_SECURE_API=1 -DQT_DISABLE_DEPRECATED_BEFORE=0x050F00
   -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
   -DFERROLO_EXAMPLES_DIR=\"examples\" -DFERROLO_CLI_PATH=\"ferrolo.exe\" -DFERROLO_SOURCE_DIR=\"src\"
+  -DFERROLO_WINDOW_PATH=\"vantora-ferrolo.exe\"
   -Isrc -I"$build_dir/src/generated" -Itests
   # Warnings inside the libraries' headers are theirs, not ours.
   -isystem "$includes" -isystem /usr/include/utf8cpp -isystem "$quazip_headers"

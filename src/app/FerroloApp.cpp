@@ -3,18 +3,38 @@
 #include "app/AboutDlg.h"
 #include "app/EventLoopWait.h"
 #include "app/FerroloWindow.h"
+#include "FerroloVersion.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
+
+// The moment that a screenshot option names; none for any other argument.
+std::optional<ScreenshotMoment> ScreenshotOptionMoment(const QString& argument)
+{
+    static const std::pair<const char*, ScreenshotMoment> options[] = {
+        {"--screenshot", ScreenshotMoment::Start},
+        {"--screenshot-running", ScreenshotMoment::Running},
+        {"--screenshot-after-run", ScreenshotMoment::AfterRun},
+        {"--screenshot-check", ScreenshotMoment::CheckReport},
+    };
+    for (const auto& [name, moment] : options) {
+        if (argument == QLatin1String(name))
+            return moment;
+    }
+    return std::nullopt;
+}
 
 QString AbsoluteFolder(const QString& argument)
 {
@@ -26,7 +46,9 @@ QString AbsoluteFolder(const QString& argument)
 constexpr int kCopyWaitMs = 60000;
 constexpr int kEstimateWaitMs = 6000;
 
-int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
+// The window that a screenshot of a run shows: its folders filled, every message told on
+// standard error and every question answered No.
+void PrepareScreenshotRun(CFerroloWindow& window, const WindowOptions& options)
 {
     window.SetMessageResponder(
         [](const QString& text, const QString&, MessageIcon, MessageButtons buttons) {
@@ -35,6 +57,50 @@ int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
         });
     window.SetFieldTexts(options.sourceFolder, options.packageFolder);
     window.show();
+}
+
+bool SavePicture(const QPixmap& picture, const QString& file)
+{
+    const bool saved = !picture.isNull() && picture.save(file, "PNG");
+    if (!saved)
+        std::fprintf(stderr, "vantora-ferrolo: can not save %s\n", qPrintable(file));
+    return saved;
+}
+
+int SaveAfterRunScreenshot(CFerroloWindow& window, const WindowOptions& options)
+{
+    PrepareScreenshotRun(window, options);
+    window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
+    WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
+    QCoreApplication::processEvents();
+    return SavePicture(window.grab(), options.screenshotFile) ? 0 : 1;
+}
+
+int SaveCheckScreenshot(CFerroloWindow& window, const WindowOptions& options)
+{
+    PrepareScreenshotRun(window, options);
+    // The report box is modal: its picture is taken from inside it, then it is closed.
+    bool saved = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box->objectName() != QLatin1String("checkReportBox"))
+            return;
+        look.stop();
+        QCoreApplication::processEvents();
+        saved = SavePicture(box->grab(), options.screenshotFile);
+        box->close();
+    });
+    look.start();
+    window.findChild<QPushButton*>(QStringLiteral("checkButton"))->click();
+    WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
+    return saved ? 0 : 1;
+}
+
+int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
+{
+    PrepareScreenshotRun(window, options);
     window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
 
     // The latest look at the window while its line tells the work, in case the run ends
@@ -50,10 +116,7 @@ int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
     };
     WaitUntil([&] { return look("Copying"); }, kCopyWaitMs);
     WaitUntil([&] { return look(" left"); }, kEstimateWaitMs);
-    const bool saved = !picture.isNull() && picture.save(options.screenshotFile, "PNG");
-    if (!saved)
-        std::fprintf(stderr, "vantora-ferrolo: can not save %s\n",
-                     qPrintable(options.screenshotFile));
+    const bool saved = SavePicture(picture, options.screenshotFile);
 
     window.StopRun();
     WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
@@ -68,8 +131,8 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
     QStringList folders;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--screenshot")
-            || argument == QLatin1String("--screenshot-running")) {
+        const auto moment = ScreenshotOptionMoment(argument);
+        if (moment) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
                 options.error = QStringLiteral("%1 needs a file name").arg(argument);
                 return options;
@@ -79,35 +142,120 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
                 return options;
             }
             options.screenshotFile = arguments.at(++i);
-            options.screenshotWhileRunning = argument == QLatin1String("--screenshot-running");
-        } else if (argument.startsWith(QLatin1String("--")) || argument == QLatin1String("-h")) {
+            options.screenshotMoment = *moment;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+            return options;
+        } else if (argument == QLatin1String("--version")) {
+            options.version = true;
+            return options;
+        } else if (argument.startsWith(QLatin1String("--"))) {
             options.error = QStringLiteral("unknown option %1").arg(argument);
             return options;
         } else {
             folders.append(argument);
         }
     }
-    if (folders.size() == 1 || folders.size() > 2) {
-        options.error = QStringLiteral("give both folders or none");
+    if (folders.size() > 2) {
+        options.error =
+            QStringLiteral("give at most two folders: the source and the package location");
         return options;
     }
-    if (folders.size() == 2) {
-        if (folders.at(0).isEmpty() || folders.at(1).isEmpty()) {
-            options.error = QStringLiteral("a folder name is empty");
-            return options;
-        }
-        options.sourceFolder = AbsoluteFolder(folders.at(0));
-        options.packageFolder = AbsoluteFolder(folders.at(1));
+    if (folders.contains(QString())) {
+        options.error = QStringLiteral("a folder name is empty");
+        return options;
     }
-    if (options.screenshotWhileRunning && folders.isEmpty())
-        options.error = QStringLiteral("--screenshot-running needs both folders");
+    if (!folders.isEmpty())
+        options.sourceFolder = AbsoluteFolder(folders.at(0));
+    if (folders.size() == 2)
+        options.packageFolder = AbsoluteFolder(folders.at(1));
+    if (options.screenshotMoment != ScreenshotMoment::Start && folders.size() != 2)
+        options.error = QStringLiteral("this screenshot needs both folders");
     return options;
 }
 
 QString WindowUsage()
 {
-    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | --screenshot-running FILE] "
-                          "[SOURCE PACKAGE_LOCATION]");
+    return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | "
+                          "--screenshot-running FILE |\n"
+                          "                        --screenshot-after-run FILE | "
+                          "--screenshot-check FILE]\n"
+                          "                       [SOURCE [PACKAGE_LOCATION]]\n"
+                          "       vantora-ferrolo --help | --version");
+}
+
+QString WindowHelp()
+{
+    return WindowUsage()
+           + QStringLiteral(
+               "\n\n"
+               "Opens the Vantora Ferrolo window. SOURCE and PACKAGE_LOCATION fill the\n"
+               "fields that the folders remembered from the last run leave empty.\n\n"
+               "  --screenshot FILE          save a picture of the starting window and end\n"
+               "  --screenshot-running FILE  pack SOURCE into PACKAGE_LOCATION, save a picture\n"
+               "                             during the copy, then stop the run (its package\n"
+               "                             is deleted)\n"
+               "  --screenshot-after-run FILE  pack SOURCE into PACKAGE_LOCATION and save a\n"
+               "                             picture of the window with the run's result\n"
+               "  --screenshot-check FILE    check SOURCE and PACKAGE_LOCATION (nothing is\n"
+               "                             written) and save a picture of the report\n"
+               "  (the screenshots of a run answer every question No)\n"
+               "  -h, --help                 show this help and end\n"
+               "  --version                  show the version and end\n\n"
+               "Exit status: 0 done, 1 screenshot not saved, 2 no display, 64 wrong command line.\n"
+               "The command-line program is ferrolo (see ferrolo --help).");
+}
+
+namespace {
+
+// --help and --version; false when the command line asks for neither.
+bool PrintHelpOrVersion(const WindowOptions& options)
+{
+    if (options.help)
+        std::printf("%s\n", qPrintable(WindowHelp()));
+    else if (options.version)
+        std::printf("vantora-ferrolo %s\n", FERROLO_VERSION);
+    else
+        return false;
+    std::fflush(stdout);
+    return true;
+}
+
+// On X11 and Wayland systems Qt aborts when it finds no display; the user deserves one line.
+bool NoDisplayAtAll(const QStringList& arguments)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return false;
+    }
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("-platform"))
+            || argument.startsWith(QLatin1String("--platform")))
+            return false;
+    }
+    return true;
+#else
+    Q_UNUSED(arguments);
+    return false;
+#endif
+}
+
+} // namespace
+
+int AnswerBeforeTheWindow(const QStringList& arguments)
+{
+    // Qt's own options (-platform, -style) are still among the arguments here: a wrong
+    // command line is told once the application has taken them out.
+    if (PrintHelpOrVersion(ParseWindowArguments(arguments)))
+        return 0;
+    if (NoDisplayAtAll(arguments)) {
+        std::fprintf(stderr,
+                     "vantora-ferrolo: no display found (DISPLAY and WAYLAND_DISPLAY are not "
+                     "set); start it in a desktop session\n");
+        return 2;
+    }
+    return -1;
 }
 
 void CFerroloApp::PrepareAttributes()
@@ -142,10 +290,20 @@ int RunMainWindow(const QStringList& arguments)
                      qPrintable(WindowUsage()));
         return 64;
     }
+    if (PrintHelpOrVersion(options))
+        return 0;
 
     CFerroloWindow window;
-    if (options.screenshotWhileRunning)
+    switch (options.screenshotMoment) {
+    case ScreenshotMoment::Start:
+        break;
+    case ScreenshotMoment::Running:
         return SaveRunningScreenshot(window, options);
+    case ScreenshotMoment::AfterRun:
+        return SaveAfterRunScreenshot(window, options);
+    case ScreenshotMoment::CheckReport:
+        return SaveCheckScreenshot(window, options);
+    }
     window.PrefillFolders(options.sourceFolder, options.packageFolder);
 
     if (!options.screenshotFile.isEmpty()) {

@@ -6,17 +6,25 @@
 #include <QStringList>
 
 // What the command line asks for:
-//   vantora-ferrolo [--screenshot FILE | --screenshot-running FILE] [SOURCE PACKAGE_LOCATION]
-// The two folders fill fields that the remembered folders leave empty; --screenshot saves
-// a picture of the window as it starts and ends the program. --screenshot-running needs both
-// folders: it runs "Prepare for Vantora" on them, answers every question No, saves a picture
-// during the copy (once the time estimate shows, or after a few seconds), then stops the run
-// (its package is deleted) and ends the program.
+//   vantora-ferrolo [--screenshot FILE | --screenshot-running FILE | --screenshot-after-run FILE
+//                    | --screenshot-check FILE] [SOURCE [PACKAGE_LOCATION]]
+//   vantora-ferrolo --help | --version
+// The folders fill fields that the remembered folders leave empty (one folder is the source,
+// as a desktop entry gives it); --screenshot saves a picture of the window as it starts and
+// ends the program. The other three need both folders and run "Prepare for Vantora" on them
+// (or its Check), answering every question No: --screenshot-running saves a picture during
+// the copy (once the time estimate shows, or after a few seconds), then stops the run (its
+// package is deleted); --screenshot-after-run saves the window with the run's result;
+// --screenshot-check saves the Check report. Each then ends the program.
+enum class ScreenshotMoment { Start, Running, AfterRun, CheckReport };
+
 struct WindowOptions {
     QString sourceFolder;    // absolute, clean, native separators; empty when not given
     QString packageFolder;
     QString screenshotFile;
-    bool screenshotWhileRunning = false;
+    ScreenshotMoment screenshotMoment = ScreenshotMoment::Start;
+    bool help = false;       // --help or -h: print the usage and end
+    bool version = false;    // --version: print the version and end
     QString error;           // not empty when the command line was wrong
 };
 
@@ -26,6 +34,16 @@ WindowOptions ParseWindowArguments(const QStringList& arguments);
 
 // The usage text printed for a wrong command line.
 QString WindowUsage();
+
+// The text of --help: the usage and what each option does.
+QString WindowHelp();
+
+// What the program answers before any window or display is needed: --help and --version
+// print to standard output (0), a wrong command line prints the usage to standard error (64),
+// and on a desktop system without any display (no DISPLAY, no WAYLAND_DISPLAY, no
+// QT_QPA_PLATFORM and no -platform argument) one line says so (2). -1 when the window may
+// start. `arguments` are without the program name.
+int AnswerBeforeTheWindow(const QStringList& arguments);
 
 // What the program does once the application object exists: reads the arguments (without
 // the program name), starts the main window and runs it modally until it is closed. Returns

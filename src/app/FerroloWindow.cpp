@@ -1,24 +1,34 @@
 #include "app/FerroloWindow.h"
 
 #include "app/AboutDlg.h"
+#include "app/PathWrap.h"
+#include "app/RunResult.h"
+#include "pack/PreflightText.h"
 #include "support/Messages.h"
 #include "support/WorkerThread.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -58,6 +68,22 @@ int DialogUnitsX(const QFontMetrics& metrics, int units)
     return units * average / 4;
 }
 
+// The one local file or folder that a drop carries, with native separators and no trailing
+// separator; empty for several, for none and for web addresses.
+QString DroppedLocalPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1
+        || !data->urls().first().isLocalFile())
+        return QString();
+    return QDir::toNativeSeparators(QDir::cleanPath(data->urls().first().toLocalFile()));
+}
+
+// A Vantora Global archive, by its name.
+bool IsArchiveFile(const QFileInfo& file)
+{
+    return file.isFile() && file.suffix().compare(QLatin1String("zpk"), Qt::CaseInsensitive) == 0;
+}
+
 QMessageBox::Icon ToQtIcon(MessageIcon icon)
 {
     switch (icon) {
@@ -95,6 +121,8 @@ CFerroloWindow::~CFerroloWindow()
     // answer whatever it hands over meanwhile, or it would wait for this thread forever.
     m_bClosing = true;
     m_bStopRequested = true;
+    PauseRun(false);
+    RunDeferredHandovers();
     while (!m_worker->wait(10))
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete m_worker;
@@ -102,9 +130,9 @@ CFerroloWindow::~CFerroloWindow()
 
 void CFerroloWindow::BuildControls()
 {
-    auto* sourceLabel = new QLabel(tr("Source Location:"), this);
+    auto* sourceLabel = new QLabel(tr("&Source Location:"), this);
     sourceLabel->setObjectName(QStringLiteral("sourceLabel"));
-    auto* packageLabel = new QLabel(tr("Package Location:"), this);
+    auto* packageLabel = new QLabel(tr("&Package Location:"), this);
     packageLabel->setObjectName(QStringLiteral("packageLabel"));
 
     m_sourceEdit = new QLineEdit(this);
@@ -113,10 +141,13 @@ void CFerroloWindow::BuildControls()
     m_packageEdit->setObjectName(QStringLiteral("packageEdit"));
     sourceLabel->setBuddy(m_sourceEdit);
     packageLabel->setBuddy(m_packageEdit);
+    setAcceptDrops(true);
+    m_sourceEdit->installEventFilter(this);
+    m_packageEdit->installEventFilter(this);
 
-    m_browseSourceButton = new QPushButton(tr("Browse..."), this);
+    m_browseSourceButton = new QPushButton(tr("&Browse..."), this);
     m_browseSourceButton->setObjectName(QStringLiteral("browseSourceButton"));
-    m_browsePackageButton = new QPushButton(tr("Browse..."), this);
+    m_browsePackageButton = new QPushButton(tr("Bro&wse..."), this);
     m_browsePackageButton->setObjectName(QStringLiteral("browsePackageButton"));
 
     m_progressBar = new QProgressBar(this);
@@ -140,12 +171,14 @@ void CFerroloWindow::BuildControls()
     m_progressText->setSizePolicy(textPolicy);
     m_progressText->hide();
 
-    m_prepareGlobalButton = new QPushButton(tr("Prepare for Vantora Global"), this);
+    m_prepareGlobalButton = new QPushButton(tr("Prepare for Vantora &Global"), this);
     m_prepareGlobalButton->setObjectName(QStringLiteral("prepareGlobalButton"));
-    m_prepareButton = new QPushButton(tr("Prepare for Vantora"), this);
+    m_prepareButton = new QPushButton(tr("Prepare for &Vantora"), this);
     m_prepareButton->setObjectName(QStringLiteral("prepareButton"));
-    m_closeButton = new QPushButton(tr("Close"), this);
+    m_closeButton = new QPushButton(tr("&Close"), this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_checkButton = new QPushButton(tr("C&heck"), this);
+    m_checkButton->setObjectName(QStringLiteral("checkButton"));
     m_closeButton->setDefault(true);
 
     const QFontMetrics metrics = fontMetrics();
@@ -166,9 +199,12 @@ void CFerroloWindow::BuildControls()
     fields->addWidget(m_browsePackageButton, 1, 2);
     fields->addWidget(m_progressBar, 2, 0, 1, 3);
     fields->addWidget(m_progressText, 3, 0, 1, 3);
+    BuildResultPanel();
+    fields->addWidget(m_resultPanel, 4, 0, 1, 3);
     fields->setColumnStretch(1, 1);
 
     auto* commands = new QHBoxLayout;
+    commands->addWidget(m_checkButton);
     commands->addStretch(1);
     commands->addWidget(m_prepareGlobalButton);
     commands->addWidget(m_prepareButton);
@@ -179,14 +215,16 @@ void CFerroloWindow::BuildControls()
     layout->addStretch(1);
     layout->addLayout(commands);
 
-    // The tab order of the original dialog: Close first, the edits after the buttons.
-    setTabOrder(m_closeButton, m_browseSourceButton);
-    setTabOrder(m_browseSourceButton, m_browsePackageButton);
-    setTabOrder(m_browsePackageButton, m_prepareButton);
-    setTabOrder(m_prepareButton, m_sourceEdit);
-    setTabOrder(m_sourceEdit, m_packageEdit);
-    setTabOrder(m_packageEdit, m_prepareGlobalButton);
-    m_closeButton->setFocus();
+    // The tab order follows the layout: each field, its Browse, the result, then the commands.
+    const QList<QWidget*> order{m_sourceEdit,       m_browseSourceButton, m_packageEdit,
+                                m_browsePackageButton, m_openFolderButton, m_openLogButton,
+                                m_unopenedPath,     m_copyPathButton,     m_checkButton,
+                                m_prepareGlobalButton,
+                                m_prepareButton,    m_closeButton};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order.at(i), order.at(i + 1));
+    m_sourceEdit->setFocus();
+    DescribeControls();
 
     connect(m_browseSourceButton, &QPushButton::clicked, this, [this] {
         m_browsedField = tr("Source Location");
@@ -201,6 +239,7 @@ void CFerroloWindow::BuildControls()
     connect(m_prepareGlobalButton, &QPushButton::clicked, this,
             [this] { StartRun(&CFerroloDlg::OnPrepareGlobal, true); });
     connect(m_closeButton, &QPushButton::clicked, this, &CFerroloWindow::accept);
+    connect(m_checkButton, &QPushButton::clicked, this, [this] { CheckCommand(false); });
 
     m_verifyAction = new QAction(tr("Verify a package\u2026"), this);
     m_verifyAction->setObjectName(QStringLiteral("verifyAction"));
@@ -208,6 +247,18 @@ void CFerroloWindow::BuildControls()
     m_verifyAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_verifyAction, &QAction::triggered, this, &CFerroloWindow::VerifyPackageCommand);
     addAction(m_verifyAction);
+    m_checkAction = new QAction(tr("Check before packing"), this);
+    m_checkAction->setObjectName(QStringLiteral("checkAction"));
+    m_checkAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    m_checkAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_checkAction, &QAction::triggered, this, [this] { CheckCommand(false); });
+    addAction(m_checkAction);
+    m_checkGlobalAction = new QAction(tr("Check before packing for Vantora Global"), this);
+    m_checkGlobalAction->setObjectName(QStringLiteral("checkGlobalAction"));
+    m_checkGlobalAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    m_checkGlobalAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_checkGlobalAction, &QAction::triggered, this, [this] { CheckCommand(true); });
+    addAction(m_checkGlobalAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
 #ifndef Q_OS_WIN
@@ -228,10 +279,111 @@ void CFerroloWindow::BuildControls()
     // smaller than the layout needs; only the width may grow, for long paths.
     ensurePolished();
     const QSize needed = layout->totalMinimumSize();
-    const int height = layout->totalSizeHint().height();
-    resize(qMax(DialogUnitsX(metrics, 307), needed.width()), height);
-    setMinimumSize(needed.width(), height);
+    resize(qMax(DialogUnitsX(metrics, 307), needed.width()), layout->totalSizeHint().height());
+    setMinimumWidth(needed.width());
+    FitHeight();
+}
+
+void CFerroloWindow::BuildResultPanel()
+{
+    m_resultPanel = new QWidget(this);
+    m_resultPanel->setObjectName(QStringLiteral("resultPanel"));
+    m_resultText = new QLabel(m_resultPanel);
+    m_resultText->setObjectName(QStringLiteral("resultText"));
+    m_resultText->setTextFormat(Qt::PlainText);
+    m_resultText->setWordWrap(true);
+    m_resultText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_openFolderButton = new QPushButton(tr("Open &Folder"), m_resultPanel);
+    m_openFolderButton->setObjectName(QStringLiteral("openResultFolderButton"));
+    m_openLogButton = new QPushButton(tr("Open &Log"), m_resultPanel);
+    m_openLogButton->setObjectName(QStringLiteral("openResultLogButton"));
+
+    // Without a program that opens folders or files the path is there to copy.
+    m_unopenedRow = new QWidget(m_resultPanel);
+    m_unopenedRow->setObjectName(QStringLiteral("unopenedRow"));
+    auto* unopenedLabel = new QLabel(tr("No program here opens it; path to cop&y:"), m_unopenedRow);
+    m_unopenedPath = new QLineEdit(m_unopenedRow);
+    m_unopenedPath->setObjectName(QStringLiteral("unopenedPath"));
+    m_unopenedPath->setReadOnly(true);
+    unopenedLabel->setBuddy(m_unopenedPath);
+    m_copyPathButton = new QPushButton(tr("C&opy"), m_unopenedRow);
+    m_copyPathButton->setObjectName(QStringLiteral("copyPathButton"));
+    auto* unopened = new QHBoxLayout(m_unopenedRow);
+    unopened->setContentsMargins(0, 0, 0, 0);
+    unopened->addWidget(unopenedLabel);
+    unopened->addWidget(m_unopenedPath, 1);
+    unopened->addWidget(m_copyPathButton);
+    m_unopenedRow->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_openFolderButton);
+    buttons->addWidget(m_openLogButton);
+    buttons->addStretch(1);
+    auto* panel = new QVBoxLayout(m_resultPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(m_resultText);
+    panel->addLayout(buttons);
+    panel->addWidget(m_unopenedRow);
+    m_resultPanel->hide();
+
+    connect(m_openFolderButton, &QPushButton::clicked, this,
+            [this] { OpenUrl(QUrl::fromLocalFile(m_resultFolder)); });
+    connect(m_openLogButton, &QPushButton::clicked, this,
+            [this] { OpenUrl(QUrl::fromLocalFile(m_resultLog)); });
+    connect(m_copyPathButton, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(m_unopenedPath->text()); });
+}
+
+void CFerroloWindow::DescribeControls()
+{
+    struct Description {
+        QWidget* control;
+        const char* name;
+        const char* description;
+    };
+    const Description descriptions[] = {
+        {m_sourceEdit, "Source location",
+         "The folder that holds the Vantora sites to pack"},
+        {m_browseSourceButton, "Browse for the source location",
+         "Opens a folder picker for the source location"},
+        {m_packageEdit, "Package location",
+         "The folder the package is made in, or for Vantora Global the folder that receives "
+         "the archive"},
+        {m_browsePackageButton, "Browse for the package location",
+         "Opens a folder picker for the package location"},
+        {m_progressBar, "Progress", "How far the running command has come"},
+        {m_progressText, "Progress details", "What the running command works on now"},
+        {m_resultText, "Result", "What the last run made, how much, and its pack log"},
+        {m_openFolderButton, "Open folder", "Opens the folder the last run made"},
+        {m_openLogButton, "Open log", "Opens the pack log of the last run"},
+        {m_unopenedPath, "Path to copy", "The path that no program here could open"},
+        {m_copyPathButton, "Copy path", "Copies the path to the clipboard"},
+        {m_checkButton, "Check",
+         "Looks at what Prepare for Vantora would do with these folders, without writing "
+         "anything, and shows the report"},
+        {m_prepareGlobalButton, "Prepare for Vantora Global",
+         "Packs the source into a Vantora Global archive in the package location"},
+        {m_prepareButton, "Prepare for Vantora",
+         "Packs the source into a package folder at the package location"},
+        {m_closeButton, "Close or stop",
+         "Closes the window; while a command runs, asks whether to stop it"},
+    };
+    for (const Description& entry : descriptions) {
+        entry.control->setAccessibleName(tr(entry.name));
+        entry.control->setAccessibleDescription(tr(entry.description));
+    }
+}
+
+void CFerroloWindow::FitHeight()
+{
+    // Only the height is fixed: it follows the rows shown, at the window's present width.
+    QLayout* rows = layout();
+    rows->activate();
+    const int height = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width())
+                                                 : rows->totalSizeHint().height();
+    setMinimumHeight(height);
     setMaximumHeight(height);
+    resize(width(), height);
 }
 
 void CFerroloWindow::PrefillFolders(const QString& sourceFolder, const QString& packageFolder)
@@ -254,9 +406,10 @@ std::unique_ptr<QMessageBox> CFerroloWindow::CreateMessageBox(const QString& tex
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(caption);
     box->setIcon(ToQtIcon(icon));
-    // Paths may hold '<' or '&'; the texts are never markup.
+    // Paths may hold '<' or '&'; the texts are never markup. A long path wraps between its
+    // folders, never inside a name.
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    box->setText(WrapPathsAtSeparators(text));
     if (buttons == MessageButtons::YesNo) {
         // Every question here may lead to deleting data or a run's work: a stray Enter
         // must not say Yes.
@@ -292,15 +445,83 @@ void CFerroloWindow::RunOnWindowThread(const std::function<void()>& function)
         function();
         return;
     }
+    // Nothing of the run comes up over the Stop question, least of all its closing message.
+    WaitWhilePaused();
     if (m_bClosing)
         return;
+    QSemaphore done;
+    const std::function<void()> handover = [this, &function, &done] {
+        if (!m_bClosing)
+            function();
+        done.release();
+    };
     QMetaObject::invokeMethod(
         this,
-        [this, &function] {
-            if (!m_bClosing)
-                function();
+        [this, handover] {
+            // Handed over just as the Stop question opened: it waits for the answer too.
+            if (m_bAskingToStop && !m_bClosing)
+                m_deferredHandovers.push_back(handover);
+            else
+                handover();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    done.acquire();
+}
+
+void CFerroloWindow::RunDeferredHandovers()
+{
+    std::vector<std::function<void()>> handovers;
+    handovers.swap(m_deferredHandovers);
+    for (const std::function<void()>& handover : handovers)
+        handover();
+}
+
+void CFerroloWindow::PauseRun(bool paused)
+{
+    QMutexLocker lock(&m_pauseLock);
+    m_bRunPaused = paused;
+    if (!paused)
+        m_pauseEnded.wakeAll();
+}
+
+void CFerroloWindow::WaitWhilePaused() const
+{
+    if (OnWindowThread() || !m_bRunPaused.load())
+        return;
+    QMutexLocker lock(&m_pauseLock);
+    ++m_pausedThreads;
+    while (m_bRunPaused.load() && !m_bClosing.load())
+        m_pauseEnded.wait(&m_pauseLock);
+    --m_pausedThreads;
+}
+
+bool CFerroloWindow::IsRunPaused() const
+{
+    QMutexLocker lock(&m_pauseLock);
+    // Once the pause ends the run is on its way, even before its thread has woken.
+    return m_bRunPaused.load() && m_pausedThreads > 0;
+}
+
+bool CFerroloWindow::StopRequested() const
+{
+    WaitWhilePaused();
+    return m_bStopRequested.load();
+}
+
+bool CFerroloWindow::AsksForAttention(qint64 runMs, bool active)
+{
+    return !active && runMs > kAttentionAfterMs;
+}
+
+void CFerroloWindow::AskForAttentionIfLong()
+{
+    if (m_bAttentionAsked || !m_runClock.isValid())
+        return;
+    m_bAttentionAsked = true;
+    // The taskbar entry flashes or the dock bounces until the user comes back; Qt offers no
+    // desktop notification without a tray icon, which this program does not keep.
+    if (AsksForAttention(m_runClock.elapsed(), isActiveWindow()))
+        QApplication::alert(this);
 }
 
 QString CFerroloWindow::SourceFieldText() const
@@ -352,6 +573,7 @@ void CFerroloWindow::ShowClosingMessage(const QString& text, const QString& capt
 {
     RunOnWindowThread([&] {
         RefreshProgress();
+        AskForAttentionIfLong();
         if (m_messageResponder) {
             m_messageResponder(text, caption, icon, MessageButtons::Ok);
             return;
@@ -379,10 +601,27 @@ void CFerroloWindow::ShowClosingMessage(const QString& text, const QString& capt
 
 void CFerroloWindow::OpenUrl(const QUrl& url)
 {
-    if (m_urlOpener)
-        m_urlOpener(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(url);
+    m_unopenedPath->setText(opened ? QString() : QDir::toNativeSeparators(url.toLocalFile()));
+    m_unopenedRow->setVisible(!opened);
+    if (!opened)
+        m_unopenedPath->setFocus();
+    FitHeight();
+}
+
+void CFerroloWindow::ShowResult()
+{
+    const std::optional<RunResult> result = CompletedRunResult(m_dlg, m_bRunGlobal);
+    m_resultFolder = result ? result->folderToOpen : QString();
+    m_resultLog = result ? result->log : QString();
+    if (result) {
+        // Plain paths: the user may select and copy them.
+        m_resultText->setText(RunResultText(*result));
+        m_openFolderButton->setVisible(!m_resultFolder.isEmpty());
+        m_openLogButton->setVisible(!m_resultLog.isEmpty());
+    }
+    m_resultPanel->setVisible(result.has_value());
+    FitHeight();
 }
 
 void CFerroloWindow::ShowProgress(bool visible)
@@ -511,6 +750,47 @@ void CFerroloWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void CFerroloWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QFileInfo dropped(DroppedLocalPath(event->mimeData()));
+    if (!m_bRunning && (dropped.isDir() || IsArchiveFile(dropped)))
+        event->acceptProposedAction();
+}
+
+void CFerroloWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedLocalPath(event->mimeData());
+    const QFileInfo dropped(path);
+    if (m_bRunning || path.isEmpty())
+        return;
+    if (dropped.isDir()) {
+        m_sourceEdit->setText(path);
+        event->acceptProposedAction();
+    } else if (IsArchiveFile(dropped)) {
+        event->acceptProposedAction();
+        VerifyPackage(path);
+    }
+}
+
+bool CFerroloWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if (!field || (!drag && event->type() != QEvent::Drop))
+        return QDialog::eventFilter(watched, event);
+    auto* dropEvent = static_cast<QDropEvent*>(event);
+    const QString path = DroppedLocalPath(dropEvent->mimeData());
+    if (m_bRunning || !QFileInfo(path).isDir()) {
+        // Anything else is refused: the field never takes a link's text as a folder.
+        dropEvent->ignore();
+        return true;
+    }
+    dropEvent->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        field->setText(path);
+    return true;
+}
+
 void CFerroloWindow::RunBrowseCommand(void (CFerroloDlg::*command)())
 {
     if (m_bRunning)
@@ -523,6 +803,11 @@ void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
 {
     if (m_bRunning)
         return;
+    // The result shown is that of the last run: a new run takes it away.
+    m_bRunGlobal = global;
+    m_resultPanel->hide();
+    m_unopenedRow->hide();
+    FitHeight();
     StartWork([this, command] { (m_dlg.*command)(); }, global);
 }
 
@@ -531,8 +816,12 @@ void CFerroloWindow::VerifyPackageCommand()
     if (m_bRunning)
         return;
     const QString path = PickPackage();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        VerifyPackage(path);
+}
+
+void CFerroloWindow::VerifyPackage(const QString& path)
+{
     m_bVerifying = true;
     StartWork([this, path] { m_verifyReport = VerifyPackageWithHost(path, *this); }, false);
 }
@@ -557,6 +846,52 @@ QString CFerroloWindow::PickPackage()
         path = QFileDialog::getExistingDirectory(this, tr("Verify a package"), QString(),
                                                  QFileDialog::ShowDirsOnly);
     return QDir::toNativeSeparators(path);
+}
+
+QString CFerroloWindow::CheckCaption()
+{
+    return tr("Check before packing");
+}
+
+void CFerroloWindow::CheckCommand(bool global)
+{
+    if (m_bRunning)
+        return;
+    // The dry run takes folders as the command line gives them: clean, without a trailing
+    // separator.
+    const auto folder = [](const QString& text) {
+        return text.isEmpty() ? text : QDir::toNativeSeparators(QDir::cleanPath(text));
+    };
+    const QString source = folder(m_sourceEdit->text());
+    const QString location = folder(m_packageEdit->text());
+    m_bChecking = true;
+    StartWork([this, source, location,
+               global] { m_preflightReport = RunPreflight(source, location, global, false); },
+              global);
+    // A dry run writes nothing and cannot be stopped half-way; it ends by itself.
+    m_closeButton->setEnabled(false);
+}
+
+void CFerroloWindow::ShowCheckReport()
+{
+    QDialog report(this);
+    report.setObjectName(QStringLiteral("checkReportBox"));
+    report.setWindowTitle(CheckCaption());
+    auto* lines = new QPlainTextEdit(PreflightText(m_preflightReport, QuestionAnswers::ByUser),
+                                     &report);
+    lines->setObjectName(QStringLiteral("checkReport"));
+    lines->setReadOnly(true);
+    lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+    lines->setAccessibleName(tr("Check report"));
+    lines->setAccessibleDescription(tr("What a run with these folders would do and find"));
+    auto* close = new QPushButton(tr("&Close"), &report);
+    connect(close, &QPushButton::clicked, &report, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&report);
+    layout->addWidget(lines);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    report.resize(720, 480);
+    lines->setFocus();
+    report.exec();
 }
 
 void CFerroloWindow::ShowVerdict()
@@ -608,9 +943,10 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
         m_bBarEverShown = false;
     }
     m_runClock.start();
+    m_bAttentionAsked = false;
     m_focusBeforeRun = focusWidget();
     SetControlsEnabled(false);
-    m_closeButton->setText(tr("Stop"));
+    m_closeButton->setText(tr("S&top"));
     m_closeButton->setEnabled(true);
 
     m_worker = QThread::create(std::move(work));
@@ -619,6 +955,7 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
     if (!StartWorkerThread(*m_worker)) {
         // Nothing of the run has happened: the window is ready again and says why.
         m_bVerifying = false;
+        m_bChecking = false;
         EndRun();
         ShowMessage(tr("The run could not start: the system has no thread left for it. Close "
                        "some programs and try again."),
@@ -639,21 +976,43 @@ void CFerroloWindow::EndRun()
     if (m_stopQuestion)
         m_stopQuestion->reject();
     RefreshProgress();
-    m_closeButton->setText(tr("Close"));
+    m_closeButton->setText(tr("&Close"));
     SetControlsEnabled(true);
-    if (m_focusBeforeRun && m_focusBeforeRun->isVisible())
-        m_focusBeforeRun->setFocus();
+    AskForAttentionIfLong();
     if (m_bVerifying) {
         m_bVerifying = false;
+        RestoreFocusAfterRun();
         ShowVerdict();
+        return;
     }
+    if (m_bChecking) {
+        m_bChecking = false;
+        RestoreFocusAfterRun();
+        ShowCheckReport();
+        return;
+    }
+    ShowResult();
+    RestoreFocusAfterRun();
+}
+
+void CFerroloWindow::RestoreFocusAfterRun()
+{
+    // Never back on a run button: a stray Enter would start the same run again.
+    QWidget* focus = m_focusBeforeRun;
+    if (m_openFolderButton->isVisible())
+        focus = m_openFolderButton;
+    else if (!focus || !focus->isVisible() || focus == m_prepareButton
+             || focus == m_prepareGlobalButton)
+        focus = m_sourceEdit;
+    focus->setFocus();
 }
 
 void CFerroloWindow::AskToStop()
 {
-    if (!m_bRunning || m_bStopRequested || m_bAskingToStop)
+    if (!m_bRunning || m_bStopRequested || m_bAskingToStop || m_bChecking)
         return;
     m_bAskingToStop = true;
+    PauseRun(true);
     const QString caption = kCaptionWarning;
     const QString question = m_bVerifying ? StopVerifyQuestion() : StopQuestion();
     MessageAnswer answer = MessageAnswer::No;
@@ -669,8 +1028,11 @@ void CFerroloWindow::AskToStop()
             answer = MessageAnswer::Yes;
     }
     m_bAskingToStop = false;
+    // The run goes on knowing the answer.
     if (answer == MessageAnswer::Yes)
         StopRun();
+    PauseRun(false);
+    RunDeferredHandovers();
 }
 
 void CFerroloWindow::StopRun()
@@ -694,8 +1056,12 @@ void CFerroloWindow::SetControlsEnabled(bool enabled)
                              static_cast<QWidget*>(m_browsePackageButton),
                              static_cast<QWidget*>(m_prepareGlobalButton),
                              static_cast<QWidget*>(m_prepareButton),
-                             static_cast<QWidget*>(m_closeButton)})
+                             static_cast<QWidget*>(m_closeButton),
+                             static_cast<QWidget*>(m_checkButton),
+                             static_cast<QWidget*>(m_resultPanel)})
         control->setEnabled(enabled);
+    m_checkAction->setEnabled(enabled);
+    m_checkGlobalAction->setEnabled(enabled);
     if (m_aboutAction)
         m_aboutAction->setEnabled(enabled);
     m_verifyAction->setEnabled(enabled);

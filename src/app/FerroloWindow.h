@@ -2,10 +2,14 @@
 // owns the run context and its controls. A prepare command runs on a worker thread while the
 // window keeps painting and answering; the run's questions and messages still come as modal
 // boxes here (the run waits for the answer), and Close turns into Stop until the run ends.
+// While Stop asks whether to stop, the run waits at its next check. What a completed run made
+// stays under the bar until the next run starts. Check shows what a run would do, writing
+// nothing; folders (and a .zpk archive to check) may be dropped on the window.
 #pragma once
 
 #include "pack/FerroloDlg.h"
 #include "pack/PackageVerify.h"
+#include "pack/Preflight.h"
 #include "pack/RunProgress.h"
 #include "platform/DialogHost.h"
 
@@ -14,13 +18,17 @@
 #include <QMutex>
 #include <QPointer>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
+class QDragEnterEvent;
+class QDropEvent;
 class QLineEdit;
 class QMessageBox;
 class QProgressBar;
@@ -38,7 +46,8 @@ public:
     // Picks a folder instead of the folder picker (tests); empty means cancelled.
     using FolderPicker = std::function<QString(const QString& title,
                                                const QString& initialFolder, bool newStyle)>;
-    // Opens a folder or file in the desktop's own program (tests replace it).
+    // Opens a folder or file in the desktop's own program (tests replace it); false when no
+    // program opens it.
     using UrlOpener = std::function<bool(const QUrl& url)>;
     // Picks the package to check, a folder or a .zpk archive, instead of the pickers (tests);
     // empty means cancelled.
@@ -56,6 +65,15 @@ public:
 
     // True while a prepare command or a package check runs.
     bool IsRunning() const { return m_bRunning; }
+    // True while the run waits at its next check for the answer to the Stop question.
+    bool IsRunPaused() const;
+
+    // A run this long (milliseconds) that ends while the window is not the active one asks
+    // for the user's attention.
+    static constexpr qint64 kAttentionAfterMs = 10000;
+    // Whether a run of `runMs` that ended while the window was `active` or not asks for
+    // attention.
+    static bool AsksForAttention(qint64 runMs, bool active);
 
     // The answer to a message box goes through the responder, if set, instead of a box: the
     // run's messages and questions, its closing message and the Stop question.
@@ -66,6 +84,9 @@ public:
 
     // The result of the package check that ran last.
     const VerifyReport& LastVerifyReport() const { return m_verifyReport; }
+
+    // The caption of the Check report.
+    static QString CheckCaption();
 
     // The message box that ShowMessage runs: caption, icon, plain text (a line feed starts a
     // new line) and OK, or Yes/No with No as the default and for Escape.
@@ -100,7 +121,9 @@ public:
     int ProgressPosition() const override;
     void SetProgressPosition(int position) override;
     void ReportWork(const WorkProgress& work) override;
-    bool StopRequested() const override { return m_bStopRequested.load(); }
+    // From the worker it waits while the Stop question is open: the run goes no further
+    // until the user has answered.
+    bool StopRequested() const override;
     QString BrowseForFolder(const QString& title, const QString& initialFolder,
                             bool newStyle) override;
 
@@ -111,6 +134,10 @@ public slots:
     // with the progress bar and Stop, then shows the verdict with Open Report. Ignored while
     // a command runs.
     void VerifyPackageCommand();
+    // "Check": the dry run of the ordinary command, or with `global` of the Global command,
+    // on the fields, on a worker thread; nothing is written. Its report follows in a
+    // scrollable box. Ignored while a command runs.
+    void CheckCommand(bool global);
     // Escape, the Close button and the title bar's close button: while a command runs they
     // ask whether to stop it instead of closing.
     void reject() override;
@@ -120,6 +147,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Enter in a field starts nothing; on a button it presses that button.
     void keyPressEvent(QKeyEvent* event) override;
+    // One folder dropped on the window becomes the source; one .zpk archive is checked.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // One folder dropped on a field becomes its text (never the dropped link's text).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 #ifdef Q_OS_WIN
     void showEvent(QShowEvent* event) override;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -131,6 +163,8 @@ protected:
 
 private:
     void BuildControls();
+    // The rows under the bar that show what the last run made.
+    void BuildResultPanel();
     // Runs a browse command of the run context at once, on this thread.
     void RunBrowseCommand(void (CFerroloDlg::*command)());
     // Starts a prepare command on a worker thread.
@@ -139,12 +173,22 @@ private:
     void StartWork(std::function<void()> work, bool global);
     // The pickers of "Verify a package…": an archive or a folder, as the user chooses.
     QString PickPackage();
+    // Checks the package folder or archive at `path` on a worker thread; its verdict follows.
+    void VerifyPackage(const QString& path);
     // The verdict of the check that ended, with Open Report showing its lines.
     void ShowVerdict();
+    // The report of the dry run that ended, in a scrollable box.
+    void ShowCheckReport();
     // The worker has ended: the window is ready again.
     void EndRun();
-    // Asks whether to stop the running command and stops it on Yes.
+    // After a run the focus goes to the result, or back where it was unless that was a run
+    // button; else to the source field.
+    void RestoreFocusAfterRun();
+    // Asks whether to stop the running command, with the run paused, and stops it on Yes.
     void AskToStop();
+    // Asks for the user's attention when a long run ends while the window is in the
+    // background; once per run.
+    void AskForAttentionIfLong();
     void SetControlsEnabled(bool enabled);
     // Shows the progress noted by the run: the bar, its fill and the line under it.
     void RefreshProgress();
@@ -153,7 +197,21 @@ private:
     bool OnWindowThread() const;
     MessageAnswer AskOnWindowThread(const QString& text, const QString& caption,
                                     MessageIcon icon, MessageButtons buttons);
+    // Opens what a run made or its log; when nothing opens it, the path is offered to copy.
     void OpenUrl(const QUrl& url);
+    // The run waits at its next check, and before it hands anything to the window, while
+    // `paused`; the Stop question pauses it.
+    void PauseRun(bool paused);
+    // On the worker: returns once the run is not paused (or the window closes).
+    void WaitWhilePaused() const;
+    // What the worker handed over while the Stop question was open, after the answer.
+    void RunDeferredHandovers();
+    // Shows what the run that ended made, or hides the result when it made nothing.
+    void ShowResult();
+    // Fits the window's height to its rows, as the result comes and goes.
+    void FitHeight();
+    // Gives every control its accessible name and description.
+    void DescribeControls();
 
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_packageEdit = nullptr;
@@ -164,6 +222,20 @@ private:
     QPushButton* m_prepareGlobalButton = nullptr;
     QPushButton* m_prepareButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    QPushButton* m_checkButton = nullptr;
+    QAction* m_checkAction = nullptr;
+    QAction* m_checkGlobalAction = nullptr;
+    // What the last completed run made, with buttons that open it; the path to copy when
+    // nothing opens it.
+    QWidget* m_resultPanel = nullptr;
+    QLabel* m_resultText = nullptr;
+    QPushButton* m_openFolderButton = nullptr;
+    QPushButton* m_openLogButton = nullptr;
+    QWidget* m_unopenedRow = nullptr;
+    QLineEdit* m_unopenedPath = nullptr;
+    QPushButton* m_copyPathButton = nullptr;
+    QString m_resultFolder;
+    QString m_resultLog;
     QAction* m_aboutAction = nullptr;
     QAction* m_verifyAction = nullptr;
 
@@ -177,6 +249,8 @@ private:
 
     // The run. Only the worker touches the run context while it runs.
     bool m_bRunning = false;
+    // The running command is a Global prepare command.
+    bool m_bRunGlobal = false;
     QThread* m_worker = nullptr;
     QString m_runSourceText;
     QString m_runPackageText;
@@ -187,9 +261,20 @@ private:
     // Where the focus was when the run started; it goes back there when the run ends.
     QPointer<QWidget> m_focusBeforeRun;
     bool m_bAskingToStop = false;
+    bool m_bAttentionAsked = false;
+    // The pause of the run while the Stop question is open; how many worker threads wait in it.
+    mutable QMutex m_pauseLock;
+    mutable QWaitCondition m_pauseEnded;
+    std::atomic<bool> m_bRunPaused{false};
+    mutable int m_pausedThreads = 0;
+    // Hand-overs of the worker that reached the window just as the Stop question opened.
+    std::vector<std::function<void()>> m_deferredHandovers;
     // The running command is a package check; its result, written by the worker.
     bool m_bVerifying = false;
     VerifyReport m_verifyReport;
+    // The running command is a dry run (nothing to stop: it writes nothing); its report.
+    bool m_bChecking = false;
+    PreflightReport m_preflightReport;
     QTimer m_refreshTimer;
     QElapsedTimer m_runClock;
 

@@ -16,7 +16,7 @@ struct ConsoleOptions {
     bool interactive = false;        // questions may be asked on the terminal
     bool drawProgress = false;       // standard error is a terminal
     bool quiet = false;              // --quiet: of the messages only errors (questions stay)
-    bool global = false;             // --global: the archive takes the second half of the bar
+    bool global = false;             // --global: the archive takes most of the bar
 };
 
 class ConsoleHost : public IDialogHost {

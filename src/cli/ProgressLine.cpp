@@ -35,20 +35,6 @@ QString Amount(quint64 amount, bool inBytes)
 
 } // namespace
 
-QString FormatBytes(quint64 bytes)
-{
-    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    double value = double(bytes) / 1024.0;
-    int unit = 0;
-    while (value >= 1024.0 && unit < 4) {
-        value /= 1024.0;
-        ++unit;
-    }
-    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(kUnits[unit]);
-}
-
 QString FormatDuration(qint64 seconds)
 {
     return QStringLiteral("%1:%2:%3")

@@ -5,13 +5,14 @@
 
 #include "pack/RunProgress.h"
 #include "platform/DialogHost.h"
+#include "support/ByteSize.h"
 
 #include <QString>
 #include <QtGlobal>
 
 class ProgressLine {
 public:
-    // A line for an ordinary run, or for a Global one, whose archive takes the second half.
+    // A line for an ordinary run, or for a Global one, whose archive takes most of the bar.
     explicit ProgressLine(bool global = false) : m_bar(global) {}
 
     // The bar's range and position, as the run sets them.
@@ -39,7 +40,5 @@ private:
     qint64 m_lastMs = 0;      // time of the latest report
 };
 
-// "512 B", "1.5 KiB", "85.3 MiB", "4.6 GiB" (binary units, one decimal above bytes).
-QString FormatBytes(quint64 bytes);
 // "0:00:39", "12:04:05".
 QString FormatDuration(qint64 seconds);

@@ -4,6 +4,7 @@
 
 #include "pack/PackageVerify.h"
 #include "pack/Preflight.h"
+#include "pack/PreflightText.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -24,9 +25,6 @@ enum ExitStatus {
 // The status of a preflight: 0 a run would succeed, 1 it would log errors, 2 it would be
 // refused.
 int PreflightExitStatus(const PreflightReport& report);
-// The preflight for a person: the checks' outcome, the questions, the sites, the copy, the
-// space and every site's linked files, then the verdict.
-QString PreflightText(const PreflightReport& report);
 QJsonObject PreflightJson(const PreflightReport& report);
 
 // The status of the command that `run` last ran.

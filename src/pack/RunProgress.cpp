@@ -1,6 +1,7 @@
 #include "pack/RunProgress.h"
 
-#include <QLocale>
+#include "support/ByteSize.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -8,13 +9,25 @@
 
 namespace {
 
-// The step positions of a run as shares of its range: after site discovery, after the space
-// check, after the copy, before the pack log.
-constexpr double kStepBoundaries[] = {0.125, 0.25, 0.75, 1.0};
-// A Global run spends about as long on its archive as on everything before it.
-constexpr double kGlobalStepsShare = 0.5;
-// ... and the archive is followed by the removal of the folder it was made from.
-constexpr double kGlobalArchiveEnd = 0.95;
+// Where the bar stands at a step position of the run, both as shares of the whole;
+// `measured`: the phase that ends here reports its bytes against a known total.
+struct StepMark {
+    double position;
+    double fill;
+    bool measured = false;
+};
+
+// The step positions of a run (after site discovery, after the space check, after the copy,
+// before the pack log), each phase weighed by the bytes it reads and writes: an ordinary
+// copy reads and writes every byte of the data; the steps around it only look at the
+// folders and rewrite the small markup files.
+constexpr StepMark kOrdinarySteps[] = {
+    {0.0, 0.0}, {0.125, 0.02}, {0.25, 0.06}, {0.75, 0.94, true}, {1.0, 1.0}};
+// A Global run's copy writes only the markup files and lists the rest; its archive reads
+// every byte again and writes it, and the folder it was made from is deleted at the end.
+constexpr StepMark kGlobalSteps[] = {
+    {0.0, 0.0}, {0.125, 0.01}, {0.25, 0.03}, {0.75, 0.06}, {1.0, 0.08}};
+constexpr double kGlobalArchiveEnd = 0.96;
 
 // How long a phase must have worked before its remaining time is guessed, and how long a
 // pause in its reports makes the guess worthless.
@@ -23,52 +36,36 @@ constexpr qint64 kEstimateStaleMs = 3000;
 
 const QString kDash = QStringLiteral(" \u2014 ");
 
-// The program speaks English; its numbers are grouped the English way: 12,000.
-QString Count(quint64 value)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(value));
-}
-
-struct ByteText {
-    QString number;
-    QString unit;
-};
-
-// 1.2 GB, 800 MB, 512 bytes: one decimal below ten, whole numbers above.
-ByteText Bytes(quint64 bytes)
-{
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB"};
-    if (bytes < 1000)
-        return {Count(bytes), QStringLiteral("bytes")};
-    double value = double(bytes) / 1024.0;
-    int unit = 0;
-    while (value >= 1000.0 && unit + 1 < int(std::size(units))) {
-        value /= 1024.0;
-        ++unit;
-    }
-    const QString number = value < 9.95 ? QString::number(value, 'f', 1)
-                                         : Count(quint64(std::llround(value)));
-    return {number, QLatin1String(units[unit])};
-}
-
-// "1.2 of 4.5 GB", "800 MB of 1.9 GB", "12,000 of 70,000 files"; without a total only what
-// is done.
+// "1.2 GiB of 4.5 GiB", "12,000 of 70,000 files"; without a total only what is done. The
+// units are those of the command line.
 QString Amounts(const WorkProgress& work)
 {
     if (work.inBytes) {
-        const ByteText done = Bytes(work.done);
         if (work.total == 0)
-            return done.number + QLatin1Char(' ') + done.unit;
-        const ByteText total = Bytes(work.total);
-        const QString doneText =
-            done.unit == total.unit ? done.number : done.number + QLatin1Char(' ') + done.unit;
-        return doneText + QStringLiteral(" of ") + total.number + QLatin1Char(' ') + total.unit;
+            return FormatBytes(work.done);
+        return FormatBytes(work.done) + QStringLiteral(" of ") + FormatBytes(work.total);
     }
     const quint64 last = work.total == 0 ? work.done : work.total;
     const QString files = last == 1 ? QStringLiteral("file") : QStringLiteral("files");
     if (work.total == 0)
-        return Count(work.done) + QLatin1Char(' ') + files;
-    return Count(work.done) + QStringLiteral(" of ") + Count(work.total) + QLatin1Char(' ') + files;
+        return FormatCount(work.done) + QLatin1Char(' ') + files;
+    return FormatCount(work.done) + QStringLiteral(" of ") + FormatCount(work.total)
+           + QLatin1Char(' ') + files;
+}
+
+// The fill at `share` of the run's range, between the step marks around it.
+template <size_t N>
+double FillAt(const StepMark (&marks)[N], double share)
+{
+    for (size_t i = 1; i < N; ++i) {
+        if (share <= marks[i].position) {
+            const StepMark& from = marks[i - 1];
+            const StepMark& to = marks[i];
+            const double within = (share - from.position) / (to.position - from.position);
+            return from.fill + (to.fill - from.fill) * within;
+        }
+    }
+    return marks[N - 1].fill;
 }
 
 QString TimeLeft(qint64 seconds)
@@ -97,8 +94,13 @@ void CRunProgress::SetPosition(int position)
 {
     m_position = qBound(m_lower, position, qMax(m_lower, m_upper));
     const double fill = CoreFill();
-    Advance(fill);
-    if (m_bInPhase && fill >= m_phaseEndFill - 1e-9)
+    const bool phaseEnded = fill >= m_phaseEndFill - 1e-9;
+    // Inside a phase that counts its bytes against a known total, the bytes move the bar:
+    // the run's steps within it (one per site folder, whatever its size) would make it jump.
+    const bool bytesLead = m_bInPhase && m_work.inBytes && m_work.total > 0;
+    if (!bytesLead || phaseEnded)
+        Advance(fill);
+    if (m_bInPhase && phaseEnded)
         m_bInPhase = false;
 }
 
@@ -144,23 +146,46 @@ double CRunProgress::CoreFill() const
     if (m_upper <= m_lower)
         return 0.0;
     const double share = double(m_position - m_lower) / double(m_upper - m_lower);
-    return m_bGlobal ? share * kGlobalStepsShare : share;
+    return m_bGlobal ? FillAt(kGlobalSteps, share) : FillAt(kOrdinarySteps, share);
 }
 
 double CRunProgress::NextBoundary(double fill) const
 {
-    const double scale = m_bGlobal ? kGlobalStepsShare : 1.0;
-    for (const double boundary : kStepBoundaries) {
-        if (boundary * scale > fill + 1e-9)
-            return boundary * scale;
-    }
+    const auto after = [fill](double boundary) { return boundary > fill + 1e-9; };
     if (m_bGlobal) {
+        for (const StepMark& mark : kGlobalSteps) {
+            if (after(mark.fill))
+                return mark.fill;
+        }
         for (const double boundary : {kGlobalArchiveEnd, 1.0}) {
-            if (boundary > fill + 1e-9)
+            if (after(boundary))
                 return boundary;
         }
+        return fill;
+    }
+    for (const StepMark& mark : kOrdinarySteps) {
+        if (after(mark.fill))
+            return mark.fill;
     }
     return fill;
+}
+
+double CRunProgress::LargestStepShare(bool global)
+{
+    double largest = 0.0;
+    const auto widen = [&largest](const StepMark* marks, size_t count) {
+        for (size_t i = 1; i < count; ++i) {
+            if (!marks[i].measured)
+                largest = qMax(largest, marks[i].fill - marks[i - 1].fill);
+        }
+    };
+    if (global) {
+        widen(kGlobalSteps, std::size(kGlobalSteps));
+        largest = qMax(largest, 1.0 - kGlobalArchiveEnd);
+    } else {
+        widen(kOrdinarySteps, std::size(kOrdinarySteps));
+    }
+    return largest;
 }
 
 void CRunProgress::Advance(double fill)
@@ -173,11 +198,11 @@ QString CRunProgress::StepText() const
     if (m_upper <= m_lower)
         return QStringLiteral("Looking at the folders");
     const double share = double(m_position - m_lower) / double(m_upper - m_lower);
-    if (share < kStepBoundaries[1])
+    if (share < kOrdinarySteps[2].position)
         return QStringLiteral("Checking the free space");
-    if (share < kStepBoundaries[2])
+    if (share < kOrdinarySteps[3].position)
         return QStringLiteral("Copying the data");
-    if (share < kStepBoundaries[3])
+    if (share < kOrdinarySteps[4].position)
         return QStringLiteral("Preparing the sites");
     return m_bGlobal ? QStringLiteral("Writing the archive") : QStringLiteral("Writing the pack log");
 }

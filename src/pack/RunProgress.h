@@ -10,9 +10,14 @@
 
 class CRunProgress {
 public:
-    // A run of the ordinary command, or of the Global one, whose archive and clean-up take
-    // the second half of the bar.
+    // A run of the ordinary command, or of the Global one. Each phase takes the share of the
+    // bar that its bytes read and written take of the run's: an ordinary run's copy and a
+    // Global run's archive take nearly all of it.
     explicit CRunProgress(bool global = false);
+
+    // The largest share of the bar that one step covers without reporting its amounts
+    // against a total; phases that report them move the bar by the share of their work done.
+    static double LargestStepShare(bool global);
 
     // The run's own bar: range and position as the steps set them. Reaching the next step
     // position ends the phase that was reported before.
@@ -36,8 +41,8 @@ public:
     // How full the bar is, 0 to 1; it never goes back within a run.
     double Fill() const { return m_fill; }
 
-    // The line under the bar at `nowMs`, e.g. "Copying Unit3 — 1.2 of 4.5 GB — about 35 s
-    // left". The estimate appears once a phase has worked steadily for a few seconds.
+    // The line under the bar at `nowMs`, e.g. "Copying Unit3 — 1.2 GiB of 4.5 GiB — about
+    // 35 s left". The estimate appears once a phase has worked steadily for a few seconds.
     QString Text(qint64 nowMs) const;
 
 private:

@@ -74,7 +74,8 @@ public:
 
     // True once the user asked the run to stop (Stop, Ctrl-C, SIGTERM). Long work checks it
     // between files and blocks and ends with the stopped outcome; it may be called from the
-    // thread that runs the command at any time, so hosts answer it without blocking.
+    // thread that runs the command at any time. Hosts answer it without blocking, except
+    // that a window holds the run here while it asks the user whether to stop.
     virtual bool StopRequested() const { return false; }
 
     // The folder picker; returns the chosen folder, or empty when cancelled.

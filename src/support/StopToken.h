@@ -11,7 +11,8 @@ public:
     // A token that says stop only after Request().
     CStopToken() = default;
     // A token that also says stop once `asked` answers true (a host's Stop button, Ctrl-C);
-    // `asked` is called from the working threads and must not block.
+    // `asked` is called from the working threads; it may hold them only while the user is
+    // asked whether to stop, never waiting for their own work.
     explicit CStopToken(std::function<bool()> asked) : m_asked(std::move(asked)) {}
     CStopToken(const CStopToken&) = delete;
     CStopToken& operator=(const CStopToken&) = delete;

@@ -6,8 +6,11 @@
 #include "common/TempTree.h"
 #include "platform/SettingsStore.h"
 
+#include "FerroloVersion.h"
+
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 
 namespace {
 
@@ -23,7 +26,7 @@ struct ArgumentsRow {
     QStringList arguments;
     bool valid;
     const char* screenshot;
-    bool whileRunning = false;
+    ScreenshotMoment moment = ScreenshotMoment::Start;
 };
 
 class WindowArguments : public ::testing::TestWithParam<ArgumentsRow> {};
@@ -35,7 +38,7 @@ TEST_P(WindowArguments, AreAcceptedOrRefused)
     EXPECT_EQ(options.error.isEmpty(), row.valid) << options.error.toStdString();
     if (row.valid) {
         EXPECT_EQ(options.screenshotFile, QString::fromLatin1(row.screenshot));
-        EXPECT_EQ(options.screenshotWhileRunning, row.whileRunning);
+        EXPECT_EQ(options.screenshotMoment, row.moment);
     }
 }
 
@@ -49,13 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsRow{"FoldersThenScreenshot", {"/data/Plant", "/out", "--screenshot", "w.png"},
                      true, "w.png"},
         ArgumentsRow{"ScreenshotWhileRunning",
-                     {"--screenshot-running", "r.png", "/data/Plant", "/out"}, true, "r.png", true},
+                     {"--screenshot-running", "r.png", "/data/Plant", "/out"}, true, "r.png",
+                     ScreenshotMoment::Running},
+        ArgumentsRow{"ScreenshotAfterRun",
+                     {"--screenshot-after-run", "a.png", "/data/Plant", "/out"}, true, "a.png",
+                     ScreenshotMoment::AfterRun},
+        ArgumentsRow{"ScreenshotOfTheCheck",
+                     {"/data/Plant", "/out", "--screenshot-check", "c.png"}, true, "c.png",
+                     ScreenshotMoment::CheckReport},
+        ArgumentsRow{"ScreenshotOfTheCheckWithOneFolder",
+                     {"--screenshot-check", "c.png", "/data/Plant"}, false, ""},
         ArgumentsRow{"ScreenshotWhileRunningWithoutFolders", {"--screenshot-running", "r.png"},
                      false, ""},
         ArgumentsRow{"TwoScreenshots",
                      {"--screenshot", "w.png", "--screenshot-running", "r.png", "/a", "/b"}, false,
                      ""},
-        ArgumentsRow{"OneFolder", {"/data/Plant"}, false, ""},
+        ArgumentsRow{"OneFolder", {"/data/Plant"}, true, ""},
+        ArgumentsRow{"ScreenshotWhileRunningWithOneFolder",
+                     {"--screenshot-running", "r.png", "/data/Plant"}, false, ""},
         ArgumentsRow{"ThreeFolders", {"/a", "/b", "/c"}, false, ""},
         ArgumentsRow{"EmptyFolder", {"", "/out"}, false, ""},
         ArgumentsRow{"ScreenshotWithoutFile", {"--screenshot"}, false, ""},
@@ -68,6 +82,97 @@ TEST(WindowArgumentFolders, AreMadeAbsoluteAndClean)
         ParseWindowArguments({QStringLiteral("examples/Plant/"), QStringLiteral("/out//new/")});
     EXPECT_EQ(options.sourceFolder, Native(QDir::current().absoluteFilePath("examples/Plant")));
     EXPECT_EQ(options.packageFolder, Native("/out/new"));
+}
+
+TEST(WindowArgumentFolders, OneFolderIsTheSource)
+{
+    const WindowOptions options = ParseWindowArguments({QStringLiteral("/data/Plant/")});
+    EXPECT_TRUE(options.error.isEmpty()) << options.error.toStdString();
+    EXPECT_EQ(options.sourceFolder, Native("/data/Plant"));
+    EXPECT_TRUE(options.packageFolder.isEmpty());
+}
+
+// --help and --version end the parse wherever they stand; an error before them still counts.
+TEST(WindowArgumentFolders, HelpAndVersionAreTakenBeforeTheFolders)
+{
+    EXPECT_TRUE(ParseWindowArguments({"/a", "--help"}).help);
+    EXPECT_TRUE(ParseWindowArguments({"-h", "/a", "/b", "/c"}).help);
+    EXPECT_TRUE(ParseWindowArguments({"--version", "--bogus"}).version);
+    EXPECT_FALSE(ParseWindowArguments({"--version"}).help);
+    EXPECT_FALSE(ParseWindowArguments({"--bogus", "--help"}).error.isEmpty());
+}
+
+// The program itself, started with nothing in its environment: what needs no window is
+// answered without a display, and without one the window says so instead of aborting.
+struct StartRow {
+    const char* name;
+    QStringList arguments;
+    int status;
+    const char* outputStart;  // standard output begins with it; "" for no output
+    const char* errorPart;    // the one line on standard error holds it; "" for none
+    bool needsDesktopUnix;
+};
+
+class WindowProgramStart : public ::testing::TestWithParam<StartRow> {};
+
+TEST_P(WindowProgramStart, AnswersWithoutADisplay)
+{
+    const StartRow& row = GetParam();
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+    if (row.needsDesktopUnix)
+        GTEST_SKIP() << "only X11 and Wayland systems can lack a display";
+#endif
+    // Nothing in the environment that names a display or a Qt platform. One variable is set:
+    // Qt 5 starts a program with an empty environment as one with the test's own.
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+#ifdef Q_OS_WIN
+    // A Windows program does not start without it.
+    environment.insert(QStringLiteral("SystemRoot"),
+                       QProcessEnvironment::systemEnvironment().value(QStringLiteral("SystemRoot")));
+#endif
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(FERROLO_WINDOW_PATH), row.arguments);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.errorString().toStdString();
+    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), row.status) << errors.toStdString();
+    if (*row.outputStart == 0) {
+        EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+    } else {
+        EXPECT_TRUE(output.startsWith(QLatin1String(row.outputStart))) << output.toStdString();
+    }
+    if (*row.errorPart == 0) {
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    } else {
+        EXPECT_EQ(errors.count(QLatin1Char('\n')), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.endsWith(QLatin1Char('\n')));
+        EXPECT_TRUE(errors.contains(QLatin1String(row.errorPart))) << errors.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, WindowProgramStart,
+    ::testing::Values(
+        StartRow{"Help", {"--help"}, 0, "usage: vantora-ferrolo", "", false},
+        StartRow{"ShortHelpAmongFolders", {"/a", "-h"}, 0, "usage: vantora-ferrolo", "", false},
+        StartRow{"Version", {"--version"}, 0, "vantora-ferrolo " FERROLO_VERSION "\n", "", false},
+        StartRow{"NoDisplay", {}, 2, "", "no display", true},
+        StartRow{"NoDisplayWithFolders", {"/a", "/b"}, 2, "", "no display", true}),
+    [](const ::testing::TestParamInfo<StartRow>& info) { return info.param.name; });
+
+TEST(WindowProgramHelp, NamesEveryOptionThatTheParserTakes)
+{
+    const QString help = WindowHelp();
+    for (const char* option : {"--screenshot ", "--screenshot-running", "--screenshot-after-run",
+                               "--screenshot-check", "--help", "-h,", "--version"})
+        EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+    for (const char* option : {"--screenshot", "--screenshot-running", "--screenshot-after-run",
+                               "--screenshot-check"})
+        EXPECT_TRUE(ParseWindowArguments({option, "f.png", "/a", "/b"}).error.isEmpty()) << option;
 }
 
 using WindowPrefill = WindowTest;
@@ -99,5 +204,5 @@ TEST_F(WindowPrefill, SavesAScreenshotOfTheStartingWindow)
 
 TEST_F(WindowPrefill, RefuseAWrongCommandLineWithStatus64)
 {
-    EXPECT_EQ(RunMainWindow({"/only/one"}), 64);
+    EXPECT_EQ(RunMainWindow({"/a", "/b", "/c"}), 64);
 }

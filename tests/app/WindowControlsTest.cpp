@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -39,15 +40,19 @@ TEST_F(WindowControls, ShowTheDialogsTextsAndCaption)
 {
     auto window = MakeWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantora Ferrolo"));
-    EXPECT_EQ(Find<QLabel>(*window, "sourceLabel")->text(), QStringLiteral("Source Location:"));
-    EXPECT_EQ(Find<QLabel>(*window, "packageLabel")->text(), QStringLiteral("Package Location:"));
-    EXPECT_EQ(Find<QPushButton>(*window, "browseSourceButton")->text(), QStringLiteral("Browse..."));
-    EXPECT_EQ(Find<QPushButton>(*window, "browsePackageButton")->text(), QStringLiteral("Browse..."));
-    EXPECT_EQ(Find<QPushButton>(*window, "prepareGlobalButton")->text(),
-              QStringLiteral("Prepare for Vantora Global"));
-    EXPECT_EQ(Find<QPushButton>(*window, "prepareButton")->text(),
-              QStringLiteral("Prepare for Vantora"));
-    EXPECT_EQ(Find<QPushButton>(*window, "closeButton")->text(), QStringLiteral("Close"));
+    const auto shown = [&](const char* name) {
+        QWidget* control = Find<QWidget>(*window, name);
+        if (auto* label = qobject_cast<QLabel*>(control))
+            return ShownText(label->text());
+        return ShownText(qobject_cast<QPushButton*>(control)->text());
+    };
+    EXPECT_EQ(shown("sourceLabel"), QStringLiteral("Source Location:"));
+    EXPECT_EQ(shown("packageLabel"), QStringLiteral("Package Location:"));
+    EXPECT_EQ(shown("browseSourceButton"), QStringLiteral("Browse..."));
+    EXPECT_EQ(shown("browsePackageButton"), QStringLiteral("Browse..."));
+    EXPECT_EQ(shown("prepareGlobalButton"), QStringLiteral("Prepare for Vantora Global"));
+    EXPECT_EQ(shown("prepareButton"), QStringLiteral("Prepare for Vantora"));
+    EXPECT_EQ(shown("closeButton"), QStringLiteral("Close"));
     ASSERT_NE(Find<QLineEdit>(*window, "sourceEdit"), nullptr);
     ASSERT_NE(Find<QLineEdit>(*window, "packageEdit"), nullptr);
     EXPECT_FALSE(window->windowIcon().isNull());
@@ -108,6 +113,8 @@ TEST_F(WindowControls, KeepTheArrangementOfTheDialogWithNothingClipped)
     // At least the original size in its dialog units, and every text fits its control.
     EXPECT_GE(window->width(), 300);
     for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window.get()))
+            continue;
         if (qobject_cast<QPushButton*>(control) || qobject_cast<QLabel*>(control)) {
             EXPECT_GE(control->width(), control->sizeHint().width())
                 << control->objectName().toStdString();
@@ -117,23 +124,102 @@ TEST_F(WindowControls, KeepTheArrangementOfTheDialogWithNothingClipped)
     }
 }
 
-TEST_F(WindowControls, FollowTheTabOrderOfTheDialogTemplate)
+// Tab walks the controls as they are laid out, from the source field on; the keyboard
+// reaches every one of them.
+TEST_F(WindowControls, FollowTheLayoutInTheTabOrder)
 {
     auto window = MakeWindow();
+    window->show();
+    QCoreApplication::processEvents();
     QStringList order;
-    QWidget* start = Find<QWidget>(*window, "closeButton");
+    QWidget* start = Find<QWidget>(*window, "sourceEdit");
     QWidget* widget = start;
     do {
-        if (widget->focusPolicy() & Qt::TabFocus)
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(window.get()))
             order.append(widget->objectName());
         widget = widget->nextInFocusChain();
-    } while (widget && widget != start && order.size() < 20);
+    } while (widget && widget != start && order.size() < 30);
 
-    EXPECT_EQ(order, (QStringList{"closeButton", "browseSourceButton", "browsePackageButton",
-                                  "prepareButton", "sourceEdit", "packageEdit",
-                                  "prepareGlobalButton"}));
+    EXPECT_EQ(order, (QStringList{"sourceEdit", "browseSourceButton", "packageEdit",
+                                  "browsePackageButton", "checkButton", "prepareGlobalButton",
+                                  "prepareButton", "closeButton"}));
     EXPECT_EQ(window->focusWidget(), start);
 }
+
+// Every field label and button has its own Alt+letter, and a label's letter leads to its field.
+TEST_F(WindowControls, GiveEveryButtonAndFieldLabelItsOwnMnemonic)
+{
+    auto window = MakeWindow();
+    QStringList letters;
+    QStringList texts;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* button = qobject_cast<QPushButton*>(control))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(control); label && label->buddy())
+            text = label->text();
+        else
+            continue;
+        texts.append(text);
+        const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+        EXPECT_FALSE(mnemonic.isEmpty()) << text.toStdString();
+        letters.append(mnemonic.toString());
+    }
+    EXPECT_GE(texts.size(), 9) << texts.join(QStringLiteral(" | ")).toStdString();
+    const QStringList distinct(QSet<QString>(letters.begin(), letters.end()).values());
+    EXPECT_EQ(distinct.size(), letters.size()) << letters.join(QStringLiteral(" ")).toStdString();
+    EXPECT_EQ(Find<QLabel>(*window, "sourceLabel")->buddy(), Find<QWidget>(*window, "sourceEdit"));
+    EXPECT_EQ(Find<QLabel>(*window, "packageLabel")->buddy(),
+              Find<QWidget>(*window, "packageEdit"));
+}
+
+// A screen reader can name and explain every control the keyboard or the eye can reach.
+TEST_F(WindowControls, NameAndDescribeEveryControlForAssistiveTechnology)
+{
+    auto window = MakeWindow();
+    QStringList names;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        const bool reachable = control->focusPolicy() & Qt::TabFocus;
+        const bool telling = qobject_cast<QProgressBar*>(control)
+                             || (qobject_cast<QLabel*>(control) && !control->objectName().isEmpty()
+                                 && !control->objectName().endsWith(QLatin1String("Label")));
+        if (!reachable && !telling)
+            continue;
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_FALSE(control->accessibleDescription().isEmpty())
+            << control->objectName().toStdString();
+        names.append(control->accessibleName());
+    }
+    EXPECT_GE(names.size(), 12);
+    // The two Browse buttons look alike; their names tell them apart.
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size())
+        << names.join(QStringLiteral(" | ")).toStdString();
+}
+
+struct AttentionRow {
+    const char* name;
+    qint64 runMs;
+    bool active;
+    bool asks;
+};
+
+class WindowAttention : public ::testing::TestWithParam<AttentionRow> {};
+
+TEST_P(WindowAttention, IsAskedOnlyAfterALongRunInTheBackground)
+{
+    const AttentionRow& row = GetParam();
+    EXPECT_EQ(CFerroloWindow::AsksForAttention(row.runMs, row.active), row.asks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WindowAttention,
+    ::testing::Values(
+        AttentionRow{"LongInTheBackground", CFerroloWindow::kAttentionAfterMs + 1, false, true},
+        AttentionRow{"HourInTheBackground", 3600000, false, true},
+        AttentionRow{"LongInFront", CFerroloWindow::kAttentionAfterMs + 1, true, false},
+        AttentionRow{"ShortInTheBackground", CFerroloWindow::kAttentionAfterMs, false, false},
+        AttentionRow{"InstantInTheBackground", 0, false, false}),
+    [](const ::testing::TestParamInfo<AttentionRow>& info) { return info.param.name; });
 
 TEST_F(WindowControls, CloseWithTheCloseButton)
 {

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -23,8 +24,6 @@
 #include <memory>
 #include <ostream>
 
-// The test program's one QApplication; the offscreen platform unless QT_QPA_PLATFORM says
-// otherwise.
 // Every value that the settings store holds for `key`.
 inline QStringList Stored(const QString& key)
 {
@@ -33,6 +32,24 @@ inline QStringList Stored(const QString& key)
     return values;
 }
 
+// The text a control shows: its mnemonic marks taken out ("&Close" shows "Close").
+inline QString ShownText(QString text)
+{
+    static const QRegularExpression mark(QStringLiteral("&(.)"));
+    return text.replace(mark, QStringLiteral("\\1"));
+}
+
+// A message as shown, with the marks that wrap its paths at separators taken out again (the
+// test paths hold no no-break space of their own).
+inline QString WithoutWrapMarks(QString text)
+{
+    text.remove(QChar(0x200B));
+    text.remove(QChar(0x2060));
+    return text.replace(QChar(0x00A0), QLatin1Char(' '));
+}
+
+// The test program's one QApplication; the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise.
 inline QApplication& TestApplication()
 {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))

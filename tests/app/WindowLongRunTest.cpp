@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include "app/FerroloApp.h"
+#include "app/PathWrap.h"
 #include "common/TempTree.h"
 #include "support/Messages.h"
 
@@ -104,7 +105,8 @@ protected:
     static void ExpectReady(CFerroloWindow& window)
     {
         EXPECT_FALSE(window.IsRunning());
-        EXPECT_EQ(Find<QPushButton>(window, "closeButton")->text(), QStringLiteral("Close"));
+        EXPECT_EQ(ShownText(Find<QPushButton>(window, "closeButton")->text()),
+                  QStringLiteral("Close"));
         for (QPushButton* button : window.findChildren<QPushButton*>())
             EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
         EXPECT_FALSE(Find<QProgressBar>(window, "progressBar")->isVisible());
@@ -298,4 +300,104 @@ TEST_F(WindowLongRun, SavesAPictureDuringARunAndThenStopsIt)
     EXPECT_EQ(out.Exists(QStringLiteral("Out")),
               out.Exists(QStringLiteral("Out/Unit3/tiles/t%1.jpg").arg(kFilesPerSite - 1)));
     EXPECT_EQ(TreeDigest(source), before);
+}
+
+// While "Stop packing?" is open the run waits at its next check: it can neither finish nor
+// bring up its closing message under the question. No lets it go on to a whole package.
+TEST_F(WindowLongRun, StopPausesTheRunWhileItAsksAndNoGoesOn)
+{
+    CFerroloWindow window;  // real message boxes
+    window.SetUrlOpener([](const QUrl&) { return true; });
+    window.show();
+    window.SetFieldTexts(source, package);
+    const QLabel* line = Find<QLabel>(window, "progressText");
+    Find<QPushButton>(window, "prepareButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return line->text().startsWith(QLatin1String("Copying")); }))
+        << line->text().toStdString();
+
+    const auto filesMade = [&] {
+        int files = 0;
+        for (QDirIterator it(package, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+             it.next())
+            ++files;
+        return files;
+    };
+    bool paused = false;
+    bool stillRunning = false;
+    int madeWhilePaused = -1;
+    bool questionOnTop = false;
+    ModalHandler stopQuestion([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->text(), CFerroloWindow::StopQuestion());
+        paused = WaitUntil([&] { return window.IsRunPaused(); });
+        const int before = filesMade();
+        // The window keeps answering meanwhile; the run stays where it is.
+        WaitUntil([&] { return !window.IsRunning(); }, 1000);
+        stillRunning = window.IsRunning();
+        madeWhilePaused = filesMade() - before;
+        questionOnTop = QApplication::activeModalWidget() == box;
+        box->button(QMessageBox::No)->click();
+    });
+    Find<QPushButton>(window, "closeButton")->click();
+    ASSERT_TRUE(stopQuestion.Seen());
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_EQ(madeWhilePaused, 0);
+    EXPECT_TRUE(questionOnTop);
+    EXPECT_FALSE(window.IsRunPaused());
+
+    QString closingText;
+    ModalHandler closing([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        closingText = WithoutWrapMarks(box->text());
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
+    EXPECT_TRUE(closing.Seen());
+    EXPECT_EQ(closingText, LoadResourceString(IDS_PACKAGE_GENERATED) + QLatin1Char('"') + package
+                               + QLatin1Char('"'));
+    EXPECT_EQ(window.Dialog().m_runOutcome, RunOutcome::Completed);
+    EXPECT_TRUE(out.Exists(QStringLiteral("Out/Unit3/tiles/t%1.jpg").arg(kFilesPerSite - 1)));
+}
+
+// A Global run reads every byte again for its archive: the bar gives the archive nearly all
+// of its length, so it neither falls nor leaps to the middle when archiving starts, and the
+// line counts bytes in the command line's units.
+TEST_F(WindowLongRun, GlobalBarNeverFallsAndStartsTheArchiveNearItsBeginning)
+{
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    const QLabel* line = Find<QLabel>(*window, "progressText");
+    const QProgressBar* bar = Find<QProgressBar>(*window, "progressBar");
+
+    QList<int> fills;
+    QStringList texts;
+    int firstArchiveFill = -1;
+    QTimer sampler;
+    sampler.setInterval(20);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!window->IsRunning() || !bar->isVisible())
+            return;
+        fills.append(bar->value());
+        texts.append(line->text());
+        if (firstArchiveFill < 0 && line->text().startsWith(QLatin1String("Writing the archive")))
+            firstArchiveFill = bar->value();
+    });
+    sampler.start();
+
+    PressAndWait(*window, "prepareGlobalButton");
+
+    ASSERT_TRUE(out.Exists(QStringLiteral("Out/Archive/Plant.zpk")));
+    ASSERT_FALSE(fills.isEmpty());
+    EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
+    ASSERT_GE(firstArchiveFill, 0) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LT(firstArchiveFill, bar->maximum() / 2);
+    for (const QString& text : texts) {
+        if (text.contains(QLatin1String("Writing the archive \u2014"))) {
+            EXPECT_TRUE(text.contains(QLatin1String("iB"))) << text.toStdString();
+        }
+    }
 }

@@ -68,7 +68,7 @@ protected:
             for (const char* name : kControls)
                 enabled += window.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled();
             moments.append({Bar(window)->isVisible(), window.IsRunning(), enabled,
-                            Button(window, "closeButton")->text()});
+                            ShownText(Button(window, "closeButton")->text())});
         };
     }
 
@@ -109,7 +109,7 @@ TEST_F(WindowRun, PrepareMakesThePackageAndShowsTheSuccessMessage)
     // Afterwards: bar hidden, controls back, Close again, folders remembered.
     EXPECT_FALSE(Bar(*window)->isVisible());
     EXPECT_FALSE(window->IsRunning());
-    EXPECT_EQ(Button(*window, "closeButton")->text(), QStringLiteral("Close"));
+    EXPECT_EQ(ShownText(Button(*window, "closeButton")->text()), QStringLiteral("Close"));
     for (const char* name : kControls)
         EXPECT_TRUE(window->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(Stored(kSourceSettingsKey), QStringList{source});
@@ -178,7 +178,7 @@ TEST_F(WindowRun, RunWhoseThreadCannotStartSaysSoAndLeavesTheWindowReady)
         << messages.at(0).text.toStdString();
     EXPECT_EQ(messages.at(0).icon, MessageIcon::Error);
     EXPECT_FALSE(tree.Exists("Out"));
-    EXPECT_EQ(Button(*window, "closeButton")->text(), QStringLiteral("Close"));
+    EXPECT_EQ(ShownText(Button(*window, "closeButton")->text()), QStringLiteral("Close"));
     for (const char* name : kControls)
         EXPECT_TRUE(window->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
 

@@ -36,8 +36,9 @@ TEST(ProgressLineText, BarAloneShowsThePercentOfItsRange)
 {
     ProgressLine line;
     EXPECT_EQ(line.Text(0), QStringLiteral("[  0%] Packing"));
+    // A quarter of the steps is the space check: it reads no data, so it is little of the bar.
     line.SetBar(0, 400, 100);
-    EXPECT_EQ(line.Text(0), QStringLiteral("[ 25%] Packing"));
+    EXPECT_EQ(line.Text(0), QStringLiteral("[  6%] Packing"));
     line.SetBar(0, 400, 400);
     EXPECT_EQ(line.Text(0), QStringLiteral("[100%] Packing"));
 }
@@ -50,16 +51,16 @@ TEST(ProgressLineText, BytePhaseShowsAmountsRateAndTimeLeft)
     // Too early for a rate.
     EXPECT_EQ(line.Text(1000), QStringLiteral("[ 50%] Copying 0 B / 100.0 MiB"));
     // 20 MiB in 2 s: 10 MiB/s, 80 MiB to go. The bar moves a fifth of the way to the step
-    // after the copy (75 %), as the window's does.
+    // after the copy (94 %), as the window's does.
     line.Report(Work(WorkPhase::Copying, 20 * kMiB, 100 * kMiB), 3000);
     EXPECT_EQ(line.Text(3000),
-              QStringLiteral("[ 55%] Copying 20.0 MiB / 100.0 MiB  10.0 MiB/s  0:00:08 left"));
+              QStringLiteral("[ 58%] Copying 20.0 MiB / 100.0 MiB  10.0 MiB/s  0:00:08 left"));
     // A stall lowers the rate and lengthens the time left.
     EXPECT_EQ(line.Text(5000),
-              QStringLiteral("[ 55%] Copying 20.0 MiB / 100.0 MiB  5.0 MiB/s  0:00:16 left"));
+              QStringLiteral("[ 58%] Copying 20.0 MiB / 100.0 MiB  5.0 MiB/s  0:00:16 left"));
     // A finished phase shows no rate.
     line.Report(Work(WorkPhase::Copying, 100 * kMiB, 100 * kMiB), 6000);
-    EXPECT_EQ(line.Text(6000), QStringLiteral("[ 75%] Copying 100.0 MiB / 100.0 MiB"));
+    EXPECT_EQ(line.Text(6000), QStringLiteral("[ 94%] Copying 100.0 MiB / 100.0 MiB"));
 }
 
 TEST(ProgressLineText, NewPhaseStartsItsOwnRate)
@@ -70,9 +71,9 @@ TEST(ProgressLineText, NewPhaseStartsItsOwnRate)
     line.Report(Work(WorkPhase::Archiving, 0, 2 * kMiB), 1000);
     line.Report(Work(WorkPhase::Archiving, kMiB, 2 * kMiB), 2000);
     EXPECT_EQ(line.Text(2000),
-              QStringLiteral("[  6%] Archiving 1.0 MiB / 2.0 MiB  1.0 MiB/s  0:00:01 left"));
+              QStringLiteral("[  1%] Archiving 1.0 MiB / 2.0 MiB  1.0 MiB/s  0:00:01 left"));
     line.EndPhase();
-    EXPECT_EQ(line.Text(2000), QStringLiteral("[  6%] Packing"));
+    EXPECT_EQ(line.Text(2000), QStringLiteral("[  1%] Packing"));
 }
 
 TEST(ProgressLineText, EntryPhaseCountsEntries)
@@ -81,7 +82,7 @@ TEST(ProgressLineText, EntryPhaseCountsEntries)
     line.Report(Work(WorkPhase::Deleting, 0, 5000, false), 0);
     line.Report(Work(WorkPhase::Deleting, 1000, 5000, false), 500);
     EXPECT_EQ(line.Text(500),
-              QStringLiteral("[  2%] Deleting 1000 / 5000 entries  2000/s  0:00:02 left"));
+              QStringLiteral("[  0%] Deleting 1000 / 5000 entries  2000/s  0:00:02 left"));
 }
 
 TEST(ProgressLineText, AmountsAndDurations)
@@ -95,7 +96,7 @@ TEST(ProgressLineText, AmountsAndDurations)
 }
 
 // The console host draws what the long phases report, only on a terminal; in a Global run the
-// archive fills the second half of the bar but its last 5 %, as in the window.
+// archive, which reads every byte again, fills nearly all of the bar, as in the window.
 TEST(ConsoleProgress, WorkReportsReachTheLineOnlyOnATerminal)
 {
     for (const bool terminal : {true, false}) {
@@ -118,10 +119,10 @@ TEST(ConsoleProgress, WorkReportsReachTheLineOnlyOnATerminal)
         if (terminal) {
             // A new phase is drawn at once, before anything else happens.
             EXPECT_TRUE(written.startsWith(QStringLiteral(
-                "\r[  0%] Packing\r[ 50%] Packing\r[ 66%] Archiving 3.0 MiB / 8.0 MiB\r")))
+                "\r[  0%] Packing\r[  8%] Packing\r[ 41%] Archiving 3.0 MiB / 8.0 MiB\r")))
                 << written.toStdString();
             // The line is wiped before the message and drawn again below it.
-            EXPECT_TRUE(written.contains(QStringLiteral("\rVantora Ferrolo: done\n\r[ 66%] Archiving")))
+            EXPECT_TRUE(written.contains(QStringLiteral("\rVantora Ferrolo: done\n\r[ 41%] Archiving")))
                 << written.toStdString();
         } else {
             EXPECT_EQ(written, QStringLiteral("Vantora Ferrolo: done\n"));
@@ -176,7 +177,7 @@ TEST_F(TerminalRunTest, RunOnATerminalShowsTheProgressLine)
     int status = -1;
     const QByteArray written = RunOnTerminal({Sample(), Out()}, status);
     EXPECT_EQ(status, kExitPacked) << written.constData();
-    EXPECT_TRUE(written.contains("\r[ 25%] ")) << written.constData();
+    EXPECT_TRUE(written.contains("\r[  6%] ")) << written.constData();
     EXPECT_TRUE(written.contains("\r[100%] Packing")) << written.constData();
     EXPECT_TRUE(written.contains("Vantora Ferrolo: The package is generated successfully at"));
 }

@@ -148,7 +148,7 @@ TEST_F(RunResultTest, ProgressLineOnATerminalRewritesItselfAndLeavesMessagesWhol
     ASSERT_EQ(Run({Sample(), Out()}, terminal), kExitPacked);
     // The bar's stops are drawn over one another on one line...
     EXPECT_TRUE(m_errors.startsWith(QStringLiteral("\r[  0%] Packing"))) << m_errors.toStdString();
-    EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[ 12%] Packing"))) << m_errors.toStdString();
+    EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[  2%] Packing"))) << m_errors.toStdString();
     EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[100%] Packing"))) << m_errors.toStdString();
     // ...which is wiped before a message, so the message starts at the margin.
     EXPECT_TRUE(m_errors.contains(QRegularExpression(

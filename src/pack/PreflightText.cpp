@@ -1,0 +1,168 @@
+#include "pack/PreflightText.h"
+
+#include "support/ByteSize.h"
+
+namespace {
+
+QString TotalsText(const FileTotals& totals)
+{
+    return QStringLiteral("%1 files, %2 (%3 bytes)")
+        .arg(totals.files)
+        .arg(FormatBytes(totals.bytes))
+        .arg(totals.bytes);
+}
+
+QString ActionText(PackageFolderAction action)
+{
+    switch (action) {
+    case PackageFolderAction::None:
+        break;
+    case PackageFolderAction::Create:
+        return QStringLiteral("would be created");
+    case PackageFolderAction::Use:
+        return QStringLiteral("exists and is empty: used as it is");
+    case PackageFolderAction::Empty:
+        return QStringLiteral("holds files: emptied after two questions");
+    }
+    return QStringLiteral("not checked further");
+}
+
+QString EarlierPackageText(EarlierPackageAction action)
+{
+    switch (action) {
+    case EarlierPackageAction::None:
+        break;
+    case EarlierPackageAction::KeptAside:
+        return QStringLiteral(
+            "Earlier package: would be kept aside until the new package is complete\n");
+    case EarlierPackageAction::EmptiedFirst:
+        return QStringLiteral("Earlier package: would be emptied first (no room for both, or it "
+                              "cannot be kept aside)\n");
+    }
+    return QString();
+}
+
+QString ArchiveReplacementText(const PreflightReport& report)
+{
+    const QString line = QStringLiteral("                would replace ") + report.archivePath;
+    switch (report.archiveAction) {
+    case ArchiveAction::None:
+    case ArchiveAction::Create:
+        break;
+    case ArchiveAction::Replace:
+        return line + QStringLiteral(" (made from this source folder: without a question)\n");
+    case ArchiveAction::ReplaceAfterQuestion:
+        return line + QStringLiteral(" (not made from this source folder: a run asks first)\n");
+    }
+    return QString();
+}
+
+void AppendLines(QString& text, const QString& heading, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    text += heading + QLatin1Char('\n');
+    for (const QString& line : lines)
+        text += QStringLiteral("  ") + line + QLatin1Char('\n');
+}
+
+// The warnings that no heading of their own lists.
+QStringList OtherWarnings(const PreflightReport& report)
+{
+    QStringList others = report.warnings;
+    for (const QString& line : report.outsideLinks + report.windowsNames)
+        others.removeOne(line);
+    return others;
+}
+
+// How a question that a run would ask gets its answer.
+QString AnswerNote(QuestionAnswers answers, bool answeredYes)
+{
+    if (answers == QuestionAnswers::ByUser)
+        return QStringLiteral(" [you would be asked]");
+    return answeredYes ? QStringLiteral(" [answered yes by --yes]")
+                       : QStringLiteral(" [answered no without --yes]");
+}
+
+} // namespace
+
+QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
+{
+    QString text = QStringLiteral("Dry run of \"%1\": nothing is written.\n")
+                       .arg(report.global ? QStringLiteral("Prepare for Vantora Global")
+                                          : QStringLiteral("Prepare for Vantora"));
+    text += QStringLiteral("Source folder:  ") + report.sourceFolder + QLatin1Char('\n');
+    text += QStringLiteral("Package folder: ") + report.packageFolder + QStringLiteral(" (")
+            + ActionText(report.packageAction) + QStringLiteral(")\n");
+    text += EarlierPackageText(report.earlierAction);
+    if (report.global) {
+        text += QStringLiteral("Archive:        ") + report.archivePath + QLatin1Char('\n');
+        text += ArchiveReplacementText(report);
+        text += report.scanWorldFileWritten
+                    ? QStringLiteral("SWLocation.xml: would be written into the source folder\n")
+                    : QStringLiteral("SWLocation.xml: kept as it is (it holds location entries)\n");
+    }
+    for (const PreflightQuestion& question : report.questions) {
+        text += QStringLiteral("A run would ask: ") + question.text
+                + AnswerNote(answers, question.answeredYes) + QLatin1Char('\n');
+    }
+
+    text += QStringLiteral("Sites found: %1\n").arg(report.sites.size());
+    for (const PreflightSite& site : report.sites)
+        text += QStringLiteral("  ") + site.folder + QLatin1Char('\n');
+    if (report.measured) {
+        text += QStringLiteral("To copy:        ") + TotalsText(report.copied) + QLatin1Char('\n');
+        if (report.global)
+            text += QStringLiteral("Left out:       ") + TotalsText(report.leftOut)
+                    + QLatin1Char('\n');
+        text += QStringLiteral("Space:          needs ") + FormatBytes(report.dataSet.bytes)
+                + QStringLiteral(" (the whole source folder), ")
+                + (report.freeKnown ? FormatBytes(report.freeBytes) + QStringLiteral(" free")
+                                    : QStringLiteral("free space unknown"))
+                + QLatin1Char('\n');
+    }
+
+    for (const PreflightSite& site : report.sites) {
+        text += QStringLiteral("Linked files of ") + site.name + QStringLiteral(": ");
+        if (site.markupFile.isEmpty()) {
+            text += QStringLiteral("no markup\n");
+            continue;
+        }
+        text += site.markupFile
+                + (site.markupFromStore ? QStringLiteral(" (stored by the viewer)") : QString())
+                + QLatin1Char('\n');
+        if (site.links.empty())
+            text += QStringLiteral("  none\n");
+        for (const PreflightLink& link : site.links) {
+            text += link.found ? QStringLiteral("  found   ") + link.linkText
+                                     + QStringLiteral("  ->  stored as ") + link.storedName
+                               : QStringLiteral("  MISSING ") + link.linkText
+                                     + QStringLiteral("  (looked up as ") + link.path
+                                     + QLatin1Char(')');
+            if (!link.replacedBy.isEmpty())
+                text += QStringLiteral(", replaced by ") + link.replacedBy;
+            text += QLatin1Char('\n');
+        }
+    }
+
+    AppendLines(text, QStringLiteral("A run would log these errors:"), report.errors);
+    AppendLines(text, QStringLiteral("Links to outside the source folder (copied as their content):"),
+                report.outsideLinks);
+    AppendLines(text, QStringLiteral("Names Windows cannot take as they are:"),
+                report.windowsNames);
+    AppendLines(text, QStringLiteral("A run would log these warnings:"), OtherWarnings(report));
+    AppendLines(text, QStringLiteral("A run would be refused:"), report.refusals);
+    switch (report.Verdict()) {
+    case PreflightVerdict::Succeeds:
+        text += QStringLiteral("Verdict: a run would succeed.\n");
+        break;
+    case PreflightVerdict::LogsErrors:
+        text += QStringLiteral("Verdict: a run would succeed and log %1 error(s).\n")
+                    .arg(report.errors.size());
+        break;
+    case PreflightVerdict::Refused:
+        text += QStringLiteral("Verdict: a run would be refused.\n");
+        break;
+    }
+    return text;
+}
