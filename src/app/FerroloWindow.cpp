@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -111,6 +112,10 @@ CFerroloWindow::CFerroloWindow(QWidget* parent) : QDialog(parent), m_dlg(*this)
     m_refreshTimer.setInterval(kRefreshIntervalMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &CFerroloWindow::RefreshProgress);
     m_dlg.OnInitDialog();
+    // The remembered choice; the run reads the box's state from the run context.
+    m_checksumsBox->setChecked(m_dlg.m_bWriteChecksums);
+    connect(m_checksumsBox, &QCheckBox::toggled, this,
+            [this](bool checked) { m_dlg.m_bWriteChecksums = checked; });
 }
 
 CFerroloWindow::~CFerroloWindow()
@@ -179,6 +184,8 @@ void CFerroloWindow::BuildControls()
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_checkButton = new QPushButton(tr("C&heck"), this);
     m_checkButton->setObjectName(QStringLiteral("checkButton"));
+    m_checksumsBox = new QCheckBox(tr("Write chec&ksums (SHA256SUMS)"), this);
+    m_checksumsBox->setObjectName(QStringLiteral("checksumsBox"));
     m_closeButton->setDefault(true);
 
     const QFontMetrics metrics = fontMetrics();
@@ -197,10 +204,12 @@ void CFerroloWindow::BuildControls()
     fields->addWidget(packageLabel, 1, 0);
     fields->addWidget(m_packageEdit, 1, 1);
     fields->addWidget(m_browsePackageButton, 1, 2);
-    fields->addWidget(m_progressBar, 2, 0, 1, 3);
-    fields->addWidget(m_progressText, 3, 0, 1, 3);
+    // An option of the package, so it stands with the package's field.
+    fields->addWidget(m_checksumsBox, 2, 1);
+    fields->addWidget(m_progressBar, 3, 0, 1, 3);
+    fields->addWidget(m_progressText, 4, 0, 1, 3);
     BuildResultPanel();
-    fields->addWidget(m_resultPanel, 4, 0, 1, 3);
+    fields->addWidget(m_resultPanel, 5, 0, 1, 3);
     fields->setColumnStretch(1, 1);
 
     auto* commands = new QHBoxLayout;
@@ -215,11 +224,12 @@ void CFerroloWindow::BuildControls()
     layout->addStretch(1);
     layout->addLayout(commands);
 
-    // The tab order follows the layout: each field, its Browse, the result, then the commands.
+    // The tab order follows the layout: each field, its Browse, the package option, the result,
+    // then the commands.
     const QList<QWidget*> order{m_sourceEdit,       m_browseSourceButton, m_packageEdit,
-                                m_browsePackageButton, m_openFolderButton, m_openLogButton,
-                                m_unopenedPath,     m_copyPathButton,     m_checkButton,
-                                m_prepareGlobalButton,
+                                m_browsePackageButton, m_checksumsBox, m_openFolderButton,
+                                m_openLogButton,    m_unopenedPath,     m_copyPathButton,
+                                m_checkButton,      m_prepareGlobalButton,
                                 m_prepareButton,    m_closeButton};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order.at(i), order.at(i + 1));
@@ -361,6 +371,9 @@ void CFerroloWindow::DescribeControls()
         {m_checkButton, "Check",
          "Looks at what Prepare for Vantora would do with these folders, without writing "
          "anything, and shows the report"},
+        {m_checksumsBox, "Write checksums",
+         "Prepare for Vantora also writes SHA256SUMS, the SHA-256 of every file of the package, "
+         "which sha256sum -c and Verify check on the receiving computer"},
         {m_prepareGlobalButton, "Prepare for Vantora Global",
          "Packs the source into a Vantora Global archive in the package location"},
         {m_prepareButton, "Prepare for Vantora",
@@ -1058,6 +1071,7 @@ void CFerroloWindow::SetControlsEnabled(bool enabled)
                              static_cast<QWidget*>(m_prepareButton),
                              static_cast<QWidget*>(m_closeButton),
                              static_cast<QWidget*>(m_checkButton),
+                             static_cast<QWidget*>(m_checksumsBox),
                              static_cast<QWidget*>(m_resultPanel)})
         control->setEnabled(enabled);
     m_checkAction->setEnabled(enabled);

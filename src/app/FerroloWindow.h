@@ -26,6 +26,7 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QDragEnterEvent;
 class QDropEvent;
@@ -223,6 +224,7 @@ private:
     QPushButton* m_prepareButton = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_checkButton = nullptr;
+    QCheckBox* m_checksumsBox = nullptr;
     QAction* m_checkAction = nullptr;
     QAction* m_checkGlobalAction = nullptr;
     // What the last completed run made, with buttons that open it; the path to copy when

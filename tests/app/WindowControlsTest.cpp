@@ -4,9 +4,11 @@
 
 #include "FerroloVersion.h"
 #include "app/AboutDlg.h"
+#include "platform/SettingsStore.h"
 #include "support/Messages.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -141,7 +143,8 @@ TEST_F(WindowControls, FollowTheLayoutInTheTabOrder)
     } while (widget && widget != start && order.size() < 30);
 
     EXPECT_EQ(order, (QStringList{"sourceEdit", "browseSourceButton", "packageEdit",
-                                  "browsePackageButton", "checkButton", "prepareGlobalButton",
+                                  "browsePackageButton", "checksumsBox", "checkButton",
+                                  "prepareGlobalButton",
                                   "prepareButton", "closeButton"}));
     EXPECT_EQ(window->focusWidget(), start);
 }
@@ -171,6 +174,18 @@ TEST_F(WindowControls, GiveEveryButtonAndFieldLabelItsOwnMnemonic)
     EXPECT_EQ(Find<QLabel>(*window, "sourceLabel")->buddy(), Find<QWidget>(*window, "sourceEdit"));
     EXPECT_EQ(Find<QLabel>(*window, "packageLabel")->buddy(),
               Find<QWidget>(*window, "packageEdit"));
+}
+
+// The checksum box shows the remembered choice and sets the next run's.
+TEST_F(WindowControls, ChecksumBoxShowsTheRememberedChoiceAndSetsTheRun)
+{
+    ASSERT_TRUE(WriteRegistryValue(kOptionsSettingsKey, kChecksumsValueName, QStringLiteral("1")));
+    auto window = MakeWindow();
+    auto* box = Find<QCheckBox>(*window, "checksumsBox");
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(window->Dialog().m_bWriteChecksums);
+    box->setChecked(false);
+    EXPECT_FALSE(window->Dialog().m_bWriteChecksums);
 }
 
 // A screen reader can name and explain every control the keyboard or the eye can reach.
