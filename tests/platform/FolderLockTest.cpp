@@ -2,6 +2,8 @@
 // nothing written anywhere.
 #include "platform/FolderLock.h"
 
+#include "common/TempTree.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -37,8 +39,9 @@ TEST(FolderLock, OneHolderAtATimeAndNothingLeftBehind)
 // without one.
 TEST(FolderLock, FolderWhoseNameIsNotUtf8IsLockedLikeAnyOther)
 {
-    QTemporaryDir parent;
-    const NativePath folder = NativePath(parent.path()).Join(PathFromNativeBytes("loc\xFF"));
+    // A name that is not UTF-8, which QTemporaryDir could not remove again.
+    TempTree parent;
+    const NativePath folder = NativePath(parent.Path()).Join(PathFromNativeBytes("loc\xFF"));
     ASSERT_TRUE(std::filesystem::create_directory(folder.Fs()));
     CFolderLock first;
     CFolderLock second;

@@ -2,8 +2,9 @@
 // not UTF-8 names the entry of exactly those bytes.
 #include "platform/NativeFile.h"
 
+#include "common/TempTree.h"
+
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ class NativeFileTest : public ::testing::Test {
 protected:
     NativePath Path(const char* nameBytes) const
     {
-        return NativePath(m_folder.path()).Join(PathFromNativeBytes(nameBytes));
+        return NativePath(m_folder.Path()).Join(PathFromNativeBytes(nameBytes));
     }
 
     static std::string Content(const NativePath& path)
@@ -37,7 +38,8 @@ protected:
         std::ofstream(path.Fs(), std::ios::binary) << content;
     }
 
-    QTemporaryDir m_folder;
+    // Removed by the system's bytes: the names here are not UTF-8.
+    TempTree m_folder;
 };
 
 TEST_F(NativeFileTest, WrittenFileCarriesItsNameBytesAndReadsBack)
@@ -51,8 +53,8 @@ TEST_F(NativeFileTest, WrittenFileCarriesItsNameBytesAndReadsBack)
     EXPECT_EQ(file.Size(), 7);
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(path.Name(), PathFromNativeBytes("Pl\xE4nt-\xFF.bin"));
-    EXPECT_EQ(path.Parent().Text(), QDir::toNativeSeparators(m_folder.path()));
-    EXPECT_TRUE(fs::exists(fs::path(m_folder.path().toStdString()) / "Pl\xE4nt-\xFF.bin"));
+    EXPECT_EQ(path.Parent().Text(), QDir::toNativeSeparators(m_folder.Path()));
+    EXPECT_TRUE(fs::exists(fs::path(m_folder.Path().toStdString()) / "Pl\xE4nt-\xFF.bin"));
 
     CNativeFile reader;
     ASSERT_TRUE(reader.OpenRead(path));
@@ -95,25 +97,25 @@ TEST_F(NativeFileTest, ReadingRefusesAPipeAndAFolderWithoutWaiting)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     CNativeFile file;
     EXPECT_FALSE(file.OpenRead(pipe));
-    EXPECT_FALSE(file.OpenRead(NativePath(m_folder.path())));
+    EXPECT_FALSE(file.OpenRead(NativePath(m_folder.Path())));
     EXPECT_FALSE(file.IsOpen());
 }
 
 TEST_F(NativeFileTest, TemporaryFileLeavesNoNameBehind)
 {
     const QByteArray saved = qgetenv("TMPDIR");
-    qputenv("TMPDIR", NativePathBytes(m_folder.path()));
+    qputenv("TMPDIR", NativePathBytes(m_folder.Path()));
     {
         CNativeFile file;
         ASSERT_TRUE(file.CreateTemporary()) << file.ErrorText().toStdString();
-        EXPECT_TRUE(fs::is_empty(m_folder.path().toStdString()));
+        EXPECT_TRUE(fs::is_empty(m_folder.Path().toStdString()));
         ASSERT_TRUE(file.Write("list", 4));
         ASSERT_TRUE(file.Seek(0));
         char bytes[4] = {};
         EXPECT_EQ(file.Read(bytes, 4), 4);
         EXPECT_EQ(std::string(bytes, 4), "list");
     }
-    EXPECT_TRUE(fs::is_empty(m_folder.path().toStdString()));
+    EXPECT_TRUE(fs::is_empty(m_folder.Path().toStdString()));
     if (saved.isNull())
         qunsetenv("TMPDIR");
     else
