@@ -24,12 +24,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -149,6 +151,10 @@ void CFerroloWindow::BuildControls()
     setAcceptDrops(true);
     m_sourceEdit->installEventFilter(this);
     m_packageEdit->installEventFilter(this);
+    AddRecentFoldersAction(m_sourceEdit, QStringLiteral("recentSourcesAction"),
+                           &CFerroloDlg::RecentSourceFolders);
+    AddRecentFoldersAction(m_packageEdit, QStringLiteral("recentPackagesAction"),
+                           &CFerroloDlg::RecentPackageFolders);
 
     m_browseSourceButton = new QPushButton(tr("&Browse..."), this);
     m_browseSourceButton->setObjectName(QStringLiteral("browseSourceButton"));
@@ -785,9 +791,39 @@ void CFerroloWindow::dropEvent(QDropEvent* event)
     }
 }
 
+void CFerroloWindow::AddRecentFoldersAction(QLineEdit* field, const QString& name,
+                                            QStringList (CFerroloDlg::*folders)() const)
+{
+    QAction* action = field->addAction(style()->standardIcon(QStyle::SP_ArrowDown),
+                                       QLineEdit::TrailingPosition);
+    action->setObjectName(name);
+    action->setToolTip(tr("Recent folders (Alt+Down)"));
+    connect(action, &QAction::triggered, this, [this, field, folders] {
+        if (m_bRunning)
+            return;
+        auto* menu = new QMenu(field);
+        menu->setObjectName(QStringLiteral("recentFoldersMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QStringList recent = (m_dlg.*folders)();
+        for (const QString& folder : recent)
+            menu->addAction(folder, field, [field, folder] { field->setText(folder); });
+        if (recent.isEmpty())
+            menu->addAction(tr("No recent folders yet"))->setEnabled(false);
+        menu->popup(field->mapToGlobal(field->rect().bottomLeft()));
+    });
+}
+
 bool CFerroloWindow::eventFilter(QObject* watched, QEvent* event)
 {
     auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier
+            && !field->actions().isEmpty()) {
+            field->actions().constLast()->trigger();
+            return true;
+        }
+    }
     const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
     if (!field || (!drag && event->type() != QEvent::Drop))
         return QDialog::eventFilter(watched, event);

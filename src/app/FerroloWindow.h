@@ -163,6 +163,10 @@ protected:
 #endif
 
 private:
+    // Gives `field` a drop-down of the recent folders that `folders` lists (also on Alt+Down);
+    // choosing one puts it into the field.
+    void AddRecentFoldersAction(QLineEdit* field, const QString& name,
+                                QStringList (CFerroloDlg::*folders)() const);
     void BuildControls();
     // The rows under the bar that show what the last run made.
     void BuildResultPanel();

@@ -79,7 +79,13 @@ public:
     void OnBrowseSource();
     void OnBrowsePackage();
     void LoadSettings();
+    // Stores the two folders (and the checksum choice) for the next start, and puts each at the
+    // head of its field's list of recent folders.
     void SaveSettings();
+    // The folders of the last runs that reached the pack log, newest first, at most ten each:
+    // what the fields offer to choose from.
+    QStringList RecentSourceFolders() const;
+    QStringList RecentPackageFolders() const;
 
     // Packing steps (pack/).
     int FindVantoraSites();

@@ -24,6 +24,33 @@ QString RestoreFolder(const QString& key, const QString& current)
     return current;
 }
 
+// How many folders a field's list of recent folders keeps.
+constexpr int kRecentFolderCount = 10;
+
+// The recent folders stored under `key`, newest first.
+QStringList RecentFolders(const QString& key)
+{
+    QStringList folders;
+    ReadRegistryValues(key, folders);
+    folders.removeAll(QString());
+    return folders;
+}
+
+// Puts `folder` at the head of the recent folders under `key`, once, keeping the newest ten.
+void RememberRecentFolder(const QString& key, const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    QStringList folders = RecentFolders(key);
+    folders.removeAll(folder);
+    folders.prepend(folder);
+    folders = folders.mid(0, kRecentFolderCount);
+    // Two digits, so that the store's order of names is the list's order.
+    for (int i = 0; i < folders.size(); ++i)
+        WriteRegistryValue(key, QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                           folders.at(i));
+}
+
 // True when `key` already holds `folder`, compared character by character.
 bool IsRemembered(const QString& key, const QString& folder)
 {
@@ -82,4 +109,16 @@ void CFerroloDlg::SaveSettings()
         WriteRegistryValue(kPackageSettingsKey, kSettingsValueName, packageField);
     WriteRegistryValue(kOptionsSettingsKey, kChecksumsValueName,
                        m_bWriteChecksums ? QStringLiteral("1") : QStringLiteral("0"));
+    RememberRecentFolder(kRecentSourcesSettingsKey, m_strSourceFolder);
+    RememberRecentFolder(kRecentPackagesSettingsKey, packageField);
+}
+
+QStringList CFerroloDlg::RecentSourceFolders() const
+{
+    return RecentFolders(kRecentSourcesSettingsKey);
+}
+
+QStringList CFerroloDlg::RecentPackageFolders() const
+{
+    return RecentFolders(kRecentPackagesSettingsKey);
 }

@@ -9,6 +9,9 @@
 inline const QString kSourceSettingsKey = QStringLiteral("Src Vantora Data");
 inline const QString kPackageSettingsKey = QStringLiteral("Pkg Vantora Data");
 inline const QString kSettingsValueName = QStringLiteral("file_name");
+// The most recent folders of each field, newest first, as values "01" to "10".
+inline const QString kRecentSourcesSettingsKey = QStringLiteral("Ferrolo Recent Sources");
+inline const QString kRecentPackagesSettingsKey = QStringLiteral("Ferrolo Recent Packages");
 // Beside the folders: whether an ordinary run writes a checksum list ("1" or "0").
 inline const QString kOptionsSettingsKey = QStringLiteral("Ferrolo Options");
 inline const QString kChecksumsValueName = QStringLiteral("write_checksums");

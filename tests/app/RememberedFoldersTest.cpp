@@ -104,6 +104,31 @@ TEST_F(RememberedFolders, ChecksumChoiceIsRememberedWithTheFolders)
     }
 }
 
+TEST_F(RememberedFolders, RecentFoldersKeepTheNewestTenOnceEach)
+{
+    auto window = MakeWindow();
+    CFerroloDlg& dlg = window->Dialog();
+    for (int i = 1; i <= 12; ++i) {
+        dlg.m_strSourceFolder = Native(QStringLiteral("/data/site%1").arg(i));
+        dlg.m_strPackageFolder = Native(QStringLiteral("/out/%1").arg(i % 2));
+        dlg.SaveSettings();
+    }
+    // A folder used again moves to the head instead of standing twice.
+    dlg.m_strSourceFolder = Native(QStringLiteral("/data/site5"));
+    dlg.SaveSettings();
+
+    QStringList expected{Native(QStringLiteral("/data/site5"))};
+    for (int i = 12; i >= 3; --i) {
+        if (i != 5)
+            expected.append(Native(QStringLiteral("/data/site%1").arg(i)));
+    }
+    expected = expected.mid(0, 10);
+    EXPECT_EQ(dlg.RecentSourceFolders(), expected);
+    EXPECT_EQ(dlg.RecentPackageFolders(),
+              (QStringList{Native(QStringLiteral("/out/0")), Native(QStringLiteral("/out/1"))}));
+    EXPECT_EQ(MakeWindow()->Dialog().RecentSourceFolders(), expected);
+}
+
 TEST_F(RememberedFolders, ReplaceTheStoredFolderOnTheNextSave)
 {
     ASSERT_TRUE(WriteRegistryValue(kSourceSettingsKey, kSettingsValueName, Native("/old/source")));

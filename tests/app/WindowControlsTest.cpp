@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -186,6 +187,30 @@ TEST_F(WindowControls, ChecksumBoxShowsTheRememberedChoiceAndSetsTheRun)
     EXPECT_TRUE(window->Dialog().m_bWriteChecksums);
     box->setChecked(false);
     EXPECT_FALSE(window->Dialog().m_bWriteChecksums);
+}
+
+// Each field offers its recent folders in a drop-down (Alt+Down); choosing one fills the field.
+TEST_F(WindowControls, FieldOffersItsRecentFoldersAndTakesTheOneChosen)
+{
+    const QString older = QDir::toNativeSeparators(QStringLiteral("/data/older"));
+    const QString newer = QDir::toNativeSeparators(QStringLiteral("/data/newer"));
+    ASSERT_TRUE(WriteRegistryValue(kRecentSourcesSettingsKey, QStringLiteral("01"), newer));
+    ASSERT_TRUE(WriteRegistryValue(kRecentSourcesSettingsKey, QStringLiteral("02"), older));
+    auto window = MakeWindow();
+    window->show();
+    auto* field = Find<QLineEdit>(*window, "sourceEdit");
+    field->setFocus();
+    QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+    QCoreApplication::sendEvent(field, &altDown);
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("recentFoldersMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList offered;
+    for (QAction* action : menu->actions())
+        offered.append(action->text());
+    EXPECT_EQ(offered, (QStringList{newer, older}));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(field->text(), older);
+    menu->close();
 }
 
 // A screen reader can name and explain every control the keyboard or the eye can reach.
