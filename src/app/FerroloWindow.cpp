@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -537,10 +538,20 @@ void CFerroloWindow::AskForAttentionIfLong()
     if (m_bAttentionAsked || !m_runClock.isValid())
         return;
     m_bAttentionAsked = true;
-    // The taskbar entry flashes or the dock bounces until the user comes back; Qt offers no
-    // desktop notification without a tray icon, which this program does not keep.
-    if (AsksForAttention(m_runClock.elapsed(), isActiveWindow()))
-        QApplication::alert(this);
+    if (!AsksForAttention(m_runClock.elapsed(), isActiveWindow()))
+        return;
+    // The taskbar entry flashes or the dock bounces until the user comes back.
+    QApplication::alert(this);
+    // Where the desktop has a tray that shows notifications, one says so too; Qt sends them
+    // only through a tray icon, shown for the notification's time.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return;
+    if (!m_trayIcon)
+        m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
+    m_trayIcon->show();
+    m_trayIcon->showMessage(windowTitle(), tr("The run has ended."),
+                            QSystemTrayIcon::Information, kNotificationMs);
+    QTimer::singleShot(kNotificationMs, m_trayIcon, &QSystemTrayIcon::hide);
 }
 
 QString CFerroloWindow::SourceFieldText() const

@@ -27,6 +27,7 @@
 
 class QAction;
 class QCheckBox;
+class QSystemTrayIcon;
 class QLabel;
 class QDragEnterEvent;
 class QDropEvent;
@@ -72,6 +73,8 @@ public:
     // A run this long (milliseconds) that ends while the window is not the active one asks
     // for the user's attention.
     static constexpr qint64 kAttentionAfterMs = 10000;
+    // How long the desktop notification of such a run's end stays.
+    static constexpr int kNotificationMs = 10000;
     // Whether a run of `runMs` that ended while the window was `active` or not asks for
     // attention.
     static bool AsksForAttention(qint64 runMs, bool active);
@@ -229,6 +232,8 @@ private:
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_checkButton = nullptr;
     QCheckBox* m_checksumsBox = nullptr;
+    // The icon that carries the notification of a long run's end, made when first needed.
+    QSystemTrayIcon* m_trayIcon = nullptr;
     QAction* m_checkAction = nullptr;
     QAction* m_checkGlobalAction = nullptr;
     // What the last completed run made, with buttons that open it; the path to copy when
