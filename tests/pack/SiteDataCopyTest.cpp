@@ -555,7 +555,8 @@ public:
     bool StopRequested() const override { return copied >= stopAfter; }
 
     quint64 stopAfter = ~quint64(0);
-    quint64 copied = 0;
+    // Written by the walking thread, read by the copy's workers when they ask about a stop.
+    std::atomic<quint64> copied{0};
     quint64 copyTotal = 0;
 };
 
