@@ -6,6 +6,7 @@
 #include "app/EventLoopWait.h"
 #include "app/FerroloWindow.h"
 #include "common/ScriptedHost.h"
+#include "common/TempTree.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -158,4 +159,23 @@ private:
     QByteArray m_oldConfig;
     QByteArray m_oldData;
     QByteArray m_oldState;
+};
+
+// A window test with a small source of two sites in a temporary tree and a package folder
+// beside it.
+class WindowSampleTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        source = tree.Path("Plant");
+        tree.WriteSite("Plant/Unit1", "11111111-2222-3333-4444-555555555555");
+        tree.WriteSite("Plant/Unit2", "66666666-7777-8888-9999-000000000000");
+        tree.WriteFile("Plant/Unit1/tiles/t0.jpg", "tile");
+        package = tree.Path("Out");
+    }
+
+    TempTree tree;
+    QString source;
+    QString package;
 };

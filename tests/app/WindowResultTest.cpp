@@ -12,16 +12,11 @@
 #include <QLineEdit>
 #include <QUrl>
 
-class WindowResult : public WindowTest {
+class WindowResult : public WindowSampleTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        source = tree.Path("Plant");
-        tree.WriteSite("Plant/Unit1", "11111111-2222-3333-4444-555555555555");
-        tree.WriteSite("Plant/Unit2", "66666666-7777-8888-9999-000000000000");
-        tree.WriteFile("Plant/Unit1/tiles/t0.jpg", "tile");
-        package = tree.Path("Out");
+        WindowSampleTest::SetUp();
         window = MakeWindow();
         window->SetUrlOpener([this](const QUrl& url) {
             opened.append(url);
@@ -39,9 +34,6 @@ protected:
 
     bool Shows(const char* name) { return Find<QWidget>(name)->isVisible(); }
 
-    TempTree tree;
-    QString source;
-    QString package;
     std::unique_ptr<CFerroloWindow> window;
     QList<QUrl> opened;
     bool openerWorks = true;

@@ -31,18 +31,8 @@ const char* const kControls[] = {"sourceEdit",          "packageEdit",   "browse
 
 } // namespace
 
-class WindowRun : public WindowTest {
+class WindowRun : public WindowSampleTest {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        source = tree.Path("Plant");
-        tree.WriteSite("Plant/Unit1", "11111111-2222-3333-4444-555555555555");
-        tree.WriteSite("Plant/Unit2", "66666666-7777-8888-9999-000000000000");
-        tree.WriteFile("Plant/Unit1/tiles/t0.jpg", "tile");
-        package = tree.Path("Out");
-    }
-
     QPushButton* Button(CFerroloWindow& window, const char* name)
     {
         return window.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -72,9 +62,6 @@ protected:
         };
     }
 
-    TempTree tree;
-    QString source;
-    QString package;
     QList<Moment> moments;
 };
 
