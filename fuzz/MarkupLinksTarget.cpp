@@ -8,6 +8,7 @@
 #include "support/PackLog.h"
 #include "support/StopToken.h"
 #include "support/XmlDocument.h"
+#include "support/XmlElementTexts.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -15,7 +16,9 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -75,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!WriteMarkup(markupPath, texts))
         return 0;
 
-    CXmlDocumentWrapper written;
-    if (!written.LoadFile(markupPath))
+    CXmlElementTexts written;
+    if (!written.LoadFile(markupPath, MarkupElementNames()))
         return 0;  // a text that XML cannot hold: nothing to gather
-    const CXmlNodeList before = MarkupLinkElements(CXmlNodeWrapper(written.RootNode()));
+    const std::vector<std::size_t> before = MarkupLinkElements(written);
     QStringList textsBefore;
-    for (const pugi::xml_node& element : before)
-        textsBefore << CXmlNodeWrapper(element).GetText();
+    for (const std::size_t element : before)
+        textsBefore << written.Text(element);
 
     const QMap<QString, QString> treeBefore = TreeOf(root);
     CPackLog log;
@@ -110,13 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 "a stored name has no file in the shared data folder");
     }
 
-    CXmlDocumentWrapper rewritten;
-    Require(rewritten.LoadFile(markupPath), "the rewritten markup does not load");
-    const CXmlNodeList after = MarkupLinkElements(CXmlNodeWrapper(rewritten.RootNode()));
+    CXmlElementTexts rewritten;
+    Require(rewritten.LoadFile(markupPath, MarkupElementNames()),
+            "the rewritten markup does not load");
+    Require(CXmlDocumentWrapper().LoadFile(markupPath), "the rewritten markup has no tree");
+    const std::vector<std::size_t> after = MarkupLinkElements(rewritten);
     Require(after.size() == before.size(), "the markup lost or gained link elements");
     const QString linkPrefix = QStringLiteral("..\\") + kSharedDataName + QLatin1Char('\\');
     for (size_t i = 0; i < after.size(); ++i) {
-        const QString text = CXmlNodeWrapper(after[i]).GetText();
+        const QString text = rewritten.Text(after[i]);
         if (text == textsBefore[static_cast<int>(i)])
             continue;
         Require(text.startsWith(linkPrefix), "a rewritten link is not of the viewer's form");

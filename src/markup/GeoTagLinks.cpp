@@ -34,8 +34,9 @@ bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
         const pugi::xml_node link = CXmlNodeWrapper(geoTag).SelectNode(QStringLiteral("Link"));
         if (run.stop.Requested())
             return false;
-        if (link)
-            RewriteLinkElement(run, link, baseFolder);
+        QString sharedDataLink;
+        if (link && GatherLink(run, CXmlNodeWrapper(link).GetText(), baseFolder, sharedDataLink))
+            CXmlNodeWrapper(link).SetText(sharedDataLink);
     }
 
     if (!document.SaveFile(geoTagsPath)) {

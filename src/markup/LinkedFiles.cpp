@@ -11,7 +11,7 @@
 #include "support/Messages.h"
 #include "support/PackLog.h"
 #include "support/StopToken.h"
-#include "support/XmlDocument.h"
+#include "support/XmlElementTexts.h"
 
 #include <QDir>
 
@@ -21,6 +21,10 @@
 namespace {
 
 const QString kDotDot = QStringLiteral("..");
+const QString kUrlElement = QStringLiteral("mv:Url");
+const QString kLinkElement = QStringLiteral("mv:Link");
+const QString kHrefElement = QStringLiteral("mv:HREF");
+const QString kGuidElement = QStringLiteral("mv:GUID");
 const QString kTextWarningPrefix = QStringLiteral("Warning: ");
 
 // The text that the viewer follows from a site folder to a file of the shared data folder.
@@ -174,28 +178,33 @@ QString LinkedFilePath(const QString& linkText, const QString& baseFolder)
     return IsWebAddress(path) ? QString() : path;
 }
 
-CXmlNodeList MarkupLinkElements(const CXmlNodeWrapper& root)
+QStringList MarkupElementNames()
+{
+    return {kUrlElement, kLinkElement, kHrefElement, kGuidElement};
+}
+
+std::vector<std::size_t> MarkupLinkElements(const CXmlElementTexts& markup)
 {
     // A markup that has mv:Url elements keeps its mv:Link elements as they are.
-    CXmlNodeList links = root.SelectNodes(QStringLiteral("//mv:Url"));
+    std::vector<std::size_t> links = markup.Named(kUrlElement);
     if (links.empty())
-        links = root.SelectNodes(QStringLiteral("//mv:Link"));
-    const CXmlNodeList hrefs = root.SelectNodes(QStringLiteral("//mv:HREF"));
+        links = markup.Named(kLinkElement);
+    const std::vector<std::size_t> hrefs = markup.Named(kHrefElement);
     links.insert(links.end(), hrefs.begin(), hrefs.end());
     return links;
 }
 
-bool RewriteLinkElement(MarkupRun& run, pugi::xml_node element, const QString& baseFolder)
+bool GatherLink(MarkupRun& run, const QString& linkText, const QString& baseFolder,
+                QString& sharedDataLink)
 {
-    CXmlNodeWrapper link(element);
-    const QString path = LinkedFilePath(link.GetText(), baseFolder);
+    const QString path = LinkedFilePath(linkText, baseFolder);
     if (path.isEmpty())
         return false;
 
     QString storedName;
     if (!CopyLinkedFile(run, path, storedName))
         return false;
-    link.SetText(SharedDataLink(run.sharedDataName, storedName));
+    sharedDataLink = SharedDataLink(run.sharedDataName, storedName);
     return true;
 }
 
@@ -248,8 +257,9 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
 
 bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString& newSiteGuid)
 {
-    CXmlDocumentWrapper document;
-    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(run.package, markupPath))) {
+    // Read without a tree: a markup can hold hundreds of megabytes.
+    CXmlElementTexts markup;
+    if (!markup.LoadFile(PackagedFileSource(run.package, markupPath), MarkupElementNames())) {
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + markupPath);
         return false;
     }
@@ -258,19 +268,20 @@ bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString
     // package keeps the source's folder names.
     const QString baseFolder = LinkBaseFolder(markupPath, run.sourceFolder);
 
-    const CXmlNodeWrapper root(document.RootNode());
-    for (const pugi::xml_node& link : MarkupLinkElements(root)) {
+    for (const std::size_t link : MarkupLinkElements(markup)) {
         if (run.stop.Requested())
             return false;
-        RewriteLinkElement(run, link, baseFolder);
+        QString sharedDataLink;
+        if (GatherLink(run, markup.Text(link), baseFolder, sharedDataLink))
+            markup.SetText(link, sharedDataLink);
     }
 
     if (!newSiteGuid.isEmpty()) {
-        for (const pugi::xml_node& guid : root.SelectNodes(QStringLiteral("//mv:GUID")))
-            CXmlNodeWrapper(guid).SetText(newSiteGuid);
+        for (const std::size_t guid : markup.Named(kGuidElement))
+            markup.SetText(guid, newSiteGuid);
     }
 
-    if (!document.SaveFile(markupPath)) {
+    if (!markup.SaveFile(markupPath)) {
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + markupPath);
         return false;
     }

@@ -1,17 +1,16 @@
 // Free helpers of the linked-files walk: telling web addresses from files, resolving link
 // texts that climb with "..", looking up the run's record of copied files, and the one rule
-// that rewrites a link element, shared by the markup and the geotag walks. None of them shows
-// a message; only RewriteLinkElement writes to the pack log (through CopyLinkedFile).
+// that rewrites a link, shared by the markup and the geotag walks. None of them shows
+// a message; only GatherLink writes to the pack log (through CopyLinkedFile).
 #pragma once
 
 #include "markup/MarkupSteps.h"
 #include "platform/PathRules.h"
-#include "support/XmlDocument.h"
+#include "support/XmlElementTexts.h"
 
 #include <QString>
 
-#include <pugixml.hpp>
-
+#include <cstddef>
 #include <vector>
 
 // True when `linkText` is to be left alone as a web address: nothing exists at that path, and
@@ -55,14 +54,19 @@ QString LinkBaseFolder(const QString& filePath, const QString& parentFolder);
 // link is left alone: an empty text, a ".." text without a base folder, a web address.
 QString LinkedFilePath(const QString& linkText, const QString& baseFolder);
 
-// The link elements of a markup document, in the order they are processed: its mv:Url
-// elements (or, when it has none, its mv:Link elements), then its mv:HREF elements.
-CXmlNodeList MarkupLinkElements(const CXmlNodeWrapper& root);
+// The names of the markup elements that a run reads or rewrites: the links and the GUIDs.
+QStringList MarkupElementNames();
 
-// One link element of markup.xml or GeoTags.xml: its text, read as a path of this system, is
+// The link elements of a markup loaded with MarkupElementNames(), in the order they are
+// processed: its mv:Url elements (or, when it has none, its mv:Link elements), then its
+// mv:HREF elements.
+std::vector<std::size_t> MarkupLinkElements(const CXmlElementTexts& markup);
+
+// One link of markup.xml or GeoTags.xml: its text, read as a path of this system, is
 // resolved against `baseFolder` when it climbs with ".." (left alone when `baseFolder` is
 // empty), kept when it is a web address, and otherwise copied into the shared data folder
-// with CopyLinkedFile and rewritten to "..\<shared data name>\<stored name>". An element
-// with an empty text names no file and is left alone without a line. True when the text was
-// rewritten; on false the element is unchanged.
-bool RewriteLinkElement(MarkupRun& run, pugi::xml_node element, const QString& baseFolder);
+// with CopyLinkedFile. True when the link is to read `sharedDataLink` now,
+// "..\<shared data name>\<stored name>"; false when it stays as it is. An empty text names
+// no file and is left alone without a line.
+bool GatherLink(MarkupRun& run, const QString& linkText, const QString& baseFolder,
+                QString& sharedDataLink);

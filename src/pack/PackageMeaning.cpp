@@ -9,12 +9,14 @@
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/XmlDocument.h"
+#include "support/XmlElementTexts.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -70,9 +72,12 @@ public:
     void CheckLocations();
 
 private:
-    bool Load(const QString& path, CXmlDocumentWrapper& document, bool required);
+    // Loads a CXmlDocumentWrapper, or a CXmlElementTexts with the element names to find.
+    template <typename Document, typename... Names>
+    bool Load(const QString& path, Document& document, bool required, const Names&... names);
     void CheckSiteGuid(const QString& site);
-    void CheckLinks(const QString& documentPath, const CXmlNodeList& links);
+    // Each link text of the document names a file of the package.
+    void CheckLinks(const QString& documentPath, const QStringList& links);
     void CheckViewerPage(const QString& site);
     void Error(const QString& path, const QString& text)
     {
@@ -84,7 +89,9 @@ private:
     QHash<QString, QString> m_siteOfGuid;  // lower-case GUID -> the site that has it
 };
 
-bool MeaningCheck::Load(const QString& path, CXmlDocumentWrapper& document, bool required)
+template <typename Document, typename... Names>
+bool MeaningCheck::Load(const QString& path, Document& document, bool required,
+                        const Names&... names)
 {
     QByteArray bytes;
     if (!m_content.ReadDocument(path, bytes)) {
@@ -92,7 +99,7 @@ bool MeaningCheck::Load(const QString& path, CXmlDocumentWrapper& document, bool
             Error(path, QStringLiteral("missing"));
         return false;
     }
-    if (!document.LoadBytes(bytes)) {
+    if (!document.LoadBytes(std::move(bytes), names...)) {
         Error(path, QStringLiteral("does not load: not well-formed XML"));
         return false;
     }
@@ -108,9 +115,12 @@ void MeaningCheck::CheckSites()
         CXmlDocumentWrapper document;
         Load(InSite(site, kSiteName), document, true);
         CheckSiteGuid(site);
-        if (Load(InSite(site, kMarkupName), document, false)) {
-            CheckLinks(InSite(site, kMarkupName),
-                       MarkupLinkElements(CXmlNodeWrapper(document.RootNode())));
+        CXmlElementTexts markup;
+        if (Load(InSite(site, kMarkupName), markup, false, MarkupElementNames())) {
+            QStringList links;
+            for (const std::size_t link : MarkupLinkElements(markup))
+                links.append(markup.Text(link));
+            CheckLinks(InSite(site, kMarkupName), links);
             CheckViewerPage(site);
         }
     }
@@ -137,13 +147,12 @@ void MeaningCheck::CheckSiteGuid(const QString& site)
     }
 }
 
-void MeaningCheck::CheckLinks(const QString& documentPath, const CXmlNodeList& links)
+void MeaningCheck::CheckLinks(const QString& documentPath, const QStringList& links)
 {
     const QString root = QDir::cleanPath(QDir::fromNativeSeparators(m_content.Root()));
     const QString baseFolder = LinkBaseFolder(
         JoinPath(m_content.Root(), QDir::toNativeSeparators(documentPath)), m_content.Root());
-    for (const pugi::xml_node& link : links) {
-        const QString text = CXmlNodeWrapper(link).GetText();
+    for (const QString& text : links) {
         const QString target = LinkedFilePath(text, baseFolder);
         if (target.isEmpty())
             continue;
@@ -176,12 +185,12 @@ void MeaningCheck::CheckGeoTags()
     CXmlDocumentWrapper document;
     if (!Load(kGeoTagsName, document, false))
         return;
-    CXmlNodeList links;
+    QStringList links;
     for (const pugi::xml_node& geoTag :
          CXmlNodeWrapper(document.RootNode()).SelectNodes(QStringLiteral("GeoTag"))) {
         // Only the first Link of a geotag is its link, as for the run.
         if (const pugi::xml_node link = CXmlNodeWrapper(geoTag).SelectNode(QStringLiteral("Link")))
-            links.push_back(link);
+            links.append(CXmlNodeWrapper(link).GetText());
     }
     CheckLinks(kGeoTagsName, links);
 }

@@ -18,6 +18,7 @@
 #include "support/PackageEntryCheck.h"
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
+#include "support/XmlElementTexts.h"
 
 #include <filesystem>
 #include <system_error>
@@ -343,17 +344,17 @@ void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered,
     FindSiteMarkup(site, report);
     if (site.markupFile.isEmpty())
         return;
-    CXmlDocumentWrapper markup;
-    if (!markup.LoadFile(site.markupFile)) {
+    CXmlElementTexts markup;
+    if (!markup.LoadFile(site.markupFile, MarkupElementNames())) {
         report.errors.append(LoadResourceString(IDS_ERR_OPEN) + site.markupFile);
         return;
     }
     // Links that climb with ".." are written from the site's folder in the source.
     const QString baseFolder =
         LinkBaseFolder(JoinPath(site.folder, QStringLiteral("markup.xml")), report.sourceFolder);
-    for (const pugi::xml_node& element : MarkupLinkElements(CXmlNodeWrapper(markup.RootNode()))) {
+    for (const std::size_t element : MarkupLinkElements(markup)) {
         PreflightLink link;
-        link.linkText = CXmlNodeWrapper(element).GetText();
+        link.linkText = markup.Text(element);
         link.path = LinkedFilePath(link.linkText, baseFolder);
         if (link.path.isEmpty())
             continue;

@@ -695,6 +695,12 @@ bool GiveTemporaryItsName(const NativePath& temporary, const NativePath& path, E
 
 bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes, ErrorRecord* failure)
 {
+    return WriteFileReplacing(path, std::vector<QByteArray>{bytes}, failure);
+}
+
+bool WriteFileReplacing(const NativePath& path, const std::vector<QByteArray>& pieces,
+                        ErrorRecord* failure)
+{
     if (path.IsEmpty())
         return false;
     const QString temporary = TemporaryPathBeside(path.Text());
@@ -707,7 +713,8 @@ bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes, ErrorRe
             *failure = ErrnoRecord(QStringLiteral("cannot write"), path.Text(), errno ? errno : EIO);
         return false;
     }
-    file.write(bytes.constData(), bytes.size());
+    for (const QByteArray& piece : pieces)
+        file.write(piece.constData(), piece.size());
     file.close();
     if (file.fail()) {
         if (failure)

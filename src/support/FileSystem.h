@@ -17,6 +17,7 @@
 #include "support/StopToken.h"
 
 #include <filesystem>
+#include <vector>
 
 struct ErrorRecord;
 
@@ -134,4 +135,8 @@ bool GiveTemporaryItsName(const NativePath& temporary, const NativePath& path,
 // is on the disk before it takes the name (see ReplaceWithTemporary). False when anything
 // failed; nothing is left behind then, and `failure` (when given) says why.
 bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes,
+                        ErrorRecord* failure = nullptr);
+// WriteFileReplacing of the pieces one after the other, for a large text that is not joined
+// in memory first.
+bool WriteFileReplacing(const NativePath& path, const std::vector<QByteArray>& pieces,
                         ErrorRecord* failure = nullptr);

@@ -2,10 +2,7 @@
 // text, save the document back. Saving keeps the file as close to the loaded one as pugixml
 // allows: its encoding, byte-order mark, declaration, comments and whitespace stay as they were.
 //
-// Encodings: UTF-8, UTF-16 and UTF-32 (told by a byte-order mark or by the first characters),
-// and every 8-bit or multi-byte encoding that the declaration names and Qt's codecs know
-// (ISO-8859-1, windows-1252, Shift_JIS ...). A character that the file's encoding cannot hold
-// is saved as a character reference. References to entities that the document's own DTD
+// Encodings: those of support/XmlEncoding.h. References to entities that the document's own DTD
 // declares ("&lib;") are not expanded: they read as their reference text and are saved
 // exactly as they were.
 //
@@ -15,6 +12,7 @@
 #pragma once
 
 #include "platform/NativePath.h"
+#include "support/XmlEncoding.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,15 +45,10 @@ public:
     // The document element; an empty node when nothing is loaded.
     pugi::xml_node RootNode() const;
 
-    // How the bytes of a file stand for the UTF-8 text that the document holds.
-    enum class FileEncoding { Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Named };
-
 private:
     QByteArray m_text;  // the loaded text, parsed in place: the document's strings point into it
     pugi::xml_document m_document;
-    FileEncoding m_fileEncoding = FileEncoding::Utf8;
-    QByteArray m_encodingName;  // the declared name, for FileEncoding::Named
-    bool m_hasByteOrderMark = false;
+    XmlFileForm m_form;  // what the document is saved in
 };
 
 class CXmlNodeWrapper {

@@ -1,0 +1,29 @@
+// How the bytes of an XML file stand for the UTF-8 text that this system reads and writes:
+// UTF-8, UTF-16 and UTF-32 (told by a byte-order mark or by the first characters), and every
+// 8-bit or multi-byte encoding that the declaration names and Qt's codecs know (ISO-8859-1,
+// windows-1252, Shift_JIS ...). A character that the file's encoding cannot hold is written as
+// a character reference.
+#pragma once
+
+#include <QByteArray>
+
+enum class XmlFileEncoding { Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Named };
+
+// What a file's text is written back in.
+struct XmlFileForm {
+    XmlFileEncoding encoding = XmlFileEncoding::Utf8;
+    QByteArray encodingName;  // the declared name, for XmlFileEncoding::Named
+    bool hasByteOrderMark = false;
+};
+
+// The text of a file's bytes as UTF-8, and the form to write it back in. A UTF-8 file's text
+// is its bytes without a copy. False when the bytes are not valid in their encoding or no
+// codec here knows the declared one.
+bool XmlFileToUtf8(QByteArray bytes, QByteArray& utf8, XmlFileForm& form);
+
+// UTF-8 text as the bytes of a file of that form, byte-order mark included. False when the
+// text cannot be written in that encoding even with character references.
+bool Utf8ToXmlFile(const QByteArray& utf8, const XmlFileForm& form, QByteArray& bytes);
+
+// The byte-order mark that a file of that form starts with; empty when it has none.
+QByteArray XmlByteOrderMark(const XmlFileForm& form);
