@@ -10,7 +10,7 @@
 # in the shared data folder); bigmarkup one site whose markup.xml is 200 MB (peak memory).
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
 # ROWS (the rows to time, default all: "ordinary checksums dry global cp cp+sync cp-kept
-# cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c").
+# cp-kept+sync cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c").
 #
 # Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
 # reused while preset, seed and generator stay the same), then times in one run, REPS times each:
@@ -21,6 +21,7 @@
 #   cp           cp -r SRC DST
 #   cp+sync      cp -r SRC DST && sync -f DST  (the runs flush what they made before it counts)
 #   cp-kept      cp of exactly the files the Global copy keeps (a file list made once, untimed)
+#   cp-kept+sync cp-kept && sync -f DST  (the Global run flushes its archive before it counts)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
 #   verify-zpk   ferrolo --verify ZPK         (ZPK made once by an untimed Global run)
@@ -105,7 +106,7 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-all_rows="ordinary checksums dry global cp cp+sync cp-kept cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c"
+all_rows="ordinary checksums dry global cp cp+sync cp-kept cp-kept+sync cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c"
 read -r -a rows <<<"${ROWS:-$all_rows}"
 for row in "${rows[@]}"; do
   case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
@@ -217,6 +218,8 @@ for rep in $(seq 1 "$REPS"); do
   wanted cp+sync && run_timed cp+sync bash -c 'cp -r "$1" "$2" && sync -f "$2"' _ "$data" "$dst"
   wanted cp-kept && run_timed cp-kept bash -c 'mkdir "$3" && cd "$1" && xargs -0 -a "$2" cp --parents -t "$3"' \
     _ "$data" "$kept" "$dst"
+  wanted cp-kept+sync && run_timed cp-kept+sync bash -c 'mkdir "$3" && cd "$1" && xargs -0 -a "$2" cp --parents -t "$3" && sync -f "$3"' \
+    _ "$data" "$kept" "$dst"
   if wanted cp+zip-n+rm; then
     run_timed cp+zip-n+rm bash -c 'cd "$1" && cp -r "$2" copy && zip -r -q -n .jpg:.png:.dat copy.zip copy && rm -r copy' \
       _ "$work" "$data"
@@ -279,6 +282,7 @@ report() {
   echo "  cp           = cp -r SRC DST"
   echo "  cp+sync      = cp -r SRC DST && sync -f DST"
   echo "  cp-kept      = cp --parents of the $kept_files files the Global copy keeps (xargs -0)"
+  echo "  cp-kept+sync = cp-kept && sync -f DST"
   echo "  cp+zip-n+rm  = cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST"
   echo "  zip          = zip -r -q ARCH SRC"
   echo "  verify-zpk   = ferrolo --verify ZPK (the .zpk of one Global run)"
@@ -293,6 +297,7 @@ report() {
   ratio "checksums / ordinary" checksums ordinary
   ratio "dry run / ordinary" dry ordinary
   ratio "global / cp of the kept files" global cp-kept
+  ratio "global / (cp of the kept + sync -f)" global cp-kept+sync
   ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm
   ratio "global / zip" global zip
   ratio "verify-zpk / unzip -tq" verify-zpk unzip-t
