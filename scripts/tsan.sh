@@ -19,6 +19,10 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 ran=0
 left_out=0
+# A failing test's whole output stays here; the report itself (both accesses, with their
+# stacks and threads) is printed whole.
+reports=build-tsan/reports
+rm -rf "$reports" && mkdir -p "$reports"
 starts_a_program() {  # $1 test folder, $2 suite
   local file
   file="$(grep -lE "^(TEST|TEST_F|TEST_P)\($2," "tests/$1"/*.cpp | head -1)"
@@ -41,9 +45,16 @@ for folder in "${folders[@]}"; do
       continue
     fi
     ran=$((ran + 1))
-    if ! "$program" --gtest_filter="$suite.$name" >/tmp/ferrolo-tsan.log 2>&1; then
-      echo "tsan: $suite.$name failed"
-      tail -40 /tmp/ferrolo-tsan.log
+    log="$reports/${suite//\//_}.${name//\//_}.log"
+    if "$program" --gtest_filter="$suite.$name" >"$log" 2>&1; then
+      rm -f "$log"
+    else
+      echo "tsan: $suite.$name failed (whole output: $log)"
+      if grep -q 'WARNING: ThreadSanitizer' "$log"; then
+        sed -n '/WARNING: ThreadSanitizer/,/SUMMARY: ThreadSanitizer/p' "$log"
+      else
+        tail -40 "$log"
+      fi
       status=1
     fi
   done < <("$program" --gtest_list_tests)

@@ -1,24 +1,18 @@
 #include "support/XmlElementTexts.h"
 
+#include "support/ExpatParser.h"
 #include "support/FileSystem.h"
 #include "support/XmlWellFormed.h"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 namespace {
 
-// As in the well-formedness check: expat's own buffer stays small.
-constexpr int kPieceSize = 256 * 1024;
-
-struct ParserDeleter {
-    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
-};
-using ParserHandle = std::unique_ptr<XML_ParserStruct, ParserDeleter>;
+// The largest view of the loaded text in what is saved: a QByteArray of Qt 5 holds less than
+// 2 GiB.
+constexpr qint64 kPieceSize = 1 << 30;
 
 const char* Find(const char* from, const char* end, const char* text)
 {
@@ -143,9 +137,7 @@ bool CXmlElementTexts::LoadBytes(QByteArray bytes, const QStringList& names)
     if (!XmlFileToUtf8(std::move(bytes), utf8, form) || !IsWellFormedXml(utf8))
         return false;
 
-    const ParserHandle parser(XML_ParserCreate("UTF-8"));
-    if (!parser)
-        return false;
+    CExpatParser parser;
     struct State {
         XML_Parser parser;
         const QList<QByteArray>& names;
@@ -160,10 +152,12 @@ bool CXmlElementTexts::LoadBytes(QByteArray bytes, const QStringList& names)
             }
             return -1;
         }
-    } state{parser.get(), m_names, m_elements, {}};
-    XML_SetUserData(parser.get(), &state);
+    } state{parser.Get(), m_names, m_elements, {}};
+    if (!parser.Get())
+        return false;
+    XML_SetUserData(parser.Get(), &state);
     XML_SetElementHandler(
-        parser.get(),
+        parser.Get(),
         [](void* data, const XML_Char* name, const XML_Char**) {
             State& s = *static_cast<State*>(data);
             const int index = s.NameIndex(name);
@@ -187,19 +181,11 @@ bool CXmlElementTexts::LoadBytes(QByteArray bytes, const QStringList& names)
         });
     // With a default handler, expat reports a reference to an entity of the document's DTD
     // instead of expanding it: the tree keeps such a reference as written, and so do we.
-    XML_SetDefaultHandler(parser.get(), [](void*, const XML_Char*, int) {});
-
-    const char* data = utf8.constData();
-    qint64 left = utf8.size();
-    do {
-        const int piece = static_cast<int>(std::min<qint64>(left, kPieceSize));
-        left -= piece;
-        if (XML_Parse(parser.get(), data, piece, left == 0) != XML_STATUS_OK) {
-            m_elements.clear();
-            return false;
-        }
-        data += piece;
-    } while (left > 0);
+    XML_SetDefaultHandler(parser.Get(), [](void*, const XML_Char*, int) {});
+    if (!parser.Parse(utf8)) {
+        m_elements.clear();
+        return false;
+    }
 
     m_text = std::move(utf8);
     m_form = form;
@@ -235,7 +221,7 @@ std::vector<QByteArray> CXmlElementTexts::EditedPieces() const
 {
     std::vector<QByteArray> pieces;
     qint64 copied = 0;  // the text before this offset is in the pieces
-    // Views of the loaded text, not copies; each small enough for a QByteArray of Qt 5.
+    // Views of the loaded text, not copies.
     const auto original = [&](qint64 end) {
         for (; copied < end; copied += std::min<qint64>(end - copied, kPieceSize))
             pieces.push_back(QByteArray::fromRawData(
