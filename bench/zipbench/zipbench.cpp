@@ -22,7 +22,7 @@
 #include <archive_entry.h>
 #endif
 #if defined(ZIPBENCH_WITH_LIBZIP)
-#include <zip.h>
+#include ZIPBENCH_LIBZIP_HEADER
 #endif
 
 #include <QFileInfo>
