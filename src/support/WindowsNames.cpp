@@ -68,10 +68,16 @@ WindowsNameClash CompareAsWindows(const QString& a, const QString& b)
 
 bool ListedBeforeOnWindows(const QString& a, const QString& b)
 {
-    const QString upperA = UpperEachCharacter(a);
-    const QString upperB = UpperEachCharacter(b);
-    if (upperA != upperB)
-        return upperA < upperB;
+    // Compared in place: a sort of a folder of thousands of names asks this many times.
+    const int common = std::min(a.size(), b.size());
+    for (int i = 0; i < common; ++i) {
+        const QChar upperA = a.at(i).toUpper();
+        const QChar upperB = b.at(i).toUpper();
+        if (upperA != upperB)
+            return upperA < upperB;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
     return a < b;
 }
 
