@@ -26,7 +26,7 @@
 
 int CopyWorkerCount()
 {
-    return std::clamp(2 * int(std::thread::hardware_concurrency()), 2, 4);
+    return std::clamp(2 * int(std::thread::hardware_concurrency()), 2, 8);
 }
 
 namespace {
@@ -46,12 +46,22 @@ struct ToldFile {
     bool changed = false;  // copied as its last read found it; otherwise left out, gone
 };
 
-// One file for a worker: both folders stay open while the task holds them.
-struct FileTask {
-    TreeEntry file;
+// Files of one destination folder for one worker, in walk order: one hand-over for several
+// files, and one worker creating in the folder at a time. Both folders stay open while the
+// batch holds them.
+struct FileBatch {
     Folder to;
-    quint64 order = 0;  // the file's place among the files queued, in walk order
+    std::vector<TreeEntry> files;
+    quint64 firstOrder = 0;  // the first file's place among the files queued, in walk order
+    quint64 bytes = 0;
 };
+
+// A batch ends at so many files or bytes: small files go several to a hand-over, large ones
+// are still shared among the workers.
+constexpr size_t kBatchFiles = 32;
+constexpr quint64 kBatchBytes = quint64(8) << 20;
+// Enough batches queued per worker for the queue to reach into the next folders.
+constexpr size_t kBatchesPerWorker = 32;
 
 // A file copy that failed: the source file when it could not be read, the package's file when
 // it could not be written.
@@ -68,17 +78,24 @@ ErrorRecord CopyFailure(posix_tree::FileCopy result, const QString& source,
 // The workers and their bounded queue. The walking thread queues files and, while it waits
 // for room or for the end, keeps reporting progress through `waiting`; the first failure or
 // a stop ends every worker after its current block.
+//
+// A file is created under the lock of its folder, which the file system holds for one
+// creation at a time: workers that create in one folder together wait for each other (the
+// kernel spins on that lock), while creations in different folders go on side by side. So the
+// files go in batches of one folder, the queue holds the batches of several folders, and a
+// worker takes the first batch of a folder that no other worker is copying into just then.
 class CopyPool {
 public:
     // Starts up to `workers` threads: as many as the system gives. `digests` (when set) hears
     // every copy's digest; `source` and `destination` only name the files of a failure.
     CopyPool(int workers, CContentDigests* digests, const CStopToken& stop, const QString& source,
              const QString& destination)
-        : m_capacity(size_t(workers) * 8), m_digests(digests), m_source(source),
-          m_destination(destination), m_stop([&stop] { return stop.Requested(); })
+        : m_capacity(size_t(workers) * kBatchesPerWorker), m_digests(digests), m_source(source),
+          m_destination(destination), m_stop([&stop] { return stop.Requested(); }),
+          m_copyingInto(size_t(workers))
     {
         for (int i = 0; i < workers; ++i) {
-            std::thread thread = StartWorkerThread([this] { Work(); });
+            std::thread thread = StartWorkerThread([this, i] { Work(m_copyingInto[size_t(i)]); });
             if (!thread.joinable())
                 break;
             m_threads.push_back(std::move(thread));
@@ -89,24 +106,28 @@ public:
     // The number of workers that started; with none the walking thread copies alone.
     int Workers() const { return int(m_threads.size()); }
 
-    // Queues `task`; false when the copy has already failed or was stopped.
-    bool Submit(FileTask task, const std::function<void()>& waiting)
+    // Adds `file` to be copied into `to`; false when the copy has already failed or was
+    // stopped. Called by the walking thread only.
+    bool Submit(const TreeEntry& file, const Folder& to, const std::function<void()>& waiting)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (m_queue.size() >= m_capacity && !m_stop.Requested())
-            WaitAWhile(lock, waiting);
-        if (m_stop.Requested())
+        if (m_pending.to != to && !QueuePending(waiting))
             return false;
-        task.order = m_queued++;
-        m_queue.push_back(std::move(task));
-        // One worker is enough for one file; waking them all costs a system call each.
-        m_workReady.notify_one();
-        return true;
+        if (m_pending.files.empty()) {
+            m_pending.to = to;
+            m_pending.firstOrder = m_submitted;
+        }
+        m_pending.files.push_back(file);
+        m_pending.bytes += file.size;
+        ++m_submitted;
+        if (m_pending.files.size() < kBatchFiles && m_pending.bytes < kBatchBytes)
+            return !m_stop.Requested();
+        return QueuePending(waiting);
     }
 
-    // Waits until every queued file is copied (or the copy ended early), then ends the workers.
+    // Waits until every file is copied (or the copy ended early), then ends the workers.
     void Finish(const std::function<void()>& waiting)
     {
+        QueuePending(waiting);
         std::unique_lock<std::mutex> lock(m_mutex);
         while ((!m_queue.empty() || m_running > 0) && !m_stop.Requested())
             WaitAWhile(lock, waiting);
@@ -139,6 +160,23 @@ public:
     quint64 Files() const { return m_files; }
 
 private:
+    // Hands the files gathered so far to the workers, once there is room.
+    bool QueuePending(const std::function<void()>& waiting)
+    {
+        if (m_pending.files.empty())
+            return !m_stop.Requested();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_queue.size() >= m_capacity && !m_stop.Requested())
+            WaitAWhile(lock, waiting);
+        if (m_stop.Requested())
+            return false;
+        m_queue.push_back(std::move(m_pending));
+        m_pending = FileBatch();
+        // One worker is enough for one batch; waking them all costs a system call each.
+        m_workReady.notify_one();
+        return true;
+    }
+
     void WaitAWhile(std::unique_lock<std::mutex>& lock, const std::function<void()>& waiting)
     {
         m_progressed.wait_for(lock, std::chrono::milliseconds(100));
@@ -160,54 +198,78 @@ private:
         m_threads.clear();
     }
 
-    void Work()
+    // The first queued batch whose folder no worker is copying into, or else the first one.
+    std::deque<FileBatch>::iterator NextBatch()
     {
+        const auto busy = [this](const FolderHandle* folder) {
+            return std::any_of(m_copyingInto.begin(), m_copyingInto.end(),
+                               [folder](const FolderHandle* into) { return into == folder; });
+        };
+        for (auto batch = m_queue.begin(); batch != m_queue.end(); ++batch) {
+            if (!busy(batch->to.get()))
+                return batch;
+        }
+        return m_queue.begin();
+    }
+
+    // `copyingInto` names the folder of the batch this worker copies while it does.
+    void Work(const FolderHandle*& copyingInto)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            std::unique_lock<std::mutex> lock(m_mutex);
             m_workReady.wait(lock, [this] { return m_closing || !m_queue.empty(); });
             if (m_queue.empty())
                 return;
             const bool wasFull = m_queue.size() >= m_capacity;
-            const FileTask task = std::move(m_queue.front());
-            m_queue.pop_front();
+            const auto next = NextBatch();
+            const FileBatch batch = std::move(*next);
+            m_queue.erase(next);
+            copyingInto = batch.to.get();
             ++m_running;
             lock.unlock();
             // The walking thread waits only for room in a full queue or for the end.
             if (wasFull)
                 m_progressed.notify_one();
 
-            posix_tree::FileCopy result = posix_tree::FileCopy::Stopped;
-            int error = 0;
-            if (!m_stop.Requested()) {
-                quint64 counted = 0;
-                const TreeEntry& file = task.file;
-                result = posix_tree::CopyFileAt(
-                    file.folder->Fd(), file.name.constData(), file.throughLink, task.to->Fd(),
-                    file.name.constData(), m_stop,
-                    [this, &counted](quint64 copied) {
-                        m_bytes += copied - counted;
-                        counted = copied;
-                    },
-                    &error, m_digests);
-                if (Taken(result))
-                    ++m_files;
-            }
+            for (size_t i = 0; i < batch.files.size() && !m_stop.Requested(); ++i)
+                Copy(batch.files[i], batch.to, batch.firstOrder + i);
 
             lock.lock();
-            const TreeEntry leftOut = LeftOutEntry(task.file, LeftOutReason::Unreadable, error);
-            if (result == posix_tree::FileCopy::SourceUnreadable && IsVanished(leftOut)) {
-                m_told.emplace_back(task.order, ToldFile{leftOut, false});
-            } else if (result == posix_tree::FileCopy::Changed) {
-                m_told.emplace_back(task.order, ToldFile{task.file, true});
-            } else if (!Taken(result) && result != posix_tree::FileCopy::Stopped && !m_failed) {
-                // Only the first failure is kept: the later ones are often its echo.
-                m_failure = CopyFailure(result, m_source, m_destination, task.file.relativePath, error);
-                m_failed = true;
-                m_stop.Request();
-            }
+            copyingInto = nullptr;
             --m_running;
             if (m_running == 0 && (m_queue.empty() || m_stop.Requested()))
                 m_progressed.notify_one();
+        }
+    }
+
+    void Copy(const TreeEntry& file, const Folder& to, quint64 order)
+    {
+        int error = 0;
+        quint64 counted = 0;
+        const posix_tree::FileCopy result = posix_tree::CopyFileAt(
+            file.folder->Fd(), file.name.constData(), file.throughLink, to->Fd(),
+            file.name.constData(), m_stop,
+            [this, &counted](quint64 copied) {
+                m_bytes += copied - counted;
+                counted = copied;
+            },
+            &error, m_digests);
+        if (Taken(result))
+            ++m_files;
+        if (result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Stopped)
+            return;
+
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const TreeEntry leftOut = LeftOutEntry(file, LeftOutReason::Unreadable, error);
+        if (result == posix_tree::FileCopy::SourceUnreadable && IsVanished(leftOut)) {
+            m_told.emplace_back(order, ToldFile{leftOut, false});
+        } else if (result == posix_tree::FileCopy::Changed) {
+            m_told.emplace_back(order, ToldFile{file, true});
+        } else if (!m_failed) {
+            // Only the first failure is kept: the later ones are often its echo.
+            m_failure = CopyFailure(result, m_source, m_destination, file.relativePath, error);
+            m_failed = true;
+            m_stop.Request();
         }
     }
 
@@ -215,11 +277,12 @@ private:
     CContentDigests* const m_digests;
     const QString m_source;
     const QString m_destination;
+    FileBatch m_pending;       // files not yet queued; the walking thread's own
+    quint64 m_submitted = 0;   // the walking thread's own
     std::mutex m_mutex;
-    std::condition_variable m_workReady;   // workers wait here for a file
+    std::condition_variable m_workReady;   // workers wait here for a batch
     std::condition_variable m_progressed;  // the walking thread waits here for room or the end
-    std::deque<FileTask> m_queue;
-    quint64 m_queued = 0;
+    std::deque<FileBatch> m_queue;
     std::vector<std::pair<quint64, ToldFile>> m_told;  // with their order; guarded by m_mutex
     int m_running = 0;
     bool m_closing = false;
@@ -229,6 +292,8 @@ private:
     ErrorRecord m_failure;  // guarded by m_mutex
     std::atomic<quint64> m_bytes{0};
     std::atomic<quint64> m_files{0};
+    // Per worker, the folder of the batch it copies; guarded by m_mutex.
+    std::vector<const FolderHandle*> m_copyingInto;
     std::vector<std::thread> m_threads;
 };
 #endif
@@ -494,7 +559,7 @@ private:
     WalkStep CopyFile(const TreeEntry& file)
     {
         if (m_pool) {
-            if (!m_pool->Submit({file, m_destinations.back()}, [this] { Report(); })) {
+            if (!m_pool->Submit(file, m_destinations.back(), [this] { Report(); })) {
                 // The pool's failure is taken when it finishes.
                 if (m_pool->Failed()) {
                     m_end = TreeCopyEnd::Failed;

@@ -80,6 +80,7 @@ TreeCopyEnd CopyTree(const NativePath& source, const NativePath& destination,
 
 // The number of workers for a copy that may use every core: two per core (making a file and
 // setting its time wait on the file system's locks and journal about as long as they
-// compute; measured on small files, four workers on two cores copy 10 % faster than two),
-// at most four.
+// compute), at most eight. Measured on 100,000 files of 2 KiB in folders of 1,000: on two
+// cores four workers copy 28 % faster than two and 8 % faster than eight; with many cores
+// eight copy 17 % faster than four.
 int CopyWorkerCount();

@@ -6,14 +6,17 @@
 #include "global/GlobalPackage.h"
 
 #include "platform/PathRules.h"
+#include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <tuple>
 
@@ -542,7 +545,8 @@ TEST_F(SiteDataCopyTest, UnreadableFolderFailsAnOrdinaryCopyAndIsLoggedInAGlobal
 }
 #endif
 
-// A host whose user asks to stop once the copy has taken `stopAfter` bytes.
+// A host whose user asks to stop once the copy has reported `stopAfter` bytes, or once the
+// copy's workers have read `stopAfterFiles` files: the workers copy ahead of the reports.
 class StoppingHost : public ScriptedHost {
 public:
     void ReportWork(const WorkProgress& work) override
@@ -552,26 +556,38 @@ public:
             copyTotal = work.total;
         }
     }
-    bool StopRequested() const override { return copied >= stopAfter; }
+    bool StopRequested() const override
+    {
+        return copied >= stopAfter || filesRead >= stopAfterFiles;
+    }
 
     quint64 stopAfter = ~quint64(0);
+    int stopAfterFiles = std::numeric_limits<int>::max();
     // Written by the walking thread, read by the copy's workers when they ask about a stop.
     std::atomic<quint64> copied{0};
+    // Counted by the workers as they read.
+    std::atomic<int> filesRead{0};
     quint64 copyTotal = 0;
 };
 
-class StoppedCopyTest : public ::testing::TestWithParam<bool> {};
+class StoppedCopyTest : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { SetContentReadHook({}); }
+};
 
 TEST_P(StoppedCopyTest, EndsTheRunAsStoppedWithoutAMessage)
 {
     TempTree tree;
     tree.WriteSite(QStringLiteral("src/Unit1"), QStringLiteral("g1"));
-    for (int i = 0; i < 40; ++i)
+    constexpr int kTiles = 400;
+    for (int i = 0; i < kTiles; ++i)
         tree.WriteFile(QStringLiteral("src/Unit1/Cubes/t%1_512.dat").arg(i), QByteArray(1000, 't'));
     StoppingHost host;
     host.sourceField = tree.Path(QStringLiteral("src"));
     host.packageField = tree.MakeFolder(QStringLiteral("out"));
     host.stopAfter = 5000;
+    host.stopAfterFiles = 5;
+    SetContentReadHook([&host](const QByteArray&) { ++host.filesRead; });
     CFerroloDlg dlg(host);
     dlg.m_bGlobal = GetParam();
     tree.MakeFolder(QStringLiteral("out/Package/src"));  // as the input checks leave it
@@ -579,13 +595,16 @@ TEST_P(StoppedCopyTest, EndsTheRunAsStoppedWithoutAMessage)
     EXPECT_FALSE(dlg.RunPacking());
     EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
     EXPECT_TRUE(host.messages.isEmpty()) << host.MessageTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_GE(host.copied, 5000u);
-    EXPECT_LT(host.copied, 40000u);
-    // The measure's total is an ordinary copy's; a Global copy, which takes less, has none.
-    if (GetParam())
+    EXPECT_LT(host.copied, kTiles * 1000u);
+    // The measure's total is an ordinary copy's, whose workers stop after a few files; a Global
+    // copy takes less, lists the tiles without reading them, and has no total.
+    if (GetParam()) {
+        EXPECT_GE(host.copied, 5000u);
         EXPECT_EQ(host.copyTotal, 0u);
-    else
-        EXPECT_GT(host.copyTotal, 40000u);
+    } else {
+        EXPECT_LT(host.filesRead, kTiles);
+        EXPECT_GT(host.copyTotal, kTiles * 1000u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StoppedCopyTest, ::testing::Values(false, true),
