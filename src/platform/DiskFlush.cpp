@@ -54,6 +54,17 @@ void ReportDiskFlush(DiskFlushKind kind, const NativePath& path)
         Hook()(kind, path);
 }
 
+#ifndef _WIN32
+void StartWriteBack(int descriptor)
+{
+#ifdef __linux__
+    ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(descriptor);
+#endif
+}
+#endif
+
 bool FlushFile(const NativePath& path, QString* reason)
 {
     CNativeFile file;

@@ -23,6 +23,13 @@ bool SyncFolder(const NativePath& folder, QString* reason = nullptr);
 // files that take the place of others (logs, documents, archives) were flushed one by one.
 bool SyncFileSystemOf(const NativePath& folder, QString* reason = nullptr);
 
+#ifndef _WIN32
+// Starts writing the content of the file open as `descriptor` out to the disk, without
+// waiting for it: a flush of the whole file system later finds that much done. Linux only;
+// elsewhere nothing happens. Nothing is reported: the flush that follows says what failed.
+void StartWriteBack(int descriptor);
+#endif
+
 // What a flush forced onto the disk.
 enum class DiskFlushKind { File, Folder, FileSystem };
 // Hears every flush just before it is done, with the path it is done on. For tests only, to

@@ -193,6 +193,10 @@ bool CNativeFile::Flush()
     return FlushFileBuffers(Handle(m_handle)) || Failed();
 }
 
+void CNativeFile::StartWriteBack()
+{
+}
+
 bool CNativeFile::Close()
 {
     if (!m_handle)
@@ -381,6 +385,11 @@ bool CNativeFile::Flush()
         result = ::fdatasync(m_fd);
     return result == 0 || Failed();
 #endif
+}
+
+void CNativeFile::StartWriteBack()
+{
+    ::StartWriteBack(m_fd);
 }
 
 bool CNativeFile::Close()

@@ -70,6 +70,9 @@ public:
     // which needs a file open for writing). False, with the reason, when the disk did not
     // take it: the data may be lost then, as after a failed write.
     bool Flush();
+    // Starts writing the data written so far out to the disk, without waiting for it, so that
+    // a Flush() later finds that much done (Linux; elsewhere nothing happens).
+    void StartWriteBack();
     // Closes the file. False when closing reported an error (data that did not reach it).
     bool Close();
     // Why the last call failed, in the system's words.

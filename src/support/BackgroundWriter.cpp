@@ -73,5 +73,9 @@ void CBackgroundWriter::Run()
 
 bool CBackgroundWriter::WriteOut(const std::string& block)
 {
-    return m_file.Write(block.data(), static_cast<qint64>(block.size()));
+    if (!m_file.Write(block.data(), static_cast<qint64>(block.size())))
+        return false;
+    // The file is flushed whole before it counts: the disk can take each block as it comes.
+    m_file.StartWriteBack();
+    return true;
 }

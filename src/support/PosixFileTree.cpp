@@ -1,5 +1,7 @@
 #include "support/PosixFileTree.h"
 
+#include "platform/DiskFlush.h"
+
 #ifndef Q_OS_WIN
 
 #include "support/ChangingFiles.h"
@@ -401,6 +403,10 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     struct stat written;
     const bool hashedAsWritten = finished && hash && ::fstat(destination.Get(), &written) == 0
                                  && hash->ByteCount() == quint64(written.st_size);
+    // Every copy goes into a package that is flushed whole before it counts: the disk can
+    // start on this file while the next ones are copied.
+    if (finished)
+        StartWriteBack(destination.Get());
     // The last bytes may fail only on closing (a full disk over the network).
     const bool closed = destination.Close();
     if (closed && finished) {
