@@ -10,7 +10,8 @@
 # in the shared data folder); bigmarkup one site whose markup.xml is 200 MB (peak memory).
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
 # ROWS (the rows to time, default all: "ordinary checksums dry global cp cp+sync cp-kept
-# cp-kept+sync cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c").
+# cp-kept+sync cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t
+# verify-sums sha256sum-c").
 #
 # Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
 # reused while preset, seed and generator stay the same), then times in one run, REPS times each:
@@ -24,6 +25,11 @@
 #   cp-kept+sync cp-kept && sync -f DST  (the Global run flushes its archive before it counts)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
+#   zip-ferrolo, zip-libarchive, zip-libzip
+#                bench/zipbench WRITER SRC ARCH: the source folder as one archive by our zip
+#                writer, libarchive's and libzip's, the same entries stored by the same rule and
+#                the rest deflated (built into build-zipbench; libarchive and libzip only where
+#                bench/install-deps.sh installed them, the row left out otherwise)
 #   verify-zpk   ferrolo --verify ZPK         (ZPK made once by an untimed Global run)
 #   unzip-t      unzip -tq ZPK
 #   verify-sums  ferrolo --verify PKG         (PKG made once by an untimed run with --checksums)
@@ -106,12 +112,13 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-all_rows="ordinary checksums dry global cp cp+sync cp-kept cp-kept+sync cp+zip-n+rm zip verify-zpk unzip-t verify-sums sha256sum-c"
+all_rows="ordinary checksums dry global cp cp+sync cp-kept cp-kept+sync cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t verify-sums sha256sum-c"
 read -r -a rows <<<"${ROWS:-$all_rows}"
 for row in "${rows[@]}"; do
   case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
 done
 wanted() { case " ${rows[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
+drop_row() { local kept=() r; for r in "${rows[@]}"; do [ "$r" = "$1" ] || kept+=("$r"); done; rows=("${kept[@]}"); }
 
 # The files the Global copy keeps, by its rules (letter case ignored; the path tests look at the
 # whole path): no .xslt, .css, .js; no folder whose name ends in "images"; no *1024.png or
@@ -187,6 +194,28 @@ if wanted verify-sums || wanted sha256sum-c; then
   [ -f "$verify_pkg/SHA256SUMS" ] || note "no checksum list for the check rows"
 fi
 
+# The zip-* rows: the writers bench/zipbench was built with, from its usage line; a row whose
+# writer is missing is left out.
+zip_writers=""
+if wanted zip-ferrolo || wanted zip-libarchive || wanted zip-libzip; then
+  zipbench="$root/build-zipbench/zipbench"
+  if cmake -S bench/zipbench -B build-zipbench -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+     cmake --build build-zipbench --target zipbench -j"$(nproc)" >/dev/null 2>&1; then
+    zip_writers=$("$zipbench" 2>&1 | sed -n 's/.*writers: *//p')
+  else
+    note "bench/zipbench did not build: the zip-* rows are left out"
+  fi
+  for row in zip-ferrolo zip-libarchive zip-libzip; do
+    if wanted "$row"; then
+      case " $zip_writers " in
+        *" ${row#zip-} "*) ;;
+        *) note "$row: bench/zipbench has no ${row#zip-} writer (bench/install-deps.sh installs it); left out"
+           drop_row "$row" ;;
+      esac
+    fi
+  done
+fi
+
 # Read the source once so that the first timed row does not pay for a cold cache.
 find "$data" -type f -exec cat {} + >/dev/null
 
@@ -229,6 +258,12 @@ for rep in $(seq 1 "$REPS"); do
     run_timed zip bash -c 'cd "$(dirname "$2")" && zip -r -q "$1" "$(basename "$2")"' _ "$arch" "$data"
     [ -f "$arch" ] && size[zip]=$(stat -c %s "$arch")
   fi
+  for row in zip-ferrolo zip-libarchive zip-libzip; do
+    if wanted "$row"; then
+      run_timed "$row" "$zipbench" "${row#zip-}" "$data" "$arch"
+      [ -f "$arch" ] && size[$row]=$(stat -c %s "$arch")
+    fi
+  done
   wanted verify-zpk && run_timed verify-zpk "$ferrolo" --verify "$verify_zpk"
   wanted unzip-t && run_timed unzip-t unzip -tq "$verify_zpk"
   wanted verify-sums && run_timed verify-sums "$ferrolo" --verify "$verify_pkg"
@@ -285,6 +320,7 @@ report() {
   echo "  cp-kept+sync = cp-kept && sync -f DST"
   echo "  cp+zip-n+rm  = cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST"
   echo "  zip          = zip -r -q ARCH SRC"
+  echo "  zip-WRITER   = bench/zipbench WRITER SRC ARCH (the source folder in one archive by that writer)"
   echo "  verify-zpk   = ferrolo --verify ZPK (the .zpk of one Global run)"
   echo "  unzip-t      = unzip -tq ZPK"
   echo "  verify-sums  = ferrolo --verify PKG (an ordinary package made with --checksums)"
@@ -300,6 +336,8 @@ report() {
   ratio "global / (cp of the kept + sync -f)" global cp-kept+sync
   ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm
   ratio "global / zip" global zip
+  ratio "zip-libarchive / zip-ferrolo" zip-libarchive zip-ferrolo
+  ratio "zip-libzip / zip-ferrolo" zip-libzip zip-ferrolo
   ratio "verify-zpk / unzip -tq" verify-zpk unzip-t
   ratio "verify-sums / sha256sum -c" verify-sums sha256sum-c
   echo
@@ -313,10 +351,13 @@ report() {
   if [ -n "${size[zpk]:-}" ] && [ -n "${size[zip_same]:-}" ]; then
     awk -v a="${size[zpk]}" -v b="${size[zip_same]}" 'BEGIN { printf "  .zpk / zip -r -q of its own content: %.3f (zip -r: %d bytes)\n", a / b, b }'
   fi
+  for row in zip-ferrolo zip-libarchive zip-libzip; do
+    wanted "$row" && printf '  %-35s %s (%s bytes)\n' "$row of the source:" "$(mib "${size[$row]:-}")" "${size[$row]:--}"
+  done
   echo "  ordinary package folder:            ${size[pkg_files]:--} files, $(mib "${size[pkg_bytes]:-}")"
   echo
   echo "peak RSS (/usr/bin/time -v, largest of the runs that exited 0):"
-  for row in ordinary dry global; do
+  for row in ordinary dry global zip-ferrolo zip-libarchive zip-libzip; do
     wanted "$row" || continue
     printf '  %-14s %s\n' "$row" "$( [ -n "${rss_max[$row]:-}" ] && awk -v k="${rss_max[$row]}" -v m="${largest_markup:-0}" \
       'BEGIN { printf "%.1f MiB (%d kB)", k / 1024, k; if (m > 1048576) printf " = %.2f x the largest markup.xml (%.1f MiB)", k * 1024 / m, m / 1048576 }' || echo -)"

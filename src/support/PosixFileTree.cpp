@@ -352,7 +352,8 @@ WrittenFileState WrittenStateOf(const struct stat& info)
 
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     int destinationFolder, const char* destinationName, const CStopToken& stop,
-                    const ProgressReport& progress, int* error, CContentDigests* digests)
+                    const ProgressReport& progress, int* error, CContentDigests* digests,
+                    bool startWriteBack)
 {
     const auto ended = [error](FileCopy result, int number) {
         if (error)
@@ -403,9 +404,7 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     struct stat written;
     const bool hashedAsWritten = finished && hash && ::fstat(destination.Get(), &written) == 0
                                  && hash->ByteCount() == quint64(written.st_size);
-    // Every copy goes into a package that is flushed whole before it counts: the disk can
-    // start on this file while the next ones are copied.
-    if (finished)
+    if (finished && startWriteBack)
         StartWriteBack(destination.Get());
     // The last bytes may fail only on closing (a full disk over the network).
     const bool closed = destination.Close();

@@ -253,7 +253,7 @@ private:
                 m_bytes += copied - counted;
                 counted = copied;
             },
-            &error, m_digests);
+            &error, m_digests, true);
         if (Taken(result))
             ++m_files;
         if (result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Stopped)
