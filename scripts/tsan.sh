@@ -14,7 +14,7 @@ CC=clang CXX=clang++ scripts/configure.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithD
   -DFERROLO_SANITIZE=thread || exit 1
 cmake --build build-tsan -j"$(nproc)" --target ferrolo "${folders[@]/#/test_}" || exit 1
 
-export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$PWD/scripts/sanitizer/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
 export QT_QPA_PLATFORM=offscreen
 status=0
 ran=0

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -331,7 +332,19 @@ TEST_F(WindowLongRun, StopPausesTheRunWhileItAsksAndNoGoesOn)
         ASSERT_NE(box, nullptr);
         ASSERT_EQ(box->text(), CFerroloWindow::StopQuestion());
         paused = WaitUntil([&] { return window.IsRunPaused(); });
-        const int before = filesMade();
+        // The run is paused once its first thread waits; each copy worker ends the file it is
+        // at before it waits too.
+        int before = filesMade();
+        QElapsedTimer unchanged;
+        unchanged.start();
+        WaitUntil([&] {
+            const int now = filesMade();
+            if (now != before) {
+                before = now;
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= 300;
+        }, 10000);
         // The window keeps answering meanwhile; the run stays where it is.
         WaitUntil([&] { return !window.IsRunning(); }, 1000);
         stillRunning = window.IsRunning();
