@@ -222,7 +222,7 @@ private:
                 return;
             const bool wasFull = m_queue.size() >= m_capacity;
             const auto next = NextBatch();
-            const FileBatch batch = std::move(*next);
+            FileBatch batch = std::move(*next);
             m_queue.erase(next);
             copyingInto = batch.to.get();
             ++m_running;
@@ -233,6 +233,8 @@ private:
 
             for (size_t i = 0; i < batch.files.size() && !m_stop.Requested(); ++i)
                 Copy(batch.files[i], batch.to, batch.firstOrder + i);
+            // Its texts are freed and its folders closed before the lock is taken again.
+            batch = FileBatch();
 
             lock.lock();
             copyingInto = nullptr;
