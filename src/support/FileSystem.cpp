@@ -202,6 +202,12 @@ private:
     const QString m_root;
 };
 
+// Helpers of a measure besides the calling thread: one per further core, at most three.
+size_t MeasureHelperCount()
+{
+    return size_t(std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 3));
+}
+
 bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, int* fileCount,
                        const CStopToken& stopToken, const ProgressReport& progress)
 {
@@ -231,27 +237,40 @@ bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, 
         for (size_t i = next++; i < parts.size() && !stop; i = next++)
             ends[i] = WalkTree(top.subFolders.at(int(i)), *parts[i]);
     };
-    // A helper that cannot be started leaves every part to this thread.
-    std::promise<void> helperDone;
-    std::future<void> helperEnd = helperDone.get_future();
-    std::thread helper;
-    if (parts.size() > 1 && !top.stopped)
-        helper = StartWorkerThread([&] {
+    // Looking names up in different folders goes on side by side in the file system: helpers
+    // take parts too, up to one per further core. A helper that cannot be started leaves its
+    // share to the others and this thread.
+    const size_t helperCount =
+        top.stopped || parts.size() < 2 ? 0 : std::min(parts.size() - 1, MeasureHelperCount());
+    std::vector<std::thread> helpers;
+    std::vector<std::future<void>> helperEnds;
+    for (size_t i = 0; i < helperCount; ++i) {
+        const auto done = std::make_shared<std::promise<void>>();
+        std::future<void> end = done->get_future();
+        std::thread helper = StartWorkerThread([&measureParts, done] {
             measureParts();
-            helperDone.set_value();
+            done->set_value();
         });
+        if (!helper.joinable())
+            break;
+        helpers.push_back(std::move(helper));
+        helperEnds.push_back(std::move(end));
+    }
     if (!top.stopped)
         measureParts();
-    if (helper.joinable()) {
-        // The helper's files are reported here while it still works, and the stop is asked,
-        // so that a stop ends it even when its walk finds no file for a while.
-        while (helperEnd.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    // The helpers' files are reported here while they still work, and the stop is asked, so
+    // that a stop ends them even when their walks find no file for a while.
+    for (std::future<void>& end : helperEnds) {
+        while (end.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
             if (progress)
                 progress(filesMeasured);
             if (stopToken.Requested())
                 stop = true;
         }
+    }
+    for (std::thread& helper : helpers)
         helper.join();
+    if (!helpers.empty()) {
         if (progress)
             progress(filesMeasured);
         if (stopToken.Requested())

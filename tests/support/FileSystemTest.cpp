@@ -5,6 +5,7 @@
 #include "common/FileLinks.h"
 #include "common/TempTree.h"
 #include "platform/SystemServices.h"
+#include "support/WorkerThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #ifndef Q_OS_WIN
@@ -116,8 +118,15 @@ TEST_F(MeasureFolderTest, RecursiveWalkAddsEveryFileAndCountsEveryFolder)
 
 // The folder's own sub-folders are measured on two threads: the totals are those of one walk,
 // with the files beside them, a sub-folder reached through a link and a loop among them.
-TEST_F(MeasureFolderTest, ManySubFoldersAddUpAsOneWalk)
+// With the measure's helper threads, and with none to be had (the calling thread then walks
+// every sub-folder itself).
+class MeasureSubFoldersTest : public MeasureFolderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MeasureSubFoldersTest, ManySubFoldersAddUpAsOneWalk)
 {
+    std::optional<CFailingThreadStarts> noThreads;
+    if (!GetParam())
+        noThreads.emplace();
     quint64 expectedSize = 0;
     for (int site = 0; site < 12; ++site) {
         for (int tile = 0; tile <= site; ++tile) {
@@ -144,6 +153,11 @@ TEST_F(MeasureFolderTest, ManySubFoldersAddUpAsOneWalk)
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
     EXPECT_LE(reported.back(), 80u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, MeasureSubFoldersTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("helpers") : std::string("none");
+                         });
 
 TEST_F(MeasureFolderTest, FolderOfEmptyEntriesMeasuresZeroButCountsThem)
 {
