@@ -12,6 +12,7 @@
 #include "support/WindowsNames.h"
 #include "support/WorkerThread.h"
 
+#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
@@ -202,10 +203,11 @@ private:
     const QString m_root;
 };
 
-// Helpers of a measure besides the calling thread: one per further core, at most three.
+// Helpers of a measure besides the calling thread: one per further core the process may run
+// on, at most three.
 size_t MeasureHelperCount()
 {
-    return size_t(std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 3));
+    return size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
 }
 
 bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, int* fileCount,

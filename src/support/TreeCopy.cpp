@@ -5,6 +5,8 @@
 #include "support/ErrorRecord.h"
 #include "support/WorkerThread.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,7 +28,7 @@
 
 int CopyWorkerCount()
 {
-    return std::clamp(2 * int(std::thread::hardware_concurrency()), 2, 8);
+    return std::clamp(2 * QThread::idealThreadCount(), 2, 8);
 }
 
 namespace {

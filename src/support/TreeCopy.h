@@ -78,9 +78,9 @@ TreeCopyEnd CopyTree(const NativePath& source, const NativePath& destination,
                      const TreeCopyRules& rules, const CStopToken& stop = CStopToken::Never(),
                      TreeCopyTotals* copied = nullptr, ErrorRecord* failure = nullptr);
 
-// The number of workers for a copy that may use every core: two per core (making a file and
-// setting its time wait on the file system's locks and journal about as long as they
-// compute), at most eight. Measured on 100,000 files of 2 KiB in folders of 1,000: on two
-// cores four workers copy 28 % faster than two and 8 % faster than eight; with many cores
-// eight copy 17 % faster than four.
+// The number of workers for a copy that may use every core the process may run on (Qt 6 counts
+// those; Qt 5 every core of the machine): two per core (making a file and setting its time
+// wait on the file system's locks and journal about as long as they compute), at most eight.
+// Measured on 100,000 files of 2 KiB in folders of 1,000: on two cores four workers copy 28 %
+// faster than two, and eight as fast as four; with 15 cores eight copy 17 % faster than four.
 int CopyWorkerCount();
