@@ -1,9 +1,8 @@
 #include "support/PosixFileTree.h"
 
-#include "platform/DiskFlush.h"
-
 #ifndef Q_OS_WIN
 
+#include "platform/DiskFlush.h"
 #include "support/ChangingFiles.h"
 #include "support/ContentDigests.h"
 #include "support/Sha256.h"
