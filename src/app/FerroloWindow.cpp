@@ -959,8 +959,9 @@ void CFerroloWindow::ShowVerdict()
     const QString verdict = VerifyVerdictLine(m_verifyReport);
     const QString caption = tr("Verify a package");
     MessageIcon icon = MessageIcon::Error;
+    // A folder whose contents no checksum list vouches for is sound only as far as was checked.
     if (m_verifyReport.outcome == VerifyOutcome::Sound)
-        icon = MessageIcon::Information;
+        icon = m_verifyReport.contentsChecked ? MessageIcon::Information : MessageIcon::Warning;
     else if (m_verifyReport.outcome != VerifyOutcome::Unreadable)
         icon = MessageIcon::Warning;
     if (m_messageResponder) {

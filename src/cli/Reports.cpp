@@ -270,14 +270,17 @@ QJsonObject VerifyJson(const VerifyReport& report)
                                              : QStringLiteral("warning")},
             {QStringLiteral("path"), problem.path},
             {QStringLiteral("text"), problem.text},
+            {QStringLiteral("packLogLine"), TextOrNull(problem.packLogLine)},
         });
     }
     return QJsonObject{
         {QStringLiteral("outcome"), QLatin1String(kOutcomes[int(report.outcome)])},
         {QStringLiteral("exitStatus"), VerifyExitStatus(report)},
         {QStringLiteral("package"), report.packagePath},
+        {QStringLiteral("linkTarget"), TextOrNull(report.linkTarget)},
         {QStringLiteral("kind"), report.archive ? QStringLiteral("archive")
                                                 : QStringLiteral("folder")},
+        {QStringLiteral("contentsChecked"), report.contentsChecked},
         {QStringLiteral("errors"), report.ErrorCount()},
         {QStringLiteral("warnings"), report.WarningCount()},
         {QStringLiteral("problems"), problems},

@@ -52,6 +52,7 @@ QJsonObject UnrunResultJson(const QString& source, bool global, const QString& o
 // The status of a package check: 0 sound, 1 errors found, 2 the package cannot be read, or
 // 128 plus the signal that stopped it.
 int VerifyExitStatus(const VerifyReport& report);
-// The check's result: outcome, exit status, package path and kind, counts, and the problems
-// as {severity, path, text}.
+// The check's result: outcome, exit status, package path (and the link's target when it is a
+// link) and kind, whether the files' contents were checked, counts, and the problems as
+// {severity, path, text, packLogLine}.
 QJsonObject VerifyJson(const VerifyReport& report);

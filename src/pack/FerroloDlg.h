@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +42,12 @@ QByteArray PackLogFileBytes(const CPackLog& log);
 // True when `folder` holds the marker of an ordinary package that a run began and never
 // finished (a PackLog.txt of the marker's exact text).
 bool HoldsUnfinishedPackageMarker(const QString& folder);
+// Reads the file `name` at the top of a package folder; false when there is no regular file
+// of that name or it cannot be read.
+using PackageFileReader = std::function<bool(const QString& name, QByteArray& bytes)>;
+// HoldsUnfinishedPackageMarker of a package read through `read` (a package someone sent): the
+// name of the file that holds the marker, or empty when there is none.
+QString UnfinishedPackageMarkerFile(const PackageFileReader& read);
 
 class CFerroloDlg {
 public:

@@ -1,81 +1,103 @@
 // The byte checks of a package folder that carries a checksum list: every listed file is read
-// once and compared with its digest, and every file the list does not name is said.
+// once and compared with its digest, and every file the list does not name is said. A listed
+// name is read only where it leads within the package, so that a list naming a link out of it
+// opens nothing outside.
 #include "pack/VerifySteps.h"
 
 #include "platform/NativePath.h"
 #include "support/ChecksumList.h"
-#include "support/FileSystem.h"
-#include "support/Sha256.h"
-#include "support/TreeWalk.h"
 
-#include <map>
+#include <set>
 
 namespace {
 
+// A list of a million files is some hundred megabytes; anything larger is no list of a package.
+constexpr quint64 kLargestList = quint64(256) << 20;
+
 QString ReportPath(const QByteArray& relativePath)
 {
-    return QString::fromUtf8(relativePath);
+    return DisplayPath(PathFromNativeBytes(relativePath));
 }
+
+// A listed name and what it leads to.
+struct ListedFile {
+    const ChecksumListEntry* entry;
+    PathEnd end;
+    QByteArray realPath;
+    bool isFile;
+};
 
 } // namespace
 
-bool CheckFolderChecksums(VerifyReport& report, const CStopToken& stop,
-                          const VerifyProgress& progress)
+bool CheckFolderChecksums(const CReceivedFolder& folder, VerifyReport& report,
+                          const CStopToken& stop, const VerifyProgress& progress)
 {
-    const QString listName = QString::fromLatin1(kChecksumListName);
-    if (!FolderHasEntry(report.packagePath, listName))
+    const QByteArray listName(kChecksumListName);
+    const QString listShown = QString::fromLatin1(kChecksumListName);
+    if (folder.Entries().count(listName) == 0)
         return true;
-    const QByteArray rootBytes = NativePathBytes(report.packagePath);
     QByteArray listText;
-    if (!ReadWholeFile(NativePath::FromNative(rootBytes + '/' + kChecksumListName), listText)) {
-        report.AddError(listName, QStringLiteral("cannot be read"));
+    if (!folder.ReadFile(listName, kLargestList, listText)) {
+        report.AddError(listShown, QStringLiteral("cannot be read"));
         return true;
     }
+    report.contentsChecked = true;
     std::vector<int> badLines;
     const std::vector<ChecksumListEntry> listed = ParseChecksumList(listText, badLines);
     for (const int line : badLines)
-        report.AddError(listName, QStringLiteral("line %1 is no checksum line").arg(line));
+        report.AddError(listShown, QStringLiteral("line %1 is no checksum line").arg(line));
 
-    std::map<QByteArray, quint64> files;
-    if (!ListFilesBelow(report.packagePath, files)) {
-        report.AddError(QString(), QStringLiteral("the package folder cannot be read"));
-        return true;
-    }
-    std::map<QByteArray, quint64> unlisted = files;
-    unlisted.erase(QByteArray(kChecksumListName));
+    std::vector<ListedFile> files;
     quint64 total = 0;
     for (const ChecksumListEntry& entry : listed) {
-        const auto found = files.find(entry.path);
-        if (found != files.end())
-            total += found->second;
+        ListedFile file{&entry, PathEnd::Nowhere, QByteArray(), false};
+        file.end = folder.Resolve(entry.path, &file.realPath);
+        const auto found = folder.Entries().find(file.realPath);
+        file.isFile = file.end == PathEnd::Inside && found != folder.Entries().end()
+                      && found->second.kind == ReceivedEntry::Kind::File;
+        if (file.isFile)
+            total += found->second.size;
+        files.push_back(file);
     }
 
+    std::set<QByteArray> checked;
     quint64 done = 0;
-    for (const ChecksumListEntry& entry : listed) {
-        const auto found = files.find(entry.path);
-        if (found == files.end()) {
-            report.AddError(ReportPath(entry.path),
-                            QStringLiteral("listed in %1 but missing").arg(listName));
+    for (const ListedFile& file : files) {
+        const QString path = ReportPath(file.entry->path);
+        if (file.end == PathEnd::Outside) {
+            report.AddError(path, QStringLiteral("listed in %1, but leads out of the package "
+                                                 "through a link: not read")
+                                      .arg(listShown));
             continue;
         }
-        unlisted.erase(entry.path);
+        if (file.end != PathEnd::Inside) {
+            report.AddError(path, QStringLiteral("listed in %1 but missing").arg(listShown));
+            continue;
+        }
+        if (!file.isFile) {
+            report.AddError(path, QStringLiteral("listed in %1, but is no file: not read")
+                                      .arg(listShown));
+            continue;
+        }
+        checked.insert(file.realPath);
         QByteArray digest;
-        const FileHashEnd end = HashFile(
-            NativePath::FromNative(rootBytes + '/' + entry.path), digest, stop,
-            [&](quint64 fileDone) {
+        const FileHashEnd end =
+            folder.HashFile(file.realPath, digest, stop, [&](quint64 fileDone) {
                 if (progress)
                     progress(done + fileDone, total);
             });
         if (end == FileHashEnd::Stopped)
             return false;
-        done += found->second;
+        done += folder.Entries().at(file.realPath).size;
         if (end == FileHashEnd::Unreadable)
-            report.AddError(ReportPath(entry.path), QStringLiteral("cannot be read"));
-        else if (digest != entry.hexDigest)
-            report.AddError(ReportPath(entry.path),
-                            QStringLiteral("changed: its content does not match %1").arg(listName));
+            report.AddError(path, QStringLiteral("cannot be read"));
+        else if (digest != file.entry->hexDigest)
+            report.AddError(path, QStringLiteral("changed: its content does not match %1")
+                                      .arg(listShown));
     }
-    for (const auto& file : unlisted)
-        report.AddError(ReportPath(file.first), QStringLiteral("not listed in %1").arg(listName));
+    for (const auto& [path, entry] : folder.Entries()) {
+        if (entry.kind == ReceivedEntry::Kind::File && path != listName && checked.count(path) == 0)
+            report.AddError(ReportPath(path), QStringLiteral("not listed in %1").arg(listShown));
+    }
     return true;
 }

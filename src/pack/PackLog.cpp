@@ -60,11 +60,18 @@ QByteArray PackLogFileBytes(const CPackLog& log)
     return PackLogBytes(log.Lines(), summary);
 }
 
+QString UnfinishedPackageMarkerFile(const PackageFileReader& read)
+{
+    const QString name = QStringLiteral("PackLog.txt");
+    QByteArray bytes;
+    return read(name, bytes) && bytes == kUnfinishedPackageMarker ? name : QString();
+}
+
 bool HoldsUnfinishedPackageMarker(const QString& folder)
 {
-    QByteArray bytes;
-    return ReadWholeFile(JoinPath(folder, QStringLiteral("PackLog.txt")), bytes)
-           && bytes == kUnfinishedPackageMarker;
+    return !UnfinishedPackageMarkerFile([&folder](const QString& name, QByteArray& bytes) {
+                return ReadWholeFile(JoinPath(folder, name), bytes);
+            }).isEmpty();
 }
 
 bool CFerroloDlg::MarkPackageFolder()

@@ -8,6 +8,8 @@
 #include "platform/NativePath.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
+#include "support/Messages.h"
+#include "support/WindowsNames.h"
 #include "support/XmlDocument.h"
 #include "support/XmlElementTexts.h"
 
@@ -27,7 +29,10 @@ const QString kPageName = QStringLiteral("MorvathXUI.xslt");
 const QString kGeoTagsName = QStringLiteral("GeoTags.xml");
 const QString kSitesInfoName = QStringLiteral("SitesInfo.xml");
 const QString kLocationName = QStringLiteral("SWLocation.xml");
+const QString kPackLogName = QStringLiteral("PackLog.txt");
 const QByteArray kLoadMarksMarker = QByteArrayLiteral("MV_Control.LoadMarks");
+// Documents the meaning checks read are small; anything larger is no document of a package.
+constexpr quint64 kLargestFolderDocument = quint64(64) << 20;
 
 QString InSite(const QString& site, const QString& name)
 {
@@ -59,12 +64,22 @@ QString PageText(const QByteArray& page)
     return QString::fromLatin1(page);
 }
 
+// The lines of a PackLog.txt: one byte per character, or UTF-8 behind its byte-order mark.
+QStringList PackLogLines(const QByteArray& log)
+{
+    const QString text = log.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(log.mid(3))
+                                                          : QString::fromLatin1(log);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
 class MeaningCheck {
 public:
-    MeaningCheck(const IPackageContent& content, VerifyReport& report)
-        : m_content(content), m_report(report)
-    {
-    }
+    MeaningCheck(const IPackageContent& content, VerifyReport& report);
 
     void CheckSites();
     void CheckGeoTags();
@@ -75,19 +90,38 @@ private:
     // Loads a CXmlDocumentWrapper, or a CXmlElementTexts with the element names to find.
     template <typename Document, typename... Names>
     bool Load(const QString& path, Document& document, bool required, const Names&... names);
-    void CheckSiteGuid(const QString& site);
+    // True when the sender's run logged that it could not prepare the site (see RunCause).
+    bool CheckSiteGuid(const QString& site);
+    // A cause on which the run ends a site's preparation, said in the run's words (`text`): a
+    // warning when the package's PackLog.txt holds the run's line `message` for `path`, so that
+    // it was so when the sender packed; else damage. True in the first case.
+    bool RunCause(const QString& path, unsigned message, const QString& text);
+    // The line of the sender's PackLog.txt that is the run's `message` for `path`, or empty.
+    QString SenderLogLine(unsigned message, const QString& path) const;
     // Each link text of the document names a file of the package.
-    void CheckLinks(const QString& documentPath, const QStringList& links);
-    void CheckViewerPage(const QString& site);
+    void CheckLinks(const QString& documentPath, const QStringList& links, bool leftBySender);
+    void CheckViewerPage(const QString& site, bool leftBySender);
     void Error(const QString& path, const QString& text)
     {
         m_report.AddError(m_content.ReportPath(path), text);
     }
+    // What is wrong in a site the sender's run left as it was, because it could not prepare
+    // it, is a warning that says so; elsewhere it is damage.
+    void SiteError(const QString& path, const QString& text, bool leftBySender);
 
     const IPackageContent& m_content;
     VerifyReport& m_report;
     QHash<QString, QString> m_siteOfGuid;  // lower-case GUID -> the site that has it
+    QStringList m_packLogLines;            // of the sender's PackLog.txt, when the package has it
 };
+
+MeaningCheck::MeaningCheck(const IPackageContent& content, VerifyReport& report)
+    : m_content(content), m_report(report)
+{
+    QByteArray log;
+    if (m_content.HasPackLog() && m_content.ReadDocument(kPackLogName, log))
+        m_packLogLines = PackLogLines(log);
+}
 
 template <typename Document, typename... Names>
 bool MeaningCheck::Load(const QString& path, Document& document, bool required,
@@ -114,29 +148,36 @@ void MeaningCheck::CheckSites()
     for (const QString& site : sites) {
         CXmlDocumentWrapper document;
         Load(InSite(site, kSiteName), document, true);
-        CheckSiteGuid(site);
+        const bool leftBySender = CheckSiteGuid(site);
         CXmlElementTexts markup;
         if (Load(InSite(site, kMarkupName), markup, false, MarkupElementNames())) {
             QStringList links;
             for (const std::size_t link : MarkupLinkElements(markup))
                 links.append(markup.Text(link));
-            CheckLinks(InSite(site, kMarkupName), links);
-            CheckViewerPage(site);
+            CheckLinks(InSite(site, kMarkupName), links, leftBySender);
+            CheckViewerPage(site, leftBySender);
         }
     }
 }
 
-void MeaningCheck::CheckSiteGuid(const QString& site)
+bool MeaningCheck::CheckSiteGuid(const QString& site)
 {
     const QString metaPath = InSite(site, kMetaName);
+    QByteArray bytes;
+    if (!m_content.ReadDocument(metaPath, bytes)) {
+        Error(metaPath, QStringLiteral("missing"));
+        return false;
+    }
     CXmlDocumentWrapper document;
-    if (!Load(metaPath, document, true))
-        return;
+    if (!document.LoadBytes(std::move(bytes)))
+        return RunCause(metaPath, IDS_WARN_OPEN,
+                        QStringLiteral("failed to open: not well-formed XML"));
     const pugi::xml_node uid =
         CXmlNodeWrapper(document.RootNode()).SelectNode(QStringLiteral("//Qarn:Uid"));
     const QString guid = CXmlNodeWrapper(uid).GetText().trimmed();
     if (!uid) {
-        Error(metaPath, QStringLiteral("the site has no GUID"));
+        return RunCause(metaPath, IDS_WARN_EXTRACT_GUID,
+                        QStringLiteral("failed to extract the GUID: the site has no GUID"));
     } else if (!IsGuidText(guid)) {
         Error(metaPath, QStringLiteral("the site GUID \"%1\" is not a GUID").arg(guid));
     } else if (m_siteOfGuid.contains(guid.toLower())) {
@@ -145,9 +186,53 @@ void MeaningCheck::CheckSiteGuid(const QString& site)
     } else {
         m_siteOfGuid.insert(guid.toLower(), site);
     }
+    return false;
 }
 
-void MeaningCheck::CheckLinks(const QString& documentPath, const QStringList& links)
+bool MeaningCheck::RunCause(const QString& path, unsigned message, const QString& text)
+{
+    const QString line = SenderLogLine(message, path);
+    if (!line.isEmpty()) {
+        m_report.problems.push_back(
+            VerifyProblem{VerifySeverity::Warning, m_content.ReportPath(path),
+                          text + QStringLiteral(", as the sender's run logged in ") + kPackLogName,
+                          line});
+        return true;
+    }
+    if (m_content.HasPackLog())
+        Error(path, text + QStringLiteral(", which the sender's run did not log: changed since "
+                                          "it was packed"));
+    else
+        Error(path, text);
+    return false;
+}
+
+QString MeaningCheck::SenderLogLine(unsigned message, const QString& path) const
+{
+    // The run names the file by its full path on the sender's computer, with either separator.
+    const QString start = LoadResourceString(message);
+    const QString tail = QLatin1Char('/') + DisplayPath(path);
+    for (const QString& line : m_packLogLines) {
+        if (line.startsWith(start)
+            && line.mid(start.size()).replace(QLatin1Char('\\'), QLatin1Char('/')).endsWith(tail))
+            return line;
+    }
+    return QString();
+}
+
+void MeaningCheck::SiteError(const QString& path, const QString& text, bool leftBySender)
+{
+    if (leftBySender)
+        m_report.AddWarning(m_content.ReportPath(path),
+                            text + QStringLiteral(" (the sender's run could not prepare this site: "
+                                                  "see its ")
+                                + kMetaName + QLatin1Char(')'));
+    else
+        Error(path, text);
+}
+
+void MeaningCheck::CheckLinks(const QString& documentPath, const QStringList& links,
+                              bool leftBySender)
 {
     const QString root = QDir::cleanPath(QDir::fromNativeSeparators(m_content.Root()));
     const QString baseFolder = LinkBaseFolder(
@@ -161,11 +246,12 @@ void MeaningCheck::CheckLinks(const QString& documentPath, const QStringList& li
             m_report.AddWarning(m_content.ReportPath(documentPath),
                                 QStringLiteral("links outside the package: ") + text);
         else if (!m_content.HasFile(path.mid(root.size() + 1)))
-            Error(documentPath, QStringLiteral("links to a file that is not there: ") + text);
+            SiteError(documentPath, QStringLiteral("links to a file that is not there: ") + text,
+                      leftBySender);
     }
 }
 
-void MeaningCheck::CheckViewerPage(const QString& site)
+void MeaningCheck::CheckViewerPage(const QString& site, bool leftBySender)
 {
     QByteArray page;
     if (!m_content.ReadDocument(InSite(site, kPageName), page))
@@ -173,8 +259,9 @@ void MeaningCheck::CheckViewerPage(const QString& site)
     for (const QString& line : PageText(page).split(QLatin1Char('\n'))) {
         if (line.contains(QLatin1String(kLoadMarksMarker))
             && !line.contains(QLatin1String("true"))) {
-            Error(InSite(site, kPageName), QStringLiteral("the viewer page does not load the "
-                                                          "site's markup"));
+            SiteError(InSite(site, kPageName),
+                      QStringLiteral("the viewer page does not load the site's markup"),
+                      leftBySender);
             return;
         }
     }
@@ -192,7 +279,7 @@ void MeaningCheck::CheckGeoTags()
         if (const pugi::xml_node link = CXmlNodeWrapper(geoTag).SelectNode(QStringLiteral("Link")))
             links.append(CXmlNodeWrapper(link).GetText());
     }
-    CheckLinks(kGeoTagsName, links);
+    CheckLinks(kGeoTagsName, links, false);
 }
 
 void MeaningCheck::CheckSitesInfo()
@@ -224,22 +311,31 @@ void MeaningCheck::CheckLocations()
 
 QStringList CFolderContent::SiteFolders() const
 {
+    // As a run finds them: folders of the top (a link to one inside the package too) that
+    // hold entries of both names.
     QStringList sites;
-    for (const QString& site : FindSiteFolders(m_folder))
-        sites.append(LastPathComponent(site));
+    for (const auto& [path, entry] : m_listing.Entries()) {
+        QByteArray real;
+        if (path.contains('/') || m_listing.Resolve(path, &real) != PathEnd::Inside
+            || real.isEmpty() || m_listing.Entries().at(real).kind != ReceivedEntry::Kind::Folder)
+            continue;
+        const auto& entries = m_listing.Entries();
+        if (entries.count(real + '/' + kMetaName.toLatin1()) > 0
+            && entries.count(real + '/' + kSiteName.toLatin1()) > 0)
+            sites.append(PathFromNativeBytes(path));
+    }
+    SortAsWindowsLists(sites);
     return sites;
 }
 
 bool CFolderContent::HasFile(const QString& relativePath) const
 {
-    std::error_code error;
-    return std::filesystem::is_regular_file(
-        ToFsPath(JoinPath(m_folder, QDir::toNativeSeparators(relativePath))), error);
+    return m_listing.KindAt(NativePathBytes(relativePath)) == ReceivedEntry::Kind::File;
 }
 
 bool CFolderContent::ReadDocument(const QString& relativePath, QByteArray& bytes) const
 {
-    return ReadWholeFile(JoinPath(m_folder, QDir::toNativeSeparators(relativePath)), bytes);
+    return m_listing.ReadFile(NativePathBytes(relativePath), kLargestFolderDocument, bytes);
 }
 
 void CheckPackageMeaning(const IPackageContent& content, bool archive, VerifyReport& report)

@@ -1,9 +1,10 @@
 #include "pack/PackageVerify.h"
 
+#include "pack/ReceivedFolder.h"
 #include "pack/VerifySteps.h"
 #include "platform/DialogHost.h"
-
 #include "platform/NativePath.h"
+#include "support/ChecksumList.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,11 +32,43 @@ bool CheckArchive(VerifyReport& report, const CStopToken& stop, const VerifyProg
     return true;
 }
 
+// A folder is listed once, without following a link, and read only through that listing.
 bool CheckFolder(VerifyReport& report, const CStopToken& stop, const VerifyProgress& progress)
 {
-    if (!CheckFolderChecksums(report, stop, progress))
+    CReceivedFolder folder(report.CheckedPath());
+    if (!folder.List(stop)) {
+        if (stop.Requested())
+            return false;
+        report.AddError(QString(), QStringLiteral("the package folder cannot be read"));
+        report.outcome = VerifyOutcome::Unreadable;
+        return true;
+    }
+    CheckUnfinishedPackage(folder, report);
+    CheckFolderEntries(folder, report);
+    if (!CheckFolderChecksums(folder, report, stop, progress))
         return false;
-    CheckPackageMeaning(CFolderContent(report.packagePath), false, report);
+    CheckPackageMeaning(CFolderContent(report.CheckedPath(), folder), false, report);
+    return true;
+}
+
+// Where the link at `path` leads, for the report; false, with the error said, when it leads
+// nowhere.
+bool FollowGivenLink(VerifyReport& report)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path given = ToFsPath(report.packagePath);
+    if (!fs::is_symlink(fs::symlink_status(given, error)))
+        return true;
+    const fs::path target = fs::canonical(given, error);
+    if (error) {
+        report.AddError(QString(), QStringLiteral("no package folder or archive at %1: a link "
+                                                  "that leads nowhere (to %2)")
+                                       .arg(report.packagePath,
+                                            FromFsPath(fs::read_symlink(given, error))));
+        return false;
+    }
+    report.linkTarget = FromFsPath(target);
     return true;
 }
 
@@ -43,12 +76,12 @@ bool CheckFolder(VerifyReport& report, const CStopToken& stop, const VerifyProgr
 
 void VerifyReport::AddError(const QString& path, const QString& text)
 {
-    problems.push_back(VerifyProblem{VerifySeverity::Error, path, text});
+    problems.push_back(VerifyProblem{VerifySeverity::Error, path, text, QString()});
 }
 
 void VerifyReport::AddWarning(const QString& path, const QString& text)
 {
-    problems.push_back(VerifyProblem{VerifySeverity::Warning, path, text});
+    problems.push_back(VerifyProblem{VerifySeverity::Warning, path, text, QString()});
 }
 
 int VerifyReport::ErrorCount() const
@@ -66,23 +99,34 @@ VerifyReport VerifyPackage(const QString& path, const CStopToken& stop,
 {
     VerifyReport report;
     report.packagePath = path;
+    report.contentsChecked = false;
+    if (!FollowGivenLink(report)) {
+        report.outcome = VerifyOutcome::Unreadable;
+        return report;
+    }
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(ToFsPath(path), error);
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(ToFsPath(report.CheckedPath()), error);
     bool finished = false;
     if (std::filesystem::is_directory(status)) {
         finished = CheckFolder(report, stop, progress);
     } else if (std::filesystem::is_regular_file(status)) {
         report.archive = true;
         finished = CheckArchive(report, stop, progress);
+        report.contentsChecked = finished;
     } else {
         report.AddError(QString(), QStringLiteral("no package folder or archive at ") + path);
         report.outcome = VerifyOutcome::Unreadable;
         return report;
     }
-    if (!finished)
+    if (!finished) {
         report.outcome = VerifyOutcome::Stopped;
-    else if (report.outcome != VerifyOutcome::Unreadable)
+        report.contentsChecked = false;
+    } else if (report.outcome != VerifyOutcome::Unreadable) {
         report.outcome = report.ErrorCount() > 0 ? VerifyOutcome::Problems : VerifyOutcome::Sound;
+    } else {
+        report.contentsChecked = false;
+    }
     return report;
 }
 
@@ -112,18 +156,25 @@ QString VerifyProblemLine(const VerifyProblem& problem)
 
 QString VerifyVerdictLine(const VerifyReport& report)
 {
-    const QString path = report.packagePath;
+    QString path = report.packagePath;
+    if (!report.linkTarget.isEmpty())
+        path += QStringLiteral(" (a link to %1)").arg(report.linkTarget);
+    const QString unchecked = QStringLiteral("its files' contents were not checked (no %1)")
+                                  .arg(QString::fromLatin1(kChecksumListName));
     switch (report.outcome) {
-    case VerifyOutcome::Sound:
-        if (report.WarningCount() == 0)
-            return QStringLiteral("Sound package: ") + path;
-        return QStringLiteral("Sound package, with %1 warnings: %2")
-            .arg(report.WarningCount())
-            .arg(path);
+    case VerifyOutcome::Sound: {
+        QString verdict = QStringLiteral("Sound package");
+        if (report.WarningCount() > 0)
+            verdict += QStringLiteral(", with %1 warnings").arg(report.WarningCount());
+        if (!report.contentsChecked)
+            verdict += QStringLiteral(", but ") + unchecked;
+        return verdict + QStringLiteral(": ") + path;
+    }
     case VerifyOutcome::Problems:
-        return QStringLiteral("Damaged package (%1 errors, %2 warnings): %3")
+        return QStringLiteral("Damaged package (%1 errors, %2 warnings)%3: %4")
             .arg(report.ErrorCount())
             .arg(report.WarningCount())
+            .arg(report.contentsChecked ? QString() : QStringLiteral(", and ") + unchecked)
             .arg(path);
     case VerifyOutcome::Unreadable:
         return QStringLiteral("Cannot read the package: ") + path;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pack/PackageVerify.h"
+#include "pack/ReceivedFolder.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -29,20 +30,29 @@ public:
     virtual bool ReadDocument(const QString& relativePath, QByteArray& bytes) const = 0;
     // How the report names `relativePath`.
     virtual QString ReportPath(const QString& relativePath) const = 0;
+    // True when the package carries the sender's PackLog.txt, when the run wrote one (a
+    // folder does; the log of a Global run stays beside its archive).
+    virtual bool HasPackLog() const { return false; }
 };
 
-// A package folder on disk.
+// A package folder on disk, read only through its listing: a link leads only as far as the
+// package folder reaches.
 class CFolderContent : public IPackageContent {
 public:
-    explicit CFolderContent(const QString& folder) : m_folder(folder) {}
+    CFolderContent(const QString& folder, const CReceivedFolder& listing)
+        : m_folder(folder), m_listing(listing)
+    {
+    }
     QString Root() const override { return m_folder; }
     QStringList SiteFolders() const override;
     bool HasFile(const QString& relativePath) const override;
     bool ReadDocument(const QString& relativePath, QByteArray& bytes) const override;
     QString ReportPath(const QString& relativePath) const override { return relativePath; }
+    bool HasPackLog() const override { return true; }
 
 private:
     QString m_folder;
+    const CReceivedFolder& m_listing;
 };
 
 // What the byte checks of an archive gathered for the meaning checks: its file names and the
@@ -76,10 +86,18 @@ private:
 bool CheckArchiveBytes(VerifyReport& report, std::unique_ptr<CArchiveContent>& content,
                        const CStopToken& stop, const VerifyProgress& progress);
 
+// The marker of a run that never finished, said before anything else.
+void CheckUnfinishedPackage(const CReceivedFolder& folder, VerifyReport& report);
+
+// What a package made by a run never holds: links (damage when they lead out of the package
+// or nowhere), pipes, devices, sockets, folders that cannot be read.
+void CheckFolderEntries(const CReceivedFolder& folder, VerifyReport& report);
+
 // The checks of the folder's checksum list, when it has one: every listed file against its
-// digest, every file present but not listed. False when the check was stopped.
-bool CheckFolderChecksums(VerifyReport& report, const CStopToken& stop,
-                          const VerifyProgress& progress);
+// digest, every file present but not listed; sets `report.contentsChecked` when the list was
+// read. False when the check was stopped.
+bool CheckFolderChecksums(const CReceivedFolder& folder, VerifyReport& report,
+                          const CStopToken& stop, const VerifyProgress& progress);
 
 // The meaning checks of a package: its sites, their documents, GUIDs and links, the viewer
 // pages; for an archive also SitesInfo.xml and SWLocation.xml.

@@ -56,6 +56,12 @@ FileHashEnd HashFile(const NativePath& path, QByteArray& hexDigest, const CStopT
     CNativeFile file;
     if (!file.OpenRead(path))
         return FileHashEnd::Unreadable;
+    return HashOpenFile(file, hexDigest, stop, progress);
+}
+
+FileHashEnd HashOpenFile(CNativeFile& file, QByteArray& hexDigest, const CStopToken& stop,
+                         const ProgressReport& progress)
+{
     CSha256 hash;
     QByteArray block(int(kBlockSize), Qt::Uninitialized);
     quint64 done = 0;

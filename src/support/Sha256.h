@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CNativeFile;
 struct evp_md_ctx_st;
 
 class CSha256 {
@@ -42,3 +43,6 @@ enum class FileHashEnd { Hashed, Unreadable, Stopped };
 // only for Hashed.
 FileHashEnd HashFile(const NativePath& path, QByteArray& hexDigest, const CStopToken& stop,
                      const ProgressReport& progress);
+// HashFile of a file already open for reading, from its current position to its end.
+FileHashEnd HashOpenFile(CNativeFile& file, QByteArray& hexDigest, const CStopToken& stop,
+                         const ProgressReport& progress);

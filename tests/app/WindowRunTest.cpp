@@ -125,8 +125,12 @@ TEST_F(WindowRun, VerifyAPackageFromTheContextMenuShowsTheVerdict)
     };
     const QString missing = tree.Path("Nothing");
     const Case cases[] = {
-        {package, VerifyOutcome::Sound, QStringLiteral("Sound package: ") + package,
-         MessageIcon::Information},
+        // Packed without a checksum list: sound as far as it could be checked, and said so.
+        {package, VerifyOutcome::Sound,
+         QStringLiteral("Sound package, but its files' contents were not checked (no "
+                        "SHA256SUMS): ")
+             + package,
+         MessageIcon::Warning},
         {missing, VerifyOutcome::Unreadable, QStringLiteral("Cannot read the package: ") + missing,
          MessageIcon::Error},
     };

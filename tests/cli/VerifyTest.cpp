@@ -226,7 +226,9 @@ TEST_F(VerifyTest, TextReportEndsWithTheVerdict)
     EXPECT_EQ(lines.at(0), QStringLiteral("Error: Unit1/markup.xml: links to a file that is not "
                                           "there: ..\\SharedData\\")
                                + kManual);
-    EXPECT_EQ(lines.at(1), QStringLiteral("Damaged package (1 errors, 0 warnings): ") + package);
+    EXPECT_EQ(lines.at(1), QStringLiteral("Damaged package (1 errors, 0 warnings), and its "
+                                          "files' contents were not checked (no SHA256SUMS): ")
+                               + package);
 }
 
 // A file that ends in an end record of the Zip64 kind lying too near the start for a locator
