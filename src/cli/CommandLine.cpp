@@ -61,9 +61,13 @@ const char kUsage[] =
     "command, and the sources after it are not packed.\n"
     "\n"
     "--verify checks a package folder or .zpk archive that was received, and writes nothing:\n"
-    "every byte (the archive's CRC-32s, or the folder's SHA256SUMS when it has one), the sites,\n"
-    "their documents and GUIDs, and every link. It prints one line per problem, then a verdict\n"
-    "(--json: one document). Exit status: 0 sound, 1 problems found, 2 cannot be read.\n";
+    "every byte (the archive's CRC-32s, or the folder's SHA256SUMS; a folder without one is\n"
+    "checked for its meaning only, and the verdict says that its files' contents were not\n"
+    "checked: pack with --checksums to send one that can be), the sites, their documents and\n"
+    "GUIDs, and every link. Nothing outside a package folder is opened: a link in it that leads\n"
+    "out, a pipe or a device is damage. A path that is a link is checked as what it leads to.\n"
+    "It prints one line per problem, then a verdict (--json: one document). Exit status: 0\n"
+    "sound (for a folder without SHA256SUMS: in its meaning), 1 problems found, 2 cannot be read.\n";
 
 struct Options {
     bool verify = false;

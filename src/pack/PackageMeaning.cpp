@@ -4,10 +4,8 @@
 #include "pack/VerifySteps.h"
 
 #include "markup/LinkedFiles.h"
-#include "pack/SiteDiscovery.h"
 #include "platform/NativePath.h"
 #include "platform/PathRules.h"
-#include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/WindowsNames.h"
 #include "support/XmlDocument.h"
@@ -16,8 +14,6 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace {

@@ -154,6 +154,20 @@ FileHashEnd CReceivedFolder::HashFile(const QByteArray& realPath, QByteArray& he
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A junction leads elsewhere as a link does.
+bool IsLinkStatus(const fs::file_status& status)
+{
+#ifdef _MSC_VER
+    if (status.type() == fs::file_type::junction)
+        return true;
+#endif
+    return fs::is_symlink(status);
+}
+
+} // namespace
+
 CReceivedFolder::CReceivedFolder(const QString& folder) : m_folder(folder) {}
 
 CReceivedFolder::~CReceivedFolder() = default;
@@ -184,7 +198,7 @@ bool CReceivedFolder::List(const CStopToken& stop)
             const fs::file_status status = fs::symlink_status(it->path(), error);
             if (error)
                 entry.kind = ReceivedEntry::Kind::Unreadable;
-            else if (fs::is_symlink(status) || status.type() == fs::file_type::junction)
+            else if (IsLinkStatus(status))
                 entry = {ReceivedEntry::Kind::Link, 0,
                          QByteArray(fs::read_symlink(it->path(), error).u8string().c_str())};
             else if (fs::is_directory(status)) {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 
 #ifndef Q_OS_WIN
 
@@ -116,6 +117,11 @@ struct HostileRow {
     std::vector<Expected> expected;  // the first is also the first problem said
     const char* neverNamed;          // no problem's path begins with it (what lies outside)
 };
+
+void PrintTo(const HostileRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class VerifyHostileFolderTest : public VerifyReceivedTest,
                                 public ::testing::WithParamInterface<HostileRow> {};
@@ -329,6 +335,11 @@ struct RunCauseRow {
     const char* runLine;  // how the run's line begins
     const char* words;    // the cause as --verify says it
 };
+
+void PrintTo(const RunCauseRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class VerifyRunCauseTest : public VerifyReceivedTest,
                            public ::testing::WithParamInterface<RunCauseRow> {};
