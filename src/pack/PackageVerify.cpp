@@ -27,6 +27,8 @@ bool CheckArchive(VerifyReport& report, const CStopToken& stop, const VerifyProg
     std::unique_ptr<CArchiveContent> content;
     if (!CheckArchiveBytes(report, content, stop, progress))
         return false;
+    // Without an entry list that can be trusted, no entry was read.
+    report.contentsChecked = content != nullptr;
     if (content)
         CheckPackageMeaning(*content, true, report);
     return true;
@@ -113,7 +115,6 @@ VerifyReport VerifyPackage(const QString& path, const CStopToken& stop,
     } else if (std::filesystem::is_regular_file(status)) {
         report.archive = true;
         finished = CheckArchive(report, stop, progress);
-        report.contentsChecked = finished;
     } else {
         report.AddError(QString(), QStringLiteral("no package folder or archive at ") + path);
         report.outcome = VerifyOutcome::Unreadable;
@@ -159,6 +160,8 @@ QString VerifyVerdictLine(const VerifyReport& report)
     QString path = report.packagePath;
     if (!report.linkTarget.isEmpty())
         path += QStringLiteral(" (a link to %1)").arg(report.linkTarget);
+    // An archive that could not be read says why in its errors; a folder lacks only its list.
+    const bool sayUnchecked = !report.contentsChecked && !report.archive;
     const QString unchecked = QStringLiteral("its files' contents were not checked (no %1)")
                                   .arg(QString::fromLatin1(kChecksumListName));
     switch (report.outcome) {
@@ -166,7 +169,7 @@ QString VerifyVerdictLine(const VerifyReport& report)
         QString verdict = QStringLiteral("Sound package");
         if (report.WarningCount() > 0)
             verdict += QStringLiteral(", with %1 warnings").arg(report.WarningCount());
-        if (!report.contentsChecked)
+        if (sayUnchecked)
             verdict += QStringLiteral(", but ") + unchecked;
         return verdict + QStringLiteral(": ") + path;
     }
@@ -174,7 +177,7 @@ QString VerifyVerdictLine(const VerifyReport& report)
         return QStringLiteral("Damaged package (%1 errors, %2 warnings)%3: %4")
             .arg(report.ErrorCount())
             .arg(report.WarningCount())
-            .arg(report.contentsChecked ? QString() : QStringLiteral(", and ") + unchecked)
+            .arg(sayUnchecked ? QStringLiteral(", and ") + unchecked : QString())
             .arg(path);
     case VerifyOutcome::Unreadable:
         return QStringLiteral("Cannot read the package: ") + path;

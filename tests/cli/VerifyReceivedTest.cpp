@@ -267,8 +267,16 @@ TEST_F(VerifyReceivedTest, FolderWithoutAListSaysItsContentsWereNotChecked)
     }
     RemoveOut();
     ASSERT_EQ(Run({QStringLiteral("--global"), Sample(), Out()}), kExitPacked);
-    EXPECT_EQ(Verify(Out() + QStringLiteral("/Archive/Plant.zpk")), kExitPacked);
+    const QString archive = Out() + QStringLiteral("/Archive/Plant.zpk");
+    EXPECT_EQ(Verify(archive), kExitPacked);
     EXPECT_TRUE(m_report.value(QStringLiteral("contentsChecked")).toBool());
+    // An archive without its directory has no entry read; its errors say why, not a list.
+    QFile cut(archive);
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
+    EXPECT_EQ(Verify(archive), kExitPackedWithErrors);
+    EXPECT_FALSE(m_report.value(QStringLiteral("contentsChecked")).toBool());
+    EXPECT_EQ(Run({QStringLiteral("--verify"), archive}), kExitPackedWithErrors);
+    EXPECT_FALSE(m_output.contains(QStringLiteral("SHA256SUMS"))) << m_output.toStdString();
 }
 
 // The path given may be a link: what it leads to is checked, and the verdict says it is a link.
