@@ -196,17 +196,17 @@ bool CReceivedFolder::List(const CStopToken& stop)
             const fs::path path = folder / it->path().filename();
             ReceivedEntry entry;
             const fs::file_status status = fs::symlink_status(it->path(), error);
-            if (error)
+            if (error) {
                 entry.kind = ReceivedEntry::Kind::Unreadable;
-            else if (IsLinkStatus(status))
-                entry = {ReceivedEntry::Kind::Link, 0,
-                         QByteArray(fs::read_symlink(it->path(), error).u8string().c_str())};
-            else if (fs::is_directory(status)) {
+            } else if (IsLinkStatus(status)) {
+                entry.kind = ReceivedEntry::Kind::Link;
+                entry.linkText = fs::read_symlink(it->path(), error).u8string().c_str();
+            } else if (fs::is_directory(status)) {
                 entry.kind = ReceivedEntry::Kind::Folder;
                 toList.push_back(path);
-            } else if (fs::is_regular_file(status))
+            } else if (fs::is_regular_file(status)) {
                 entry.size = quint64(fs::file_size(it->path(), error));
-            else {
+            } else {
                 entry.kind = ReceivedEntry::Kind::Device;
             }
             m_entries[path.generic_u8string().c_str()] = entry;
