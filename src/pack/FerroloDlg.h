@@ -26,7 +26,9 @@ class CGlobalPackage;
 enum class RunOutcome {
     NotRun,     // no command has run yet
     Refused,    // the command ended before the run (site map test, input checks, no site found)
-    Stopped,    // a step stopped the run; the package folder was deleted
+    Stopped,    // a step stopped the run, or its new package was not whole (see
+                // KeepNewPackage); the package folder was deleted, or the earlier package
+                // kept aside put back
     Cancelled,  // the user stopped the run; the unfinished package was deleted, no pack log
     Completed,  // the run reached the pack log (errors may have been logged)
 };
