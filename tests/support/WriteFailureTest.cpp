@@ -31,25 +31,29 @@ TEST_P(StorageFailureTest, OnlyWhatTheFileSystemCouldNotTakeCounts)
 
 const QString kPath = QStringLiteral("/out/SharedData/a.pdf");
 
+const StorageCase kStorageCases[] = {
+    {"disk_full", ErrnoRecord(QStringLiteral("cannot write"), kPath, ENOSPC), true},
+#ifdef EDQUOT
+    {"quota_exceeded", ErrnoRecord(QStringLiteral("cannot write"), kPath, EDQUOT), true},
+#endif
+    {"file_too_large", ErrnoRecord(QStringLiteral("cannot write"), kPath, EFBIG), true},
+    {"input_output_error", ErrnoRecord(QStringLiteral("cannot write"), kPath, EIO), true},
+    {"read_only_file_system", ErrnoRecord(QStringLiteral("cannot write"), kPath, EROFS), true},
+    {"disk_full_in_the_library_s_words",
+     ErrorCodeRecord(QStringLiteral("cannot replace"), kPath,
+                     std::make_error_code(std::errc::no_space_on_device)),
+     true},
+    {"permission_denied", ErrnoRecord(QStringLiteral("cannot write"), kPath, EACCES), false},
+    {"no_such_file", ErrnoRecord(QStringLiteral("cannot write"), kPath, ENOENT), false},
+    {"name_too_long", ErrnoRecord(QStringLiteral("cannot write"), kPath, ENAMETOOLONG), false},
+    {"reason_in_other_words",
+     ErrorRecord{QStringLiteral("cannot write"), kPath, QStringLiteral("No space left on device")},
+     false},
+    {"nothing_recorded", ErrorRecord(), false},
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    Reasons, StorageFailureTest,
-    ::testing::Values(
-        StorageCase{"disk_full", ErrnoRecord(QStringLiteral("cannot write"), kPath, ENOSPC), true},
-        StorageCase{"quota_exceeded", ErrnoRecord(QStringLiteral("cannot write"), kPath, EDQUOT), true},
-        StorageCase{"file_too_large", ErrnoRecord(QStringLiteral("cannot write"), kPath, EFBIG), true},
-        StorageCase{"input_output_error", ErrnoRecord(QStringLiteral("cannot write"), kPath, EIO), true},
-        StorageCase{"read_only_file_system", ErrnoRecord(QStringLiteral("cannot write"), kPath, EROFS), true},
-        StorageCase{"disk_full_in_the_library_s_words",
-                    ErrorCodeRecord(QStringLiteral("cannot replace"), kPath,
-                                    std::make_error_code(std::errc::no_space_on_device)),
-                    true},
-        StorageCase{"permission_denied", ErrnoRecord(QStringLiteral("cannot write"), kPath, EACCES), false},
-        StorageCase{"no_such_file", ErrnoRecord(QStringLiteral("cannot write"), kPath, ENOENT), false},
-        StorageCase{"name_too_long", ErrnoRecord(QStringLiteral("cannot write"), kPath, ENAMETOOLONG), false},
-        StorageCase{"reason_in_other_words",
-                    ErrorRecord{QStringLiteral("cannot write"), kPath, QStringLiteral("No space left on device")},
-                    false},
-        StorageCase{"nothing_recorded", ErrorRecord(), false}),
+    Reasons, StorageFailureTest, ::testing::ValuesIn(kStorageCases),
     [](const ::testing::TestParamInfo<StorageCase>& info) { return std::string(info.param.name); });
 
 TEST(CopyFileContentFailure, NamesTheDestinationTheDiskCouldNotTake)
