@@ -145,14 +145,15 @@ bool CFerroloDlg::RunPacking()
         const bool archived = !StopRequested() && CreatePackageArchive();
         if (!archived && StopRequested())
             return EndStoppedRun(m_runOutcome);
-        m_progress.SetPos(200 * n);
+    }
+    m_progress.SetPos(200 * n);
+    if (m_bGlobal) {
         m_runOutcome = RunOutcome::Completed;
         WritePackLog();
         DeletePreparedFolder();
         return true;
     }
 
-    m_progress.SetPos(200 * n);
     m_strResultPath = m_strPackageFolder;
     if (m_copyDigests) {
         HashPackageFiles();
