@@ -449,6 +449,12 @@ QString CFerroloWindow::StopQuestion()
     return tr("Stop packing? The unfinished package will be deleted.");
 }
 
+QString CFerroloWindow::StopDiscardQuestion()
+{
+    return tr("Stop deleting the earlier package? The new package is complete; the next run "
+              "into this folder deletes what is left of the earlier one.");
+}
+
 QString CFerroloWindow::StopVerifyQuestion()
 {
     return tr("Stop checking the package?");
@@ -1075,7 +1081,14 @@ void CFerroloWindow::AskToStop()
     m_bAskingToStop = true;
     PauseRun(true);
     const QString caption = kCaptionWarning;
-    const QString question = m_bVerifying ? StopVerifyQuestion() : StopQuestion();
+    bool discarding = false;
+    {
+        QMutexLocker lock(&m_progressLock);
+        discarding = m_runProgress.DiscardingEarlierPackage();
+    }
+    const QString question = m_bVerifying ? StopVerifyQuestion()
+                             : discarding ? StopDiscardQuestion()
+                                          : StopQuestion();
     MessageAnswer answer = MessageAnswer::No;
     if (m_messageResponder) {
         answer = m_messageResponder(question, caption, MessageIcon::Warning,

@@ -107,6 +107,8 @@ public:
     // The question the Stop button asks during a prepare command, and during a package check.
     static QString StopQuestion();
     static QString StopVerifyQuestion();
+    // Asked while the earlier package is deleted after the new one was made complete.
+    static QString StopDiscardQuestion();
 
     // IDialogHost. Every call may come from the worker thread of a run: questions, messages
     // and field changes are handed to the window's thread and waited for; the field texts of

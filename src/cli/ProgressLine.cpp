@@ -12,6 +12,8 @@ QString PhaseName(WorkPhase phase)
         return QStringLiteral("Measuring");
     case WorkPhase::Emptying:
         return QStringLiteral("Emptying");
+    case WorkPhase::Discarding:
+        return QStringLiteral("Discarding");
     case WorkPhase::Copying:
         return QStringLiteral("Copying");
     case WorkPhase::Gathering:

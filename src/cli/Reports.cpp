@@ -211,7 +211,8 @@ QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs,
         {QStringLiteral("warnings"), run.m_log.WarningCount()},
     };
     const QString outcome = RunOutcomeName(run);
-    const bool done = outcome == QLatin1String("done");
+    // A stop that left part of the earlier package to delete is worth its words, done or not.
+    const bool done = outcome == QLatin1String("done") && !run.m_bEarlierDeleteLeft;
     return QJsonObject{
         {QStringLiteral("outcome"), outcome},
         {QStringLiteral("exitStatus"), RunExitStatus(run)},

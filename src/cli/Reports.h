@@ -40,7 +40,8 @@ QString RunOutcomeName(const CFerroloDlg& run);
 QString StopText(const CFerroloDlg& run);
 // The result of that command (`global`: the Global command): outcome, source, path made,
 // counts, pack log, the package folder its clean-up could not delete, time taken, and
-// `reason` (the message that ended it; null when the run was done without errors).
+// `reason` (the message that ended it; null when the run was done without errors and left
+// nothing of the earlier package to delete).
 QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs,
                           const QString& reason = QString());
 // The result of a source that no run packed (`outcome` "refused" when the command refused it

@@ -5,6 +5,7 @@
 
 #include "markup/LinkedFiles.h"
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -39,7 +40,9 @@ bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
             CXmlNodeWrapper(link).SetText(sharedDataLink);
     }
 
-    if (!document.SaveFile(geoTagsPath)) {
+    ErrorRecord failure;
+    if (!document.SaveFile(geoTagsPath, &failure)) {
+        run.NoteWriteFailure(failure);
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + geoTagsPath);
         return false;
     }

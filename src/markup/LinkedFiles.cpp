@@ -7,6 +7,7 @@
 #include "markup/MarkupSteps.h"
 #include "platform/PathRules.h"
 #include "support/ChangingFiles.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -242,7 +243,9 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
     const QString replaced = run.global ? run.filePairs.EarlierSourceOf(storedName) : QString();
     const bool replacesOther = !replaced.isEmpty() && !SameFileContent(readPath, destination);
     bool changed = false;
-    if (!CopyFileContent(readPath, destination, run.stop, &changed)) {
+    ErrorRecord failure;
+    if (!CopyFileContent(readPath, destination, run.stop, &changed, &failure)) {
+        run.NoteWriteFailure(failure);
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
                      + destination);
         return false;
@@ -281,7 +284,9 @@ bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString
             markup.SetText(guid, newSiteGuid);
     }
 
-    if (!markup.SaveFile(markupPath)) {
+    ErrorRecord failure;
+    if (!markup.SaveFile(markupPath, &failure)) {
+        run.NoteWriteFailure(failure);
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + markupPath);
         return false;
     }

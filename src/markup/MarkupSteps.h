@@ -11,6 +11,7 @@
 class CGlobalPackage;
 class CPackLog;
 class CStopToken;
+struct ErrorRecord;
 
 // What the markup steps of one run share.
 struct MarkupRun {
@@ -28,6 +29,15 @@ struct MarkupRun {
     CLinkedFileRecord& filePairs;
     // A Global package keeps every linked file's own name.
     bool global;
+    // The first write into the package that its file system could not take (IsStorageFailure:
+    // full, an I/O error): the package is not whole then, whichever file it was. Unset while
+    // no write failed so. A file that cannot be found, read or written for a reason of its
+    // own is only the pack-log line it gets.
+    ErrorRecord& storageFailure;
+
+    // Keeps `failure` of a write into the package as `storageFailure` when it is the first
+    // that the file system could not take.
+    void NoteWriteFailure(const ErrorRecord& failure);
 };
 
 // Everything the markup steps do for one packaged site. Stops between linked files when the

@@ -7,6 +7,7 @@
 #include "markup/LinkedFiles.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -44,6 +45,12 @@ bool IsSpecialFile(const QString& path)
 }
 
 } // namespace
+
+void MarkupRun::NoteWriteFailure(const ErrorRecord& failure)
+{
+    if (!storageFailure.IsSet() && IsStorageFailure(failure))
+        storageFailure = failure;
+}
 
 void PrepareSite(MarkupRun& run, const QString& siteFolder)
 {
@@ -95,7 +102,9 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
         if (!newSiteGuid.isEmpty())
             uid.SetText(newSiteGuid);
     }
-    if (!document.SaveFile(metaPath)) {
+    ErrorRecord failure;
+    if (!document.SaveFile(metaPath, &failure)) {
+        run.NoteWriteFailure(failure);
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + metaPath);
         return false;
     }
@@ -122,7 +131,8 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
     }
 
     const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
-    if (!CopyFileContent(storePath, markupPath)) {
+    if (!CopyFileContent(storePath, markupPath, CStopToken::Never(), nullptr, &failure)) {
+        run.NoteWriteFailure(failure);
         run.log.AddWarningLine(LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ")
                        + markupPath);
         return false;

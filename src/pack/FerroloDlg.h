@@ -27,7 +27,9 @@ class CGlobalPackage;
 enum class RunOutcome {
     NotRun,     // no command has run yet
     Refused,    // the command ended before the run (site map test, input checks, no site found)
-    Stopped,    // a step stopped the run; the package folder was deleted
+    Stopped,    // a step stopped the run, or its new package was not whole (see
+                // KeepNewPackage); the package folder was deleted, or the earlier package
+                // kept aside put back
     Cancelled,  // the user stopped the run; the unfinished package was deleted, no pack log
     Completed,  // the run reached the pack log (errors may have been logged)
 };
@@ -105,17 +107,41 @@ public:
     // which file failed and why, unless the user stopped the copy.
     bool CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
                       bool showProgress, ErrorRecord* failure = nullptr);
+    // Writes the pack log (and an ordinary package's checksum list) and shows the closing
+    // message: WritePackLogFile, then ShowPackLogClosingMessage when the log could be written.
     void WritePackLog();
+    // Writes SHA256SUMS when asked, then PackLog.txt when anything was logged, or removes the
+    // marker of an unfinished package when nothing was; false, with "Failed to generate log
+    // file!" shown, when the log could not be written.
+    bool WritePackLogFile();
+    // The closing message of a run whose pack log WritePackLogFile wrote (or did not need).
+    void ShowPackLogClosingMessage();
     // Marks a freshly made or emptied ordinary package folder as this program's own with a
     // first PackLog.txt, before anything is copied into it; WritePackLog replaces it, or
     // removes it when the run logs nothing. So the folder of a run that was killed is
     // recognised as an earlier package. False when the marker could not be written.
     bool MarkPackageFolder();
-    // The new ordinary package complete: the earlier content kept aside is deleted (never
-    // stopped) and the folder is recorded as made from the source, before the marker goes.
-    void KeepNewPackage();
+    // Called once the new ordinary package is copied, its documents rewritten, flushed, and its
+    // checksum list and pack log written. The new package is whole unless one of these left
+    // it damaged (`m_packageNotWhole`): a write into it that its file system could not take
+    // (full, an I/O error; see IsStorageFailure), the flush, the checksum list or the pack log.
+    // A file of the user's that cannot be found or read, or a write that fails for a reason of
+    // that one file, is only its error line: the run is done with errors, as ever.
+    // Whole: the folder is recorded as made from the source, then the earlier content kept
+    // aside is deleted. A stop ends that delete at once; the new package stays complete and
+    // what is left of the earlier one stays beside the folder (Discarded stage), which the
+    // next run into the folder deletes; a message says so (`m_bEarlierDeleteLeft`). True.
+    // Not whole with earlier content kept aside: false, and nothing is changed, so that the
+    // run ends as stopped and its clean-up puts the earlier content back. Not whole without
+    // any: true, the package stays with its error lines.
+    bool KeepNewPackage();
+    // The run ended because its new package was not whole and the earlier content went back:
+    // tells why and whether the earlier package is back. Nothing otherwise.
+    void TellPackageNotWhole();
+    // Keeps `failure` as the reason why the new package is not whole, when it is the first.
+    void NotePackageNotWhole(const ErrorRecord& failure);
     // Forces the new ordinary package onto the disk before it is reported made; a flush that
-    // fails is an error line with its reason (false).
+    // fails is an error line with its reason (false), and leaves the package not whole.
     bool FlushPackageFolder();
     // The checksum list of an ordinary package (pack/PackageChecksums.cpp). HashPackageFiles
     // takes the digest of every file of the complete package but the pack log, from the copy
@@ -202,6 +228,11 @@ public:
     // Ordinary mode: a stopped emptying left part of the earlier package in the package folder,
     // which the clean-up of the run keeps.
     bool m_bEarlierPartlyDeleted = false;
+    // Ordinary mode: why the new package is not whole (see KeepNewPackage); unset while it is.
+    ErrorRecord m_packageNotWhole;
+    // Ordinary mode: the new package complete, a stop ended the delete of the earlier content;
+    // the next run into the package folder finishes it.
+    bool m_bEarlierDeleteLeft = false;
     // Global mode: the existing archive that the user agreed to replace in this command, so
     // that the second pass of the input checks does not ask again; empty before.
     QString m_strArchiveToReplace;

@@ -82,39 +82,54 @@ bool CFerroloDlg::MarkPackageFolder()
 
 void CFerroloDlg::WritePackLog()
 {
+    if (WritePackLogFile())
+        ShowPackLogClosingMessage();
+}
+
+bool CFerroloDlg::WritePackLogFile()
+{
     // The list names the log with the digest of the bytes written below.
     if (m_bWriteChecksums && !m_bGlobal)
         WriteChecksumList();
     // A Global run leaves its log beside the archive's folder, in the package location.
     const QString logFolder = m_bGlobal ? m_strPackageLocation : m_strPackageFolder;
     const QString logPath = JoinPath(logFolder, QStringLiteral("PackLog.txt"));
-    const QChar quote(QLatin1Char('"'));
     m_strPackLogPath.clear();
-    // What the user goes on with: the package folder, or in Global mode the archive, since
-    // the folder the run packed is deleted right after.
-    const QString made = m_bGlobal ? m_strResultPath : m_strPackageFolder;
-    const QString madeText = LoadResourceString(IDS_PACKAGE_GENERATED) + quote + made + quote;
 
     if (m_log.IsEmpty()) {
         // A clean run leaves no log; the marker goes unless the copy brought a PackLog.txt of
         // the source in its place.
         if (!m_bGlobal && HoldsUnfinishedPackageMarker(logFolder))
             DeletePath(logPath);
-        ShowClosingMessage(madeText, kCaptionApp, MessageIcon::Information);
-        return;
+        return true;
     }
 
     // A write that fails half-way leaves no torn log behind, and an earlier log is replaced
     // only by a complete one.
     ErrorRecord failure;
     if (!WriteFileReplacing(logPath, PackLogFileBytes(m_log), &failure)) {
+        NotePackageNotWhole(failure);
         MessageBox(WithReasonBelow(kTextLogFailed, failure), kCaptionLogFailed, MessageIcon::Error);
-        return;
+        return false;
     }
     m_strPackLogPath = logPath;
+    return true;
+}
+
+void CFerroloDlg::ShowPackLogClosingMessage()
+{
+    const QChar quote(QLatin1Char('"'));
+    // What the user goes on with: the package folder, or in Global mode the archive, since
+    // the folder the run packed is deleted right after.
+    const QString made = m_bGlobal ? m_strResultPath : m_strPackageFolder;
+    const QString madeText = LoadResourceString(IDS_PACKAGE_GENERATED) + quote + made + quote;
+    if (m_log.IsEmpty()) {
+        ShowClosingMessage(madeText, kCaptionApp, MessageIcon::Information);
+        return;
+    }
 
     const QString details = QLatin1Char('\n') + ProblemCounts(m_log.ErrorCount(), m_log.WarningCount())
-                            + QLatin1Char('\n') + LoadResourceString(IDS_LOG_SAVED_AT) + logPath;
+                            + QLatin1Char('\n') + LoadResourceString(IDS_LOG_SAVED_AT) + m_strPackLogPath;
     if (m_log.ErrorCount() == 0)
         ShowClosingMessage(madeText + details, kCaptionApp, MessageIcon::Information);
     else

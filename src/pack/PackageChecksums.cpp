@@ -33,7 +33,9 @@ bool CFerroloDlg::HashPackageFiles()
 {
     m_packageDigests.reset();
     const QString listPath = JoinPath(m_strPackageFolder, QString::fromLatin1(kChecksumListName));
+    // Without the digests no list is written: the package asked for is not whole.
     const auto failed = [&](const ErrorRecord& failure) {
+        NotePackageNotWhole(failure);
         m_log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_SAVE) + listPath, failure));
         return false;
     };
@@ -108,6 +110,7 @@ bool CFerroloDlg::WriteChecksumList()
     ErrorRecord failure;
     if (WriteFileReplacing(listPath, text, &failure))
         return true;
+    NotePackageNotWhole(failure);
     m_log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_SAVE) + listPath, failure));
     return false;
 }

@@ -67,16 +67,60 @@ bool CFerroloDlg::CreatePackageFolderData()
     return !m_arrSiteFolders.isEmpty();
 }
 
-void CFerroloDlg::KeepNewPackage()
+namespace {
+
+// What the user reads when a run ends without its new package and with the earlier one back,
+// and when a stop left part of the earlier package to delete.
+const QString kTextPackageNotWhole = QStringLiteral("The new package could not be completed.");
+const QString kTextEarlierBack = QStringLiteral("The earlier package is back in %1 as it was.");
+const QString kTextEarlierDeleteLeft =
+    QStringLiteral("Stopped while the earlier package was deleted. The new package in %1 is "
+                   "complete; the next run into that folder deletes what is left of the earlier "
+                   "one.");
+
+} // namespace
+
+void CFerroloDlg::NotePackageNotWhole(const ErrorRecord& failure)
 {
-    if (m_earlierKeptBytes) {
-        m_earlierKeptBytes.reset();
-        // Reported like the emptying it replaces; a stop now would only leave the delete for
-        // the next run, so none is heard.
-        const ProgressReport emptying = [this](quint64 done) {
-            ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, 0, false});
-        };
-        DiscardEarlierContent(m_strPackageFolder, CStopToken::Never(), emptying);
-    }
+    if (m_packageNotWhole.IsSet())
+        return;
+    m_packageNotWhole = failure.IsSet()
+                            ? failure
+                            : ErrorRecord{QStringLiteral("cannot write"), m_strPackageFolder,
+                                          QStringLiteral("the package could not be written")};
+}
+
+bool CFerroloDlg::KeepNewPackage()
+{
+    if (m_earlierKeptBytes && m_packageNotWhole.IsSet())
+        return false;
+    // Recorded before the earlier content goes, so that a run killed during that delete leaves
+    // a folder the next run knows as ours.
     RecordMadePackage(m_strPackageFolder, m_strSourceFolder);
+    if (!m_earlierKeptBytes)
+        return true;
+    m_earlierKeptBytes.reset();
+    const ProgressReport discarding = [this](quint64 done) {
+        ReportWork({WorkPhase::Discarding, m_strPackageFolder, done, 0, false});
+    };
+    // An entry that cannot be deleted stays in the Discarded stage too, for the next run.
+    if (!DiscardEarlierContent(m_strPackageFolder, m_stop, discarding) && StopRequested()) {
+        m_bEarlierDeleteLeft = true;
+        MessageBox(kTextEarlierDeleteLeft.arg(DisplayPath(m_strPackageFolder)), kCaptionWarning,
+                   MessageIcon::Warning);
+    }
+    return true;
+}
+
+void CFerroloDlg::TellPackageNotWhole()
+{
+    if (m_runOutcome != RunOutcome::Stopped || !m_packageNotWhole.IsSet())
+        return;
+    // A put-back that failed has said where the rest of the earlier package is.
+    const bool earlierBack = !PathExists(AsideFolderOf(m_strPackageFolder, AsideStage::Moving))
+                             && !PathExists(AsideFolderOf(m_strPackageFolder, AsideStage::Kept));
+    QString text = WithReasonBelow(kTextPackageNotWhole, m_packageNotWhole);
+    if (earlierBack)
+        text += QLatin1Char('\n') + kTextEarlierBack.arg(DisplayPath(m_strPackageFolder));
+    ShowError(text);
 }

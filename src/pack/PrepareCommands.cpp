@@ -26,6 +26,7 @@ void CFerroloDlg::OnPrepare()
             SaveSettings();
     } else {
         DeletePreparedFolder();
+        TellPackageNotWhole();
     }
     m_progress.ShowWindow(false);
     // The next run into this folder may start while the user reads the closing message.
@@ -99,6 +100,8 @@ bool CFerroloDlg::RunPacking()
     m_nCopiedFileCount = 0;
     m_nCopiedByteCount = 0;
     m_packageDigests.reset();
+    m_packageNotWhole = ErrorRecord();
+    m_bEarlierDeleteLeft = false;
     // Only an ordinary package gets a checksum list: an archive carries its own checks.
     m_copyDigests.reset(m_bWriteChecksums && !m_bGlobal ? new CContentDigests : nullptr);
 
@@ -137,28 +140,38 @@ bool CFerroloDlg::RunPacking()
             WriteSitesInfo();
         if (!StopRequested())
             RewriteGeoTagLinks();
-        if (!StopRequested())
-            CreatePackageArchive();
-        if (StopRequested())
+        // Once the archive has taken the place of an earlier one the run is done: a stop that
+        // comes now has nothing left to undo.
+        const bool archived = !StopRequested() && CreatePackageArchive();
+        if (!archived && StopRequested())
             return EndStoppedRun(m_runOutcome);
     }
     m_progress.SetPos(200 * n);
-    if (!m_bGlobal)
-        m_strResultPath = m_strPackageFolder;
+    if (m_bGlobal) {
+        m_runOutcome = RunOutcome::Completed;
+        WritePackLog();
+        DeletePreparedFolder();
+        return true;
+    }
 
-    if (!m_bGlobal) {
-        if (m_copyDigests) {
-            HashPackageFiles();
-            m_copyDigests.reset();
-            if (StopRequested())
-                return EndStoppedRun(m_runOutcome);
-        }
-        FlushPackageFolder();
-        KeepNewPackage();
+    m_strResultPath = m_strPackageFolder;
+    if (m_copyDigests) {
+        HashPackageFiles();
+        m_copyDigests.reset();
+        if (StopRequested())
+            return EndStoppedRun(m_runOutcome);
+    }
+    FlushPackageFolder();
+    const bool logWritten = WritePackLogFile();
+    // The earlier package goes only for a whole new one; otherwise it comes back.
+    if (!KeepNewPackage()) {
+        m_strResultPath.clear();
+        m_strPackLogPath.clear();
+        m_runOutcome = RunOutcome::Stopped;
+        return false;
     }
     m_runOutcome = RunOutcome::Completed;
-    WritePackLog();
-    if (m_bGlobal)
-        DeletePreparedFolder();
+    if (logWritten)
+        ShowPackLogClosingMessage();
     return true;
 }

@@ -127,6 +127,11 @@ void CRunProgress::SetStopping()
     m_bStopping = true;
 }
 
+bool CRunProgress::DiscardingEarlierPackage() const
+{
+    return m_bInPhase && m_work.phase == WorkPhase::Discarding;
+}
+
 QString CRunProgress::Text(qint64 nowMs) const
 {
     const bool deleting = m_bInPhase && m_work.phase == WorkPhase::Deleting;
@@ -216,6 +221,7 @@ QString CRunProgress::PhaseLabel() const
     case WorkPhase::Measuring:
         return withSubject(QStringLiteral("Measuring"), QStringLiteral("Measuring the data"));
     case WorkPhase::Emptying:
+    case WorkPhase::Discarding:
         return QStringLiteral("Deleting the previous package");
     case WorkPhase::Copying:
         return withSubject(QStringLiteral("Copying"), QStringLiteral("Copying the data"));

@@ -35,6 +35,10 @@ public:
     // being deleted.
     void SetStopping();
 
+    // True while the earlier package is deleted after the new one was made complete: a stop
+    // then only leaves the rest of that delete to the next run.
+    bool DiscardingEarlierPackage() const;
+
     // True once a phase reported work in this run.
     bool HasReportedWork() const { return m_bReported; }
 

@@ -31,7 +31,8 @@ MarkupRun CFerroloDlg::MarkupState()
                      m_strSharedDataName,
                      m_strSharedDataFolder,
                      m_arrFilePairs,
-                     m_bGlobal};
+                     m_bGlobal,
+                     m_packageNotWhole};
 }
 
 bool CFerroloDlg::AnalyzeVantoras()
@@ -158,6 +159,7 @@ bool CFerroloDlg::FlushPackageFolder()
     if (SyncFileSystemOf(m_strPackageFolder, &reason))
         return true;
     const ErrorRecord failure{QStringLiteral("cannot write"), m_strPackageFolder, reason};
+    NotePackageNotWhole(failure);
     m_log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_SAVE) + m_strPackageFolder, failure));
     return false;
 }

@@ -11,8 +11,18 @@ enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 
 // The long phases of a run, and the check of a package, reported with their amounts while
-// they work.
-enum class WorkPhase { Measuring, Emptying, Copying, Gathering, Archiving, Deleting, Verifying, Hashing };
+// they work. Discarding: the earlier package kept aside is deleted, the new one complete.
+enum class WorkPhase {
+    Measuring,
+    Emptying,
+    Copying,
+    Gathering,
+    Archiving,
+    Deleting,
+    Verifying,
+    Hashing,
+    Discarding
+};
 
 // How far a long phase has come. Amounts are bytes where `inBytes`, else entries (files and
 // folders); `total` is 0 while unknown. `subject` names what is worked on (a site folder, the

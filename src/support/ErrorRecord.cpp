@@ -2,6 +2,7 @@
 
 #include "support/FileSystem.h"
 
+#include <cerrno>
 #include <system_error>
 
 QString ErrorRecord::Text() const
@@ -25,13 +26,32 @@ QString ErrnoText(int error)
 
 ErrorRecord ErrnoRecord(const QString& what, const QString& path, int error)
 {
-    return ErrorRecord{what, path, ErrnoText(error)};
+    return ErrorRecord{what, path, ErrnoText(error), error};
 }
 
 ErrorRecord ErrorCodeRecord(const QString& what, const QString& path, const std::error_code& error)
 {
     const std::string text = error.message();
-    return ErrorRecord{what, path, QString::fromLocal8Bit(text.data(), int(text.size()))};
+    // The portable condition of a system error is its errno, on Windows too.
+    const std::error_condition condition = error.default_error_condition();
+    const int number = condition.category() == std::generic_category() ? condition.value() : 0;
+    return ErrorRecord{what, path, QString::fromLocal8Bit(text.data(), int(text.size())), number};
+}
+
+bool IsStorageFailure(const ErrorRecord& failure)
+{
+    switch (failure.error) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+    case EIO:
+    case EROFS:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString WithReason(const QString& text, const ErrorRecord& failure)

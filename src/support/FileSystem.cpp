@@ -458,7 +458,7 @@ bool EmptyFolder(const NativePath& folder, const CStopToken& stop, const Progres
 }
 
 bool CopyFileContent(const NativePath& source, const NativePath& destination,
-                     const CStopToken& stop, bool* changed)
+                     const CStopToken& stop, bool* changed, ErrorRecord* writeFailure)
 {
     if (source.IsEmpty() || destination.IsEmpty())
         return false;
@@ -473,21 +473,28 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
                         && CopyWhileSteady(source.Fs(), ToFsPath(temporary), changedAgain, error);
     if (changed)
         *changed = changedAgain;
+    // The library does not tell the source's failures from the destination's.
+    if (!copied && error && writeFailure)
+        *writeFailure = ErrorCodeRecord(QStringLiteral("cannot copy"), destination.Text(), error);
 #else
+    int error = 0;
     const posix_tree::FileCopy result =
         posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, AT_FDCWD,
-                               ToFsPath(temporary).c_str(), stop, ProgressReport());
+                               ToFsPath(temporary).c_str(), stop, ProgressReport(), &error);
     const bool copied =
         result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Changed;
     if (changed)
         *changed = result == posix_tree::FileCopy::Changed;
+    // The failure names the file being written, not its stand-in beside it.
+    if (writeFailure && result == posix_tree::FileCopy::Failed)
+        *writeFailure = ErrnoRecord(QStringLiteral("cannot write"), destination.Text(), error ? error : EIO);
 #endif
     if (!copied) {
         std::error_code ec;
         fs::remove(ToFsPath(temporary), ec);
         return false;
     }
-    return GiveTemporaryItsName(temporary, destination);
+    return GiveTemporaryItsName(temporary, destination, writeFailure);
 }
 
 bool CopyFileTo(const NativePath& source, const NativePath& destination, const CStopToken& stop,

@@ -66,9 +66,12 @@ bool CopyFileTo(const NativePath& source, const NativePath& destination,
 // construction, which is flushed whole before it counts (one flush per file cost thousands of
 // waits for the disk in a package of many linked files). A copy that `stop` ends (asked per block) is such a failed copy.
 // A source that changes while it is read is read once more; `changed`, when given, tells that
-// it changed again then: the copy holds what that second read found.
+// it changed again then: the copy holds what that second read found. `writeFailure`, when
+// given, says why the destination could not be written; a source that could not be read, or
+// a stop, leaves it as it was.
 bool CopyFileContent(const NativePath& source, const NativePath& destination,
-                     const CStopToken& stop = CStopToken::Never(), bool* changed = nullptr);
+                     const CStopToken& stop = CStopToken::Never(), bool* changed = nullptr,
+                     ErrorRecord* writeFailure = nullptr);
 
 // Gives the entry at `current` the path `renamed`. False on failure.
 bool RenamePath(const NativePath& current, const NativePath& renamed);

@@ -163,7 +163,7 @@ bool CXmlDocumentWrapper::LoadBytes(QByteArray bytes)
     return true;
 }
 
-bool CXmlDocumentWrapper::SaveFile(const NativePath& path) const
+bool CXmlDocumentWrapper::SaveFile(const NativePath& path, ErrorRecord* failure) const
 {
     if (path.IsEmpty())
         return false;
@@ -180,7 +180,7 @@ bool CXmlDocumentWrapper::SaveFile(const NativePath& path) const
         return false;
     }
 
-    return WriteFileReplacing(path, bytes);
+    return WriteFileReplacing(path, bytes, failure);
 }
 
 pugi::xml_node CXmlDocumentWrapper::RootNode() const

@@ -23,6 +23,8 @@
 
 using CXmlNodeList = std::vector<pugi::xml_node>;
 
+struct ErrorRecord;
+
 class CXmlDocumentWrapper {
 public:
     CXmlDocumentWrapper();
@@ -41,7 +43,8 @@ public:
     // A failed save leaves the old file as it was; a link at `path` is replaced by the file,
     // never written through. False also when the text cannot be written in that encoding
     // even with character references.
-    bool SaveFile(const NativePath& path) const;
+    // `failure`, when given, says why the file could not be written.
+    bool SaveFile(const NativePath& path, ErrorRecord* failure = nullptr) const;
     // The document element; an empty node when nothing is loaded.
     pugi::xml_node RootNode() const;
 

@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <vector>
 
+struct ErrorRecord;
+
 class CXmlElementTexts {
 public:
     // Reads the file at `path` and finds every element named one of `names`. False for a
@@ -42,7 +44,8 @@ public:
     // True when the whole document was written to `path`, in the form it was loaded in; as
     // CXmlDocumentWrapper::SaveFile, a failed save leaves the old file as it was and a link
     // at `path` is replaced, never written through.
-    bool SaveFile(const NativePath& path) const;
+    // `failure`, when given, says why the file could not be written.
+    bool SaveFile(const NativePath& path, ErrorRecord* failure = nullptr) const;
 
 private:
     struct Element {

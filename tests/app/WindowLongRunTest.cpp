@@ -241,6 +241,61 @@ TEST_F(WindowLongRun, StopInAGlobalRunLeavesNoArchiveNoLogAndNoStagingFolder)
     ExpectReady(*window);
 }
 
+// Presses Stop, once, as soon as the line under the bar starts with `text`.
+class StopWhenTheLineShows {
+public:
+    StopWhenTheLineShows(CFerroloWindow& window, const QString& text)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window, text] {
+            auto* line = window.findChild<QLabel*>(QStringLiteral("progressText"));
+            if (pressed || !window.IsRunning() || !line->text().startsWith(text))
+                return;
+            pressed = true;
+            window.findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+        });
+        m_timer.start();
+    }
+
+    bool pressed = false;
+
+private:
+    QTimer m_timer;
+};
+
+TEST_F(WindowLongRun, StopWhileTheEarlierPackageIsDeletedAsksWhatItDoesAndKeepsTheNewPackage)
+{
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    PressAndWait(*window, "prepareButton");
+    ASSERT_EQ(window->Dialog().m_runOutcome, RunOutcome::Completed);
+    // An earlier package large enough that its delete is still going when Stop is pressed.
+    for (int i = 0; i < 20000; ++i)
+        out.WriteFile(QStringLiteral("Out/Unit0/Old/%1/t%2.jpg").arg(i / 1000).arg(i), "o");
+    messages.clear();
+    answers = {MessageAnswer::Yes, MessageAnswer::Yes, MessageAnswer::Yes};
+    StopWhenTheLineShows stop(*window, QStringLiteral("Deleting the previous package"));
+
+    PressAndWait(*window, "prepareButton");
+
+    ASSERT_TRUE(stop.pressed);
+    const QStringList texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 5) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(texts.at(2), CFerroloWindow::StopDiscardQuestion());
+    EXPECT_EQ(texts.at(3), QStringLiteral("Stopped while the earlier package was deleted. The new "
+                                          "package in %1 is complete; the next run into that "
+                                          "folder deletes what is left of the earlier one.")
+                               .arg(package));
+    EXPECT_EQ(texts.at(4), LoadResourceString(IDS_PACKAGE_GENERATED) + QLatin1Char('"') + package
+                               + QLatin1Char('"'));
+    EXPECT_EQ(window->Dialog().m_runOutcome, RunOutcome::Completed);
+    EXPECT_TRUE(out.Exists(QStringLiteral("Out/Unit3/tiles/t%1.jpg").arg(kFilesPerSite - 1)));
+    EXPECT_FALSE(out.Exists(QStringLiteral("Out/Unit0/Old")));
+    EXPECT_TRUE(out.Exists(QStringLiteral(".Out.ferrolo-discard")));
+    ExpectReady(*window);
+}
+
 TEST_F(WindowLongRun, StopQuestionDefaultsToNoAndTheClosingMessageOpensThePackageFolder)
 {
     CFerroloWindow window;  // real message boxes

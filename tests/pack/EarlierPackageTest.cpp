@@ -136,13 +136,27 @@ TEST_P(StopIntoEarlierPackageTest, EveryStopLeavesTheEarlierPackageOrTheNewOne)
     };
     const FreeSpace available = GetParam().roomForBoth ? FreeSpace() : noRoomForBoth;
     bool completed = false;
-    for (int stopAfter = 0; stopAfter < 400 && !completed; ++stopAfter) {
+    bool earlierDeleteLeft = false;
+    int deletesLeft = 0;
+    for (int stopAfter = 0; stopAfter < 400 && (!completed || earlierDeleteLeft); ++stopAfter) {
         SCOPED_TRACE(stopAfter);
         const TreeSnapshot before = SnapshotOf(tree.Path(QStringLiteral("out")));
         UnattendedHost host;
         const RunOutcome outcome = Pack(host, available, stopAfter);
         completed = outcome == RunOutcome::Completed;
-        ExpectNothingAside();
+        // Stopped once the new package was complete: the rest of the earlier one waits beside
+        // it for the next run, and the run says so.
+        earlierDeleteLeft = completed && tree.Exists(kStages[2]);
+        if (earlierDeleteLeft) {
+            ++deletesLeft;
+            EXPECT_FALSE(tree.Exists(kStages[0]));
+            EXPECT_FALSE(tree.Exists(kStages[1]));
+            EXPECT_EQ(host.MessageTexts().filter(QStringLiteral("Stopped while the earlier package was deleted. The new package in ")
+                                                 + tree.Path(QStringLiteral("out")) + QStringLiteral(" is complete")).size(),
+                      1);
+        } else {
+            ExpectNothingAside();
+        }
         const QStringList partly =
             host.MessageTexts().filter(QStringLiteral("The earlier package was partly deleted"));
         if (completed) {
@@ -160,10 +174,12 @@ TEST_P(StopIntoEarlierPackageTest, EveryStopLeavesTheEarlierPackageOrTheNewOne)
             EXPECT_EQ(SnapshotOf(tree.Path(QStringLiteral("out"))), before);
         }
         EXPECT_TRUE(host.foreignFolders.isEmpty());
-        if (!completed)
+        if (!completed || earlierDeleteLeft)
             ExpectNextRunPacks();
     }
     EXPECT_TRUE(completed);
+    // With room for both the earlier package is deleted only after the new one is complete.
+    EXPECT_EQ(deletesLeft > 0, GetParam().roomForBoth);
 }
 
 INSTANTIATE_TEST_SUITE_P(
