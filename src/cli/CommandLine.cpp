@@ -206,7 +206,8 @@ int RunPreflightCommand(const Options& options, QTextStream& output, QTextStream
     QJsonArray results;
     for (const PlannedRun& run : runs) {
         PreflightReport report =
-            RunPreflight(run.source, run.packageField, options.global, options.console.answerYes);
+            RunPreflight(run.source, run.packageField, options.global, options.console.answerYes,
+                         options.console.force);
         if (!planRefusal.isEmpty())
             report.refusals.prepend(planRefusal);
         status = WorseExitStatus(status, PreflightExitStatus(report));
@@ -257,8 +258,9 @@ RunResult RunOnePrepare(const Options& options, const PlannedRun& planned, QText
     // The input checks end without a word on a package folder that cannot be measured (a
     // file in its place): the dry run, which writes nothing, names the cause.
     if (result.reason.isEmpty() && dialog.m_runOutcome == RunOutcome::Refused) {
-        const PreflightReport report = RunPreflight(planned.source, planned.packageField,
-                                                    options.global, options.console.answerYes);
+        const PreflightReport report =
+            RunPreflight(planned.source, planned.packageField, options.global,
+                         options.console.answerYes, options.console.force);
         result.reason = report.refusals.value(0, QStringLiteral("The run was refused."));
         errors << kCaptionError << ": " << result.reason << Qt::endl;
     }
