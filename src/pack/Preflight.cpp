@@ -281,7 +281,14 @@ void ForeseeEarlierPackage(PreflightReport& report)
 {
     if (report.global || report.packageAction != PackageFolderAction::Empty)
         return;
-    const bool movable = !IsLink(report.packageFolder)
+    // A run never builds on whatever stands at an aside name but its own leftover, which it
+    // settles first.
+    bool asideNamesFree = true;
+    for (const AsideStage stage : {AsideStage::Moving, AsideStage::Kept, AsideStage::Discarded}) {
+        const QString aside = AsideFolderOf(report.packageFolder, stage);
+        asideNamesFree = asideNamesFree && (aside == report.leftoverFolder || !PathExists(aside));
+    }
+    const bool movable = !IsLink(report.packageFolder) && asideNamesFree
                          && IsWritableFolder(NativePath(report.packageFolder).Parent());
     report.earlierAction = movable && FitsBesideEarlierPackage(report.dataSet.bytes, report.freeBytes)
                                ? EarlierPackageAction::KeptAside
