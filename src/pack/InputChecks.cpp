@@ -426,6 +426,8 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
     }
     if (m_bGlobal)
         return true;
+    // The folder that took the link's place is the one the run fills.
+    RecordRunStart(m_strPackageFolder, m_strSourceFolder);
     m_runLock.Release();
     return LockRunOn(m_strPackageFolder);
 }

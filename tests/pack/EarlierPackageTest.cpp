@@ -212,6 +212,32 @@ TEST_F(EarlierPackageTest, EarlierContentIsKeptBesideTheFolderUntilTheNewPackage
     ExpectNothingAside();
 }
 
+TEST_F(EarlierPackageTest, WhileTheRunWorksItsRecordNamesThePackageAndTheAsideFolder)
+{
+    WriteSource();
+    PackEarlier();
+    const QString out = tree.Path(QStringLiteral("out"));
+    UnattendedHost host;
+    std::optional<RunRecord> duringCopy;
+    FileIdentity packageDuringCopy;
+    FileIdentity asideDuringCopy;
+    host.onReport = [&](const WorkProgress& work) {
+        if (work.phase == WorkPhase::Copying && !duringCopy) {
+            duringCopy = RecordedRunOf(out);
+            packageDuringCopy = IdentityOf(out);
+            asideDuringCopy = IdentityOf(tree.Path(kStages[1]));
+        }
+    };
+
+    ASSERT_EQ(Pack(host), RunOutcome::Completed);
+
+    ASSERT_TRUE(duringCopy.has_value());
+    EXPECT_EQ(duringCopy->packageIdentity, packageDuringCopy);
+    EXPECT_EQ(duringCopy->source, tree.Path(source));
+    EXPECT_EQ(duringCopy->aside, RecordedAside::Kept);
+    EXPECT_EQ(duringCopy->asideIdentity, asideDuringCopy);
+}
+
 // ---------------------------------------------------------------------------------------------
 // What a run killed with earlier content aside leaves, settled by the next run.
 

@@ -785,6 +785,8 @@ TEST_F(PackTest, EmptyingKeepsTheFolderAndReplacesALinkWithAFolder)
     EXPECT_FALSE(QFileInfo(tree.Path(QStringLiteral("out"))).isSymLink());
     EXPECT_TRUE(QFileInfo(tree.Path(QStringLiteral("out"))).isDir());
     EXPECT_EQ(dlg.m_runLock.Folder(), dlg.m_strPackageFolder);
+    // The run's record names the new folder, so that a killed run's is known as its own.
+    EXPECT_TRUE(IsRecordedRun(dlg.m_strPackageFolder, dlg.m_strSourceFolder));
 }
 
 TEST_F(PackTest, EmptyingReportsItsEntriesAndAStoppedEmptyingIsNoFailure)
