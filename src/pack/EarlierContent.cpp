@@ -137,7 +137,12 @@ bool DiscardEarlierContent(const QString& packageFolder, const CStopToken& stop,
         return false;
     if (!IsFolder(discarded))
         return true;
-    return DeleteFolderTree(discarded, stop, progress);
+    if (!DeleteFolderTree(discarded, stop, progress))
+        return false;
+    // The record names no folder beside the package any more: one made later at that name
+    // (with the number the deleted one had) is no leftover of this run.
+    RecordRunAside(packageFolder, RecordedAside::None);
+    return true;
 }
 
 bool HasEarlierContentKept(const QString& packageFolder)

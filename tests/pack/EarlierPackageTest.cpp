@@ -212,7 +212,7 @@ TEST_F(EarlierPackageTest, EarlierContentIsKeptBesideTheFolderUntilTheNewPackage
     ExpectNothingAside();
 }
 
-TEST_F(EarlierPackageTest, WhileTheRunWorksItsRecordNamesThePackageAndTheAsideFolder)
+TEST_F(EarlierPackageTest, TheRunsRecordNamesTheAsideFolderOnlyWhileItIsThere)
 {
     WriteSource();
     PackEarlier();
@@ -236,6 +236,12 @@ TEST_F(EarlierPackageTest, WhileTheRunWorksItsRecordNamesThePackageAndTheAsideFo
     EXPECT_EQ(duringCopy->source, tree.Path(source));
     EXPECT_EQ(duringCopy->aside, RecordedAside::Kept);
     EXPECT_EQ(duringCopy->asideIdentity, asideDuringCopy);
+    // Deleted with the new package complete: a folder made later at that name, even with the
+    // number the deleted one had, is no leftover of this run.
+    const std::optional<RunRecord> after = RecordedRunOf(out);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->aside, RecordedAside::None);
+    EXPECT_FALSE(after->asideIdentity.known);
 }
 
 // ---------------------------------------------------------------------------------------------
