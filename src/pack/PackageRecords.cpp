@@ -111,7 +111,14 @@ bool RecordMadePackage(const QString& made, const QString& source)
     records.push_back(PackageRecord{comparableMade, identity, ComparablePath(source)});
     if (records.size() > std::size_t(kMaxPackageRecords))
         records.erase(records.begin(), records.end() - kMaxPackageRecords);
-    return WriteFileReplacing(path, PackageRecordsBytes(records));
+    if (!WriteFileReplacing(path, PackageRecordsBytes(records)))
+        return false;
+    // This record speaks for the folder from now on; the run's own stays while it still names
+    // earlier content aside, which is the run's to delete.
+    const std::optional<RunRecord> run = RecordedRunOf(made);
+    if (run && run->aside == RecordedAside::None)
+        DropRunRecord(made);
+    return true;
 }
 
 bool IsRecordedPackage(const QString& made, const QString& source)

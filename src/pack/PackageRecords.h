@@ -40,8 +40,9 @@ QByteArray PackageRecordsBytes(const std::vector<PackageRecord>& records);
 
 // Records that the run packed `source` into `made` (a package folder or an archive). A record
 // of the same entry (by path or by identity) is replaced; beyond kMaxPackageRecords the oldest are dropped. The file is
-// replaced as a whole, never left half-written. False when the record could not be written
-// (the state folder cannot be made, `made` cannot be looked at).
+// replaced as a whole, never left half-written. The record of the run into `made` (below) is
+// dropped then, unless it still names earlier content aside. False when the record could not
+// be written (the state folder cannot be made, `made` cannot be looked at).
 bool RecordMadePackage(const QString& made, const QString& source);
 
 // True when `made` is recorded as made from `source`: the same path, the same entry (not one

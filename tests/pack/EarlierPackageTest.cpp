@@ -50,6 +50,12 @@ protected:
 const QStringList kStages{QStringLiteral(".out.ferrolo-moving"), QStringLiteral(".out.ferrolo-earlier"),
                           QStringLiteral(".out.ferrolo-discard")};
 
+// The record a run into out from src writes before it changes the folder.
+void StartRecordedRun(TempTree& t)
+{
+    ASSERT_TRUE(RecordRunStart(t.Path(QStringLiteral("out")), t.Path(QStringLiteral("src"))));
+}
+
 class EarlierPackageTest : public ::testing::Test {
 protected:
     // A source of three sites with documents that the copy reports file by file.
@@ -236,8 +242,23 @@ TEST_F(EarlierPackageTest, TheRunsRecordNamesTheAsideFolderOnlyWhileItIsThere)
     EXPECT_EQ(duringCopy->source, tree.Path(source));
     EXPECT_EQ(duringCopy->aside, RecordedAside::Kept);
     EXPECT_EQ(duringCopy->asideIdentity, asideDuringCopy);
-    // Deleted with the new package complete: a folder made later at that name, even with the
-    // number the deleted one had, is no leftover of this run.
+    // The package complete and recorded, the run's own record is gone.
+    EXPECT_FALSE(RecordedRunOf(out).has_value());
+    EXPECT_TRUE(IsRecordedPackage(out, tree.Path(source)));
+}
+
+TEST_F(EarlierPackageTest, DeletedEarlierContentIsNamedByTheRecordNoLonger)
+{
+    WriteSource();
+    PackEarlier();
+    const QString out = tree.Path(QStringLiteral("out"));
+    StartRecordedRun(tree);
+    ASSERT_TRUE(MoveEarlierContentAside(out));
+
+    ASSERT_TRUE(DiscardEarlierContent(out));
+
+    // A folder made later at that name, even with the number the deleted one had, is no
+    // leftover of this run.
     const std::optional<RunRecord> after = RecordedRunOf(out);
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->aside, RecordedAside::None);
@@ -271,12 +292,6 @@ TEST_P(KilledRunTest, NextRunSettlesWhatTheKilledRunLeft)
     ExpectNothingAside();
     EXPECT_EQ(SnapshotOf(tree.Path(QStringLiteral("out"))), c.earlierBack ? earlier : killedState);
     ExpectNextRunPacks();
-}
-
-// The record a run into out from src writes before it changes the folder.
-void StartRecordedRun(TempTree& t)
-{
-    ASSERT_TRUE(RecordRunStart(t.Path(QStringLiteral("out")), t.Path(QStringLiteral("src"))));
 }
 
 // The half-made new package of a killed run: one site and the marker.
@@ -460,6 +475,7 @@ TEST_P(StaleRunRecordTest, AsideFolderGoneDropsOrKeepsTheRecordQuietly)
     PackEarlier();
     const QString out = tree.Path(QStringLiteral("out"));
     const QString gone = tree.MakeFolder(QStringLiteral("gone"));
+    StartRecordedRun(tree);
     ASSERT_TRUE(RecordRunAside(out, GetParam().aside, IdentityOf(gone)));
     ASSERT_TRUE(QDir(gone).removeRecursively());
     const TreeSnapshot before = SnapshotOf(tree.Path());
