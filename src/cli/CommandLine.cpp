@@ -39,7 +39,8 @@ const char kUsage[] =
     "  --global    make the Global archive instead of a package folder\n"
     "  -y, --yes   answer Yes to every question (such as emptying a non-empty package folder),\n"
     "              except emptying a folder with Vantora sites that this program did not pack\n"
-    "              from the same SOURCE (the folder of a run that never finished counts as packed)\n"
+    "              from the same SOURCE (the folder of a run from it that never finished, as\n"
+    "              this user's records show, counts as packed; a marker line alone does not)\n"
     "  --force     with --yes, empty such a folder too\n"
     "  -n, --dry-run  check everything a run would check and write nothing: the input checks,\n"
     "              the sites, what would be copied, the space, every site's linked files\n"
@@ -210,7 +211,8 @@ int RunPreflightCommand(const Options& options, QTextStream& output, QTextStream
     QJsonArray results;
     for (const PlannedRun& run : runs) {
         PreflightReport report =
-            RunPreflight(run.source, run.packageField, options.global, options.console.answerYes);
+            RunPreflight(run.source, run.packageField, options.global, options.console.answerYes,
+                         options.console.force);
         if (!planRefusal.isEmpty())
             report.refusals.prepend(planRefusal);
         status = WorseExitStatus(status, PreflightExitStatus(report));
@@ -261,8 +263,9 @@ RunResult RunOnePrepare(const Options& options, const PlannedRun& planned, QText
     // The input checks end without a word on a package folder that cannot be measured (a
     // file in its place): the dry run, which writes nothing, names the cause.
     if (result.reason.isEmpty() && dialog.m_runOutcome == RunOutcome::Refused) {
-        const PreflightReport report = RunPreflight(planned.source, planned.packageField,
-                                                    options.global, options.console.answerYes);
+        const PreflightReport report =
+            RunPreflight(planned.source, planned.packageField, options.global,
+                         options.console.answerYes, options.console.force);
         result.reason = report.refusals.value(0, QStringLiteral("The run was refused."));
         errors << kCaptionError << ": " << result.reason << Qt::endl;
     }

@@ -78,6 +78,14 @@ QString NotDoneText(const QString& text)
         return QStringLiteral("Not done: ") + text.section(QLatin1Char('\n'), folderLine, folderLine)
                + QStringLiteral(" was not emptied, and nothing was packed.");
     }
+    // The question about sites of another source names the folder first.
+    const QString foreign = LoadResourceString(IDS_FOREIGN_SITES)
+                                .section(QLatin1String("%1"), 1)
+                                .section(QLatin1String("%2"), 0, 0);
+    const int folderEnd = text.section(QLatin1Char('\n'), 0, 0).indexOf(foreign);
+    if (folderEnd > 0)
+        return QStringLiteral("Not done: ") + text.left(folderEnd)
+               + QStringLiteral(" was not emptied, and nothing was packed.");
     return QStringLiteral("Not done: nothing was packed.");
 }
 

@@ -40,6 +40,17 @@ QString ActionName(PackageFolderAction action)
     return QString();
 }
 
+// What a killed run left that the run would settle first, or null.
+QJsonValue LeftoverJson(const PreflightReport& report)
+{
+    if (report.leftoverFolder.isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{QStringLiteral("folder"), report.leftoverFolder},
+                       {QStringLiteral("action"),
+                        report.leftoverAction == EarlierLeftover::Deleted ? QStringLiteral("delete")
+                                                                          : QStringLiteral("putBack")}};
+}
+
 QString EarlierPackageName(EarlierPackageAction action)
 {
     switch (action) {
@@ -163,6 +174,7 @@ QJsonObject PreflightJson(const PreflightReport& report)
         {QStringLiteral("refusals"), QJsonArray::fromStringList(report.refusals)},
         {QStringLiteral("packageFolderAction"), TextOrNull(ActionName(report.packageAction))},
         {QStringLiteral("earlierPackage"), TextOrNull(EarlierPackageName(report.earlierAction))},
+        {QStringLiteral("leftover"), LeftoverJson(report)},
         {QStringLiteral("questions"), questions},
         {QStringLiteral("scanWorldLocationsWritten"), report.scanWorldFileWritten},
         {QStringLiteral("sites"), sites},

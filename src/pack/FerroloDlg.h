@@ -274,6 +274,11 @@ private:
     // Takes the run's lock on `folder`; false, with the message shown, when another run holds
     // it or a folder stands there that can not be locked.
     bool LockRunOn(const QString& folder);
+    // Asks about each folder of an aside name beside the package folder that no run of this
+    // user left (see pack/EarlierContent.h): it stays as it is; false unless every answer is Yes.
+    bool ConfirmStrayAsideFolders();
+    // Asks the two emptying questions (and a third for sites that are no earlier package of
+    // the source), records the folder as the run's and empties it or keeps its content aside.
     bool ConfirmAndEmptyPackageFolder();
     // Global mode: true when the archive the run would write is new, was made by a run of the
     // same source, or the user agreed to replace it (the question is asked once a command).

@@ -121,16 +121,6 @@ bool Overlap(const QString& a, const QString& b)
     return IsSameOrInside(a, b) || IsSameOrInside(b, a);
 }
 
-// An earlier package of this program from this source: a Global staging folder (known by
-// where it lies), a folder a run recorded as packed from `source`, or one holding the marker
-// of a run that never finished. A folder that only looks like a package (a received one) is
-// not: it may be the only copy of somebody's survey.
-bool IsEarlierPackage(const QString& folder, const QString& source, bool globalStaging)
-{
-    return globalStaging || IsRecordedPackage(folder, source)
-           || HoldsUnfinishedPackageMarker(folder);
-}
-
 // True when `folder`, as written or with its links resolved, is a file-system root; with
 // `mountsCount`, also when it is the root of a mounted file system.
 bool IsRootFolder(const QString& folder, bool mountsCount)
@@ -150,6 +140,18 @@ void RemoveEmptyFolder(const QString& folder)
 }
 
 } // namespace
+
+bool IsEarlierPackageOf(const QString& folder, const QString& source, bool globalStaging)
+{
+    return globalStaging || IsRecordedPackage(folder, source) || IsRecordedRun(folder, source);
+}
+
+QString ForeignSitesQuestion(const QString& folder, const QString& source, bool globalStaging)
+{
+    if (FindSiteFolders(folder).empty() || IsEarlierPackageOf(folder, source, globalStaging))
+        return QString();
+    return LoadResourceString(IDS_FOREIGN_SITES).arg(DisplayPath(folder), DisplayPath(source));
+}
 
 unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder,
                        const QString& globalLocation)
@@ -218,6 +220,9 @@ bool CFerroloDlg::CheckInputs()
             || !LockRunOn(location) || !ConfirmArchiveReplacement())
             return false;
     }
+    // Asked before anything is made: a No leaves everything as it was.
+    if (!m_bGlobal && !ConfirmStrayAsideFolders())
+        return false;
     ErrorRecord failure;
     const FolderCreation creation = CreateFolderWithParents(m_strPackageFolder, &failure);
     if (!AcceptCreation(CreationRefusal(creation), failure))
@@ -226,12 +231,15 @@ bool CFerroloDlg::CheckInputs()
         return false;
     m_earlierKeptBytes.reset();
     m_bEarlierPartlyDeleted = false;
-    // What a killed run left beside the folder is settled before the folder is judged: the
-    // earlier package goes back in, or the delete the user agreed to is finished.
+    // What a killed run of this user left beside the folder is settled before the folder is
+    // judged: the earlier package goes back in, or the delete the user agreed to is finished.
     if (!m_bGlobal)
         SettleEarlierLeftover(m_strPackageFolder);
     if (creation == FolderCreation::AlreadyExists && !ConfirmAndEmptyPackageFolder())
         return false;
+    // A folder made for the run is the run's from the start.
+    if (creation == FolderCreation::Created && !m_bGlobal)
+        RecordRunStart(m_strPackageFolder, m_strSourceFolder);
 
     m_strPreparedFolder = m_strPackageFolder;
     // A Global staging folder is known as ours by where it lies, and a marker in it would
@@ -264,6 +272,17 @@ bool CFerroloDlg::LockRunOn(const QString& folder)
     return false;
 }
 
+bool CFerroloDlg::ConfirmStrayAsideFolders()
+{
+    for (const QString& stray : FindEarlierLeftover(m_strPackageFolder).strays) {
+        if (MessageBox(LoadResourceString(IDS_ASIDE_NOT_LEFT_BY_RUN).arg(DisplayPath(stray)),
+                       kCaptionWarning, MessageIcon::Warning, MessageButtons::YesNo)
+            != MessageAnswer::Yes)
+            return false;
+    }
+    return true;
+}
+
 bool CFerroloDlg::ConfirmArchiveReplacement()
 {
     // Two sources of one name write the same archive: only the one of this source goes
@@ -292,8 +311,16 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
     int files = 0;
     if (!MeasureFolder(m_strPackageFolder, true, true, &size, &folders, &files))
         return false;
-    if (size == 0)
+    // From here on the folder is the run's: a run killed while it is emptied or filled leaves
+    // a folder that the next run of this source knows as its own.
+    const auto takeFolder = [this] {
+        if (!m_bGlobal)
+            RecordRunStart(m_strPackageFolder, m_strSourceFolder);
+    };
+    if (size == 0) {
+        takeFolder();
         return true;
+    }
 
     // Both questions name the folder and what would be lost, below their own texts.
     const int sites = static_cast<int>(FindSiteFolders(m_strPackageFolder).size());
@@ -301,19 +328,21 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
         sites > 0 ? LoadResourceString(IDS_FOLDER_CONTENT_SITES).arg(files).arg(folders).arg(sites)
                   : LoadResourceString(IDS_FOLDER_CONTENT).arg(files).arg(folders);
     const QString stakes = QLatin1Char('\n') + m_strPackageFolder + QLatin1Char('\n') + content;
-    // Sites in a folder that is no earlier package of ours may be somebody's only copy: two
-    // swapped arguments look just like this.
-    const bool foreignSites =
-        sites > 0 && !IsEarlierPackage(m_strPackageFolder, m_strSourceFolder, m_bGlobal);
     const auto ask = [&](unsigned question) {
-        const QString text = LoadResourceString(question) + stakes;
-        return foreignSites ? m_host.AskToEmptyForeignSites(text, m_strPackageFolder)
-                            : MessageBox(text, kCaptionWarning, MessageIcon::Warning,
-                                         MessageButtons::YesNo);
+        return MessageBox(LoadResourceString(question) + stakes, kCaptionWarning,
+                          MessageIcon::Warning, MessageButtons::YesNo);
     };
     if (ask(IDS_PACKAGE_NOT_EMPTY) != MessageAnswer::Yes
         || ask(IDS_CONFIRM_DELETE) != MessageAnswer::Yes)
         return false;
+    // Sites in a folder that is no earlier package of this source may be somebody's only
+    // copy (two swapped arguments look just like this): a question of its own says so.
+    const QString foreign = ForeignSitesQuestion(m_strPackageFolder, m_strSourceFolder, m_bGlobal);
+    if (!foreign.isEmpty()
+        && m_host.AskToEmptyForeignSites(foreign + QLatin1Char('\n') + content, m_strPackageFolder)
+               != MessageAnswer::Yes)
+        return false;
+    takeFolder();
     // The earlier package is kept whole until the new one is complete, where renames on its
     // file system allow it. A link in the place of the folder keeps nothing of ours: only the
     // link goes.
@@ -397,6 +426,8 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
     }
     if (m_bGlobal)
         return true;
+    // The folder that took the link's place is the one the run fills.
+    RecordRunStart(m_strPackageFolder, m_strSourceFolder);
     m_runLock.Release();
     return LockRunOn(m_strPackageFolder);
 }
@@ -450,7 +481,10 @@ void CFerroloDlg::DeletePreparedFolder()
         // stays known as ours.
         if (m_bEarlierPartlyDeleted)
             return;
-        if (!DeletePath(m_strPackageFolder, unstoppable, deleting))
+        // A folder made later at this path is no longer the run's.
+        if (DeletePath(m_strPackageFolder, unstoppable, deleting))
+            DropRunRecord(m_strPackageFolder);
+        else
             leftBehind(m_strPackageFolder);
         return;
     }

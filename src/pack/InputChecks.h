@@ -32,6 +32,17 @@ bool IsFullFolderPath(const QString& path);
 unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder,
                        const QString& globalLocation = QString());
 
+// True when `folder` is an earlier package of this program from `source`: a Global staging
+// folder (known by where it lies), a folder a run recorded as packed from `source`, or the
+// folder of a run from `source` that this user's record shows under way (a killed run's). A
+// folder that only looks like one (a received package, a marker line in its PackLog.txt) is
+// not: it may be the only copy of somebody's survey.
+bool IsEarlierPackageOf(const QString& folder, const QString& source, bool globalStaging);
+
+// The question a run asks, after the two emptying questions, before it empties `folder` when
+// that holds Vantora sites and is no earlier package of `source`; empty when none is asked.
+QString ForeignSitesQuestion(const QString& folder, const QString& source, bool globalStaging);
+
 // The message number that refuses a run whose package folder has the creation `outcome`; 0
 // when the folder was made or was there already.
 unsigned CreationRefusal(FolderCreation outcome);

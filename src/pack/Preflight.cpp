@@ -106,9 +106,46 @@ void ForeseeArchiveReplacement(bool answerYes, PreflightReport& report)
             "question is answered Yes (--yes or on the terminal): ") + report.archivePath);
 }
 
+// What an ordinary run finds beside its package folder: the folders of an aside name that no
+// run of this user left, which it asks about and leaves as they are, and what a killed run of
+// this user left, which it settles.
+void ForeseeEarlierLeftover(bool answerYes, PreflightReport& report)
+{
+    const EarlierLeftoverFindings found = FindEarlierLeftover(report.packageFolder);
+    for (const QString& stray : found.strays) {
+        report.questions.push_back(
+            {LoadResourceString(IDS_ASIDE_NOT_LEFT_BY_RUN).arg(DisplayPath(stray)), answerYes});
+        if (!answerYes)
+            report.refusals.append(QStringLiteral(
+                "A folder beside the package folder was not left by a run of yours; a run goes "
+                "on beside it only when the question is answered Yes (--yes or on the terminal): ")
+                + stray);
+    }
+    report.leftoverFolder = found.recorded;
+    report.leftoverAction = found.settling;
+}
+
+// The question about sites that are no earlier package of the source, after the two emptying
+// questions: --yes answers it only with --force.
+void ForeseeForeignSites(bool answerYes, bool force, PreflightReport& report)
+{
+    const QString question =
+        ForeignSitesQuestion(report.packageFolder, report.sourceFolder, report.global);
+    if (question.isEmpty())
+        return;
+    const bool answeredYes = answerYes && force;
+    report.questions.push_back({question, answeredYes});
+    if (!answeredYes)
+        report.refusals.append(QStringLiteral(
+            "The package folder holds Vantora sites that are not an earlier package of this "
+            "source; a run empties it only when that question is answered Yes (--yes with "
+            "--force, or on the terminal): ") + report.packageFolder);
+}
+
 // The input checks of the run, without their changes: the folders' refusals, then what the
 // archive and the package folder would need.
-void ForeseeInputChecks(const QString& packageLocation, bool answerYes, PreflightReport& report)
+void ForeseeInputChecks(const QString& packageLocation, bool answerYes, bool force,
+                        PreflightReport& report)
 {
     const QString location = report.global ? packageLocation : QString();
     if (const unsigned refusal = FolderRefusal(report.sourceFolder, report.packageFolder, location)) {
@@ -117,6 +154,8 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, Prefligh
     }
     if (report.global)
         ForeseeArchiveReplacement(answerYes, report);
+    else
+        ForeseeEarlierLeftover(answerYes, report);
     std::error_code error;
     if (!fs::exists(fs::symlink_status(ToFsPath(report.packageFolder), error))) {
         ForeseeCreation(report.packageFolder, report);
@@ -141,6 +180,7 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, Prefligh
         report.refusals.append(QStringLiteral(
             "The package folder is not empty; a run empties it only when both questions are "
             "answered Yes (--yes or on the terminal): ") + report.packageFolder);
+    ForeseeForeignSites(answerYes, force, report);
 }
 
 // True when the Global command would write SWLocation.xml into the source folder: it keeps a
@@ -241,7 +281,14 @@ void ForeseeEarlierPackage(PreflightReport& report)
 {
     if (report.global || report.packageAction != PackageFolderAction::Empty)
         return;
-    const bool movable = !IsLink(report.packageFolder)
+    // A run never builds on whatever stands at an aside name but its own leftover, which it
+    // settles first.
+    bool asideNamesFree = true;
+    for (const AsideStage stage : {AsideStage::Moving, AsideStage::Kept, AsideStage::Discarded}) {
+        const QString aside = AsideFolderOf(report.packageFolder, stage);
+        asideNamesFree = asideNamesFree && (aside == report.leftoverFolder || !PathExists(aside));
+    }
+    const bool movable = !IsLink(report.packageFolder) && asideNamesFree
                          && IsWritableFolder(NativePath(report.packageFolder).Parent());
     report.earlierAction = movable && FitsBesideEarlierPackage(report.dataSet.bytes, report.freeBytes)
                                ? EarlierPackageAction::KeptAside
@@ -403,7 +450,7 @@ PreflightVerdict PreflightReport::Verdict() const
 }
 
 PreflightReport RunPreflight(const QString& sourceFolder, const QString& packageLocation,
-                             bool global, bool answerYes)
+                             bool global, bool answerYes, bool force)
 {
     PreflightReport report;
     report.global = global;
@@ -417,7 +464,7 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
         if (!FolderHasEntry(sourceFolder, QStringLiteral("SiteMap.png")))
             report.refusals.append(LoadResourceString(IDS_SITEMAP_PNG_MISSING));
     }
-    ForeseeInputChecks(packageLocation, answerYes, report);
+    ForeseeInputChecks(packageLocation, answerYes, force, report);
     if (sourceFolder.isEmpty() || !PathExists(sourceFolder))
         return report;
     if (global)

@@ -5,6 +5,8 @@
 // store. It never asks: it says which questions a run would ask.
 #pragma once
 
+#include "pack/EarlierContent.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -79,6 +81,10 @@ struct PreflightReport {
     PackageFolderAction packageAction = PackageFolderAction::None;
     quint64 packageFolderBytes = 0;  // what the package folder holds now (action Empty)
     EarlierPackageAction earlierAction = EarlierPackageAction::None;
+    // Ordinary mode: what a killed run of this user left beside the package folder, which a run
+    // settles before it looks at the folder (PutBack or Deleted; None with an empty folder).
+    QString leftoverFolder;
+    EarlierLeftover leftoverAction = EarlierLeftover::None;
     ArchiveAction archiveAction = ArchiveAction::None;
     std::vector<PreflightQuestion> questions;
     bool scanWorldFileWritten = false;  // Global: SWLocation.xml would be (re)written
@@ -107,7 +113,8 @@ struct PreflightReport {
 
 // Looks at `sourceFolder` and `packageLocation` (absolute, clean, no trailing separator) as
 // the ordinary command, or with `global` the Global command, would. `answerYes` stands for
-// --yes: without it a question counts as answered No, as a run without a person answers it.
-// Changes nothing on disk.
+// --yes: without it a question counts as answered No, as a run without a person answers it;
+// `force` stands for --force, without which --yes answers No to emptying sites that are no
+// earlier package of the source. Changes nothing on disk.
 PreflightReport RunPreflight(const QString& sourceFolder, const QString& packageLocation,
-                             bool global, bool answerYes);
+                             bool global, bool answerYes, bool force = false);

@@ -42,6 +42,23 @@ QString EarlierPackageText(EarlierPackageAction action)
     return QString();
 }
 
+QString LeftoverText(const PreflightReport& report)
+{
+    switch (report.leftoverAction) {
+    case EarlierLeftover::PutBack:
+        return QStringLiteral("Left by a killed run: ") + report.leftoverFolder
+               + QStringLiteral(" (its earlier package would be put back into the package folder "
+                                "first)\n");
+    case EarlierLeftover::Deleted:
+        return QStringLiteral("Left by a killed run: ") + report.leftoverFolder
+               + QStringLiteral(" (the earlier package that run was deleting would be deleted)\n");
+    case EarlierLeftover::None:
+    case EarlierLeftover::Unsettled:
+        break;
+    }
+    return QString();
+}
+
 QString ArchiveReplacementText(const PreflightReport& report)
 {
     const QString line = QStringLiteral("                would replace ") + report.archivePath;
@@ -94,6 +111,7 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
     text += QStringLiteral("Source folder:  ") + report.sourceFolder + QLatin1Char('\n');
     text += QStringLiteral("Package folder: ") + report.packageFolder + QStringLiteral(" (")
             + ActionText(report.packageAction) + QStringLiteral(")\n");
+    text += LeftoverText(report);
     text += EarlierPackageText(report.earlierAction);
     if (report.global) {
         text += QStringLiteral("Archive:        ") + report.archivePath + QLatin1Char('\n');

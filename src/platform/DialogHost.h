@@ -48,10 +48,11 @@ public:
     virtual MessageAnswer ShowMessage(const QString& text, const QString& caption,
                                       MessageIcon icon, MessageButtons buttons) = 0;
 
-    // A Yes/No warning whose Yes empties `folder`, which holds Vantora sites but is not
-    // recognisably an earlier package: it may be a source, given by mistake (swapped
-    // arguments). Asked like any other question unless the host answers questions unattended;
-    // such a host refuses it (No) unless told to force it.
+    // The question asked after the two emptying questions when `folder` holds Vantora sites
+    // but is no earlier package of the source: it may be a source given by mistake (swapped
+    // arguments), or a received package. A Yes empties it. Asked like any other question (No
+    // by default) unless the host answers questions unattended; such a host refuses it (No)
+    // unless told to force it.
     virtual MessageAnswer AskToEmptyForeignSites(const QString& text, const QString& folder)
     {
         Q_UNUSED(folder);

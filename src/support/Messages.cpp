@@ -51,6 +51,8 @@ const QHash<unsigned, QString>& MessageTable()
         {IDS_EARLIER_NOT_PUT_BACK, QStringLiteral("The earlier package could not be put back completely; what did not go back is in %1")},
         {IDS_ARCHIVE_NOT_FROM_SOURCE, QStringLiteral("%1 already exists and was not made from this source folder. Do you want to replace it?")},
         {IDS_WARN_CHECKSUM_LIST_REPLACED, QStringLiteral("Warning: the source's checksum list is replaced by the package's own: ")},
+        {IDS_ASIDE_NOT_LEFT_BY_RUN, QStringLiteral("%1 lies beside the package folder, but no run of yours left it there: it is neither moved nor deleted.\nDo you want to go on?")},
+        {IDS_FOREIGN_SITES, QStringLiteral("%1 holds Vantora sites that are not an earlier package of %2.\nAre you sure you want to delete them?")},
     };
     return table;
 }

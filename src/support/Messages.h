@@ -50,6 +50,8 @@ enum MessageId : unsigned {
     IDS_EARLIER_NOT_PUT_BACK = 142,   // %1 the folder that holds what did not go back
     IDS_ARCHIVE_NOT_FROM_SOURCE = 143, // %1 the archive
     IDS_WARN_CHECKSUM_LIST_REPLACED = 144,
+    IDS_ASIDE_NOT_LEFT_BY_RUN = 145,  // %1 the folder beside the package folder
+    IDS_FOREIGN_SITES = 146,          // %1 the package folder, %2 the source folder
 };
 
 // The text of message `id`; "error info is not found in resource file" for a number the

@@ -5,6 +5,8 @@
 
 #include "common/TreeSnapshot.h"
 #include "pack/EarlierContent.h"
+#include "pack/PackageRecords.h"
+#include "platform/FileIdentity.h"
 
 #include <QDir>
 
@@ -12,7 +14,7 @@
 
 namespace {
 
-// The unattended command line without --force: a folder that is not recognisably ours is
+// The unattended command line: without --force a folder that is not recognisably ours is
 // never emptied.
 class UnattendedHost : public ScriptedHost {
 public:
@@ -20,9 +22,10 @@ public:
     {
         Q_UNUSED(text);
         foreignFolders.append(folder);
-        return MessageAnswer::No;
+        return force ? MessageAnswer::Yes : MessageAnswer::No;
     }
     QStringList foreignFolders;
+    bool force = false;
 };
 
 // The free space a test's file system reports; unset: the real one.
@@ -47,6 +50,12 @@ protected:
 const QStringList kStages{QStringLiteral(".out.ferrolo-moving"), QStringLiteral(".out.ferrolo-earlier"),
                           QStringLiteral(".out.ferrolo-discard")};
 
+// The record a run into out from src writes before it changes the folder.
+void StartRecordedRun(TempTree& t)
+{
+    ASSERT_TRUE(RecordRunStart(t.Path(QStringLiteral("out")), t.Path(QStringLiteral("src"))));
+}
+
 class EarlierPackageTest : public ::testing::Test {
 protected:
     // A source of three sites with documents that the copy reports file by file.
@@ -59,7 +68,7 @@ protected:
         return tree.Path(QStringLiteral("src"));
     }
 
-    // One whole run from the source into out, on a host that never forces; `available` fakes
+    // One whole run from the source into out, on an unattended host; `available` fakes
     // the free space, `stopAfter` stops after so many reports.
     RunOutcome Pack(UnattendedHost& host, const FreeSpace& available = {}, int stopAfter = -1)
     {
@@ -225,6 +234,53 @@ TEST_F(EarlierPackageTest, EarlierContentIsKeptBesideTheFolderUntilTheNewPackage
     ExpectNothingAside();
 }
 
+TEST_F(EarlierPackageTest, TheRunsRecordNamesTheAsideFolderOnlyWhileItIsThere)
+{
+    WriteSource();
+    PackEarlier();
+    const QString out = tree.Path(QStringLiteral("out"));
+    UnattendedHost host;
+    std::optional<RunRecord> duringCopy;
+    FileIdentity packageDuringCopy;
+    FileIdentity asideDuringCopy;
+    host.onReport = [&](const WorkProgress& work) {
+        if (work.phase == WorkPhase::Copying && !duringCopy) {
+            duringCopy = RecordedRunOf(out);
+            packageDuringCopy = IdentityOf(out);
+            asideDuringCopy = IdentityOf(tree.Path(kStages[1]));
+        }
+    };
+
+    ASSERT_EQ(Pack(host), RunOutcome::Completed);
+
+    ASSERT_TRUE(duringCopy.has_value());
+    EXPECT_EQ(duringCopy->packageIdentity, packageDuringCopy);
+    EXPECT_EQ(duringCopy->source, tree.Path(source));
+    EXPECT_EQ(duringCopy->aside, RecordedAside::Kept);
+    EXPECT_EQ(duringCopy->asideIdentity, asideDuringCopy);
+    // The package complete and recorded, the run's own record is gone.
+    EXPECT_FALSE(RecordedRunOf(out).has_value());
+    EXPECT_TRUE(IsRecordedPackage(out, tree.Path(source)));
+}
+
+TEST_F(EarlierPackageTest, DeletedEarlierContentIsNamedByTheRecordNoLonger)
+{
+    WriteSource();
+    PackEarlier();
+    const QString out = tree.Path(QStringLiteral("out"));
+    StartRecordedRun(tree);
+    ASSERT_TRUE(MoveEarlierContentAside(out));
+
+    ASSERT_TRUE(DiscardEarlierContent(out));
+
+    // A folder made later at that name, even with the number the deleted one had, is no
+    // leftover of this run.
+    const std::optional<RunRecord> after = RecordedRunOf(out);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->aside, RecordedAside::None);
+    EXPECT_FALSE(after->asideIdentity.known);
+}
+
 // ---------------------------------------------------------------------------------------------
 // What a run killed with earlier content aside leaves, settled by the next run.
 
@@ -267,10 +323,21 @@ void WriteUnfinishedPackage(TempTree& t)
 INSTANTIATE_TEST_SUITE_P(
     Stages, KilledRunTest,
     ::testing::Values(
+        KilledCase{"killed_right_after_making_the_aside_folder",
+                   [](TempTree& t) {
+                       // Recorded before it was made, and nothing in it yet.
+                       StartRecordedRun(t);
+                       ASSERT_TRUE(RecordRunAside(t.Path(QStringLiteral("out")), RecordedAside::Moving));
+                       t.MakeFolder(QStringLiteral(".out.ferrolo-moving"));
+                   },
+                   EarlierLeftover::PutBack, true},
         KilledCase{"killed_while_setting_aside",
                    [](TempTree& t) {
                        // Two entries renamed, the rest still in place.
+                       StartRecordedRun(t);
                        t.MakeFolder(QStringLiteral(".out.ferrolo-moving"));
+                       ASSERT_TRUE(RecordRunAside(t.Path(QStringLiteral("out")), RecordedAside::Moving,
+                                                  IdentityOf(t.Path(QStringLiteral(".out.ferrolo-moving")))));
                        for (const char* name : {"Unit1", "SharedData"})
                            ASSERT_TRUE(QDir().rename(t.Path(QStringLiteral("out/") + QLatin1String(name)),
                                                      t.Path(QStringLiteral(".out.ferrolo-moving/") + QLatin1String(name))));
@@ -278,6 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EarlierLeftover::PutBack, true},
         KilledCase{"killed_while_making_the_new_package",
                    [](TempTree& t) {
+                       StartRecordedRun(t);
                        ASSERT_TRUE(MoveEarlierContentAside(t.Path(QStringLiteral("out"))));
                        WriteUnfinishedPackage(t);
                    },
@@ -285,6 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
         KilledCase{"killed_while_putting_the_earlier_package_back",
                    [](TempTree& t) {
                        // The new content gone, one entry back already.
+                       StartRecordedRun(t);
                        ASSERT_TRUE(MoveEarlierContentAside(t.Path(QStringLiteral("out"))));
                        ASSERT_TRUE(QDir().rename(t.Path(QStringLiteral(".out.ferrolo-earlier")),
                                                  t.Path(QStringLiteral(".out.ferrolo-moving"))));
@@ -294,6 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EarlierLeftover::PutBack, true},
         KilledCase{"killed_while_deleting_the_earlier_package",
                    [](TempTree& t) {
+                       StartRecordedRun(t);
                        ASSERT_TRUE(MoveEarlierContentAside(t.Path(QStringLiteral("out"))));
                        WriteUnfinishedPackage(t);
                        ASSERT_TRUE(QDir().rename(t.Path(QStringLiteral(".out.ferrolo-earlier")),
@@ -303,6 +373,165 @@ INSTANTIATE_TEST_SUITE_P(
                    EarlierLeftover::Deleted, false},
         KilledCase{"nothing_left", [](TempTree&) {}, EarlierLeftover::None, true}),
     [](const ::testing::TestParamInfo<KilledCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// A folder of an aside name that no record of this user accounts for: never moved or deleted.
+
+struct StrayCase {
+    const char* name;
+    // Puts the stray folder beside out (a complete earlier package of this user's).
+    std::function<void(TempTree&)> place;
+    const char* stray;
+};
+
+class StrayAsideFolderTest : public EarlierPackageTest,
+                             public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayAsideFolderTest, IsNamedAndNeverMovedOrDeleted)
+{
+    const StrayCase& c = GetParam();
+    WriteSource();
+    PackEarlier();
+    c.place(tree);
+    const QString stray = tree.Path(QLatin1String(c.stray));
+    const QString question = LoadResourceString(IDS_ASIDE_NOT_LEFT_BY_RUN).arg(stray);
+    const TreeSnapshot before = SnapshotOf(tree.Path());
+    const TreeSnapshot strayBefore = SnapshotOf(stray);
+    ASSERT_FALSE(strayBefore.isEmpty());
+
+    // Refused at the question: nothing anywhere has changed.
+    UnattendedHost refusing;
+    refusing.answers = {MessageAnswer::No};
+    EXPECT_EQ(Pack(refusing), RunOutcome::Refused);
+    EXPECT_EQ(refusing.MessageTexts(), QStringList{question});
+    EXPECT_EQ(SnapshotOf(tree.Path()), before);
+
+    // Gone on beside it: the new package is made, the stray folder is as it was.
+    UnattendedHost going;
+    EXPECT_EQ(Pack(going), RunOutcome::Completed) << going.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(going.MessageTexts().value(0), question);
+    EXPECT_EQ(SnapshotOf(stray), strayBefore);
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit3/Vantora.xml")));
+    EXPECT_FALSE(HoldsUnfinishedPackageMarker(tree.Path(QStringLiteral("out"))));
+}
+
+// A package as another run left it, somewhere else: a site and the marker.
+void WriteCopiedPackage(TempTree& t, const QString& folder)
+{
+    t.WriteSite(folder + QStringLiteral("/UnitX"), QStringLiteral("guid-x"));
+    t.WriteFile(folder + QStringLiteral("/Docs/only-copy.pdf"), "the only copy");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, StrayAsideFolderTest,
+    ::testing::Values(
+        StrayCase{"copied_tree_with_a_kept_stage",
+                  [](TempTree& t) { WriteCopiedPackage(t, QStringLiteral(".out.ferrolo-earlier")); },
+                  ".out.ferrolo-earlier"},
+        StrayCase{"users_own_folder_of_the_moving_name",
+                  [](TempTree& t) { t.WriteFile(QStringLiteral(".out.ferrolo-moving/notes.txt"), "mine"); },
+                  ".out.ferrolo-moving"},
+        StrayCase{"copied_tree_with_a_discard_stage",
+                  [](TempTree& t) { WriteCopiedPackage(t, QStringLiteral(".out.ferrolo-discard")); },
+                  ".out.ferrolo-discard"},
+        // The record names an aside folder, but this one was made in its place.
+        StrayCase{"another_folder_than_the_recorded_one",
+                  [](TempTree& t) {
+                      const QString out = t.Path(QStringLiteral("out"));
+                      ASSERT_TRUE(RecordRunStart(out, t.Path(QStringLiteral("src"))));
+                      const QString recorded = t.MakeFolder(QStringLiteral("recorded"));
+                      ASSERT_TRUE(RecordRunAside(out, RecordedAside::Kept, IdentityOf(recorded)));
+                      WriteCopiedPackage(t, QStringLiteral(".out.ferrolo-earlier"));
+                  },
+                  ".out.ferrolo-earlier"},
+        // The record's aside folder, beside a package folder made anew since.
+        StrayCase{"recorded_beside_another_package_folder",
+                  [](TempTree& t) {
+                      const QString out = t.Path(QStringLiteral("out"));
+                      ASSERT_TRUE(RecordRunStart(out, t.Path(QStringLiteral("src"))));
+                      WriteCopiedPackage(t, QStringLiteral(".out.ferrolo-earlier"));
+                      ASSERT_TRUE(RecordRunAside(out, RecordedAside::Kept,
+                                                 IdentityOf(t.Path(QStringLiteral(".out.ferrolo-earlier")))));
+                      ASSERT_TRUE(QDir().rename(out, t.Path(QStringLiteral("old"))));
+                      WriteCopiedPackage(t, QStringLiteral("out"));
+                      ASSERT_TRUE(RecordMadePackage(out, t.Path(QStringLiteral("src"))));
+                  },
+                  ".out.ferrolo-earlier"}),
+    [](const ::testing::TestParamInfo<StrayCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EarlierPackageTest, StrayBesideAMissingPackageFolderIsAskedAboutBeforeTheFolderIsMade)
+{
+    WriteSource();
+    WriteCopiedPackage(tree, QStringLiteral(".out.ferrolo-earlier"));
+    const TreeSnapshot before = SnapshotOf(tree.Path());
+    UnattendedHost host;
+    host.answers = {MessageAnswer::No};
+
+    EXPECT_EQ(Pack(host), RunOutcome::Refused);
+
+    EXPECT_EQ(SnapshotOf(tree.Path()), before);
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A record that no longer speaks of anything beside the folder.
+
+struct StaleCase {
+    const char* name;
+    RecordedAside aside;
+    bool kept;  // the record stays (as the record of the run's own package in the folder)
+};
+
+class StaleRunRecordTest : public EarlierPackageTest,
+                           public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleRunRecordTest, AsideFolderGoneDropsOrKeepsTheRecordQuietly)
+{
+    WriteSource();
+    PackEarlier();
+    const QString out = tree.Path(QStringLiteral("out"));
+    const QString gone = tree.MakeFolder(QStringLiteral("gone"));
+    StartRecordedRun(tree);
+    ASSERT_TRUE(RecordRunAside(out, GetParam().aside, IdentityOf(gone)));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    const TreeSnapshot before = SnapshotOf(tree.Path());
+
+    EXPECT_EQ(SettleEarlierLeftover(out), EarlierLeftover::None);
+
+    EXPECT_EQ(SnapshotOf(tree.Path()), before);
+    const std::optional<RunRecord> record = RecordedRunOf(out);
+    EXPECT_EQ(record.has_value(), GetParam().kept);
+    if (record) {
+        EXPECT_EQ(record->aside, RecordedAside::None);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, StaleRunRecordTest,
+    ::testing::Values(
+        // The content went back, or never left: the folder is what it was before that run.
+        StaleCase{"being_moved", RecordedAside::Moving, false},
+        // Deleted as agreed: the folder holds that run's package.
+        StaleCase{"kept_aside", RecordedAside::Kept, true}),
+    [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EarlierPackageTest, PutBackEarlierPackageIsNoLongerTheRunsOwn)
+{
+    WriteSource();
+    // Somebody's sites, emptied by a run of this source after all three questions, which then
+    // stopped: they go back, and they are not this source's package after that.
+    tree.WriteSite(QStringLiteral("out/Theirs"), QStringLiteral("guid-theirs"));
+    const TreeSnapshot theirs = SnapshotOf(tree.Path(QStringLiteral("out")));
+    UnattendedHost stopped;
+    stopped.force = true;
+    EXPECT_EQ(Pack(stopped, {}, 2), RunOutcome::Cancelled);
+    ASSERT_EQ(SnapshotOf(tree.Path(QStringLiteral("out"))), theirs);
+
+    UnattendedHost next;
+    EXPECT_EQ(Pack(next), RunOutcome::Refused);
+    EXPECT_EQ(next.foreignFolders, QStringList{tree.Path(QStringLiteral("out"))});
+    EXPECT_EQ(SnapshotOf(tree.Path(QStringLiteral("out"))), theirs);
+}
 
 // ---------------------------------------------------------------------------------------------
 // No rename beside the folder: emptied first, marked first.

@@ -349,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StakesCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
-// Sites that are not ours: the question is marked, so that an unattended host can refuse it.
+// Sites that are not ours: a third question of their own, after the two routine ones, which an
+// unattended host can refuse.
 
 class MarkingHost : public ScriptedHost {
 public:
@@ -383,16 +384,32 @@ TEST_P(ForeignSitesTest, OnlySitesOutsideAnEarlierPackageAreMarked)
     c.fill(tree);
     tree.WriteFile(package + QStringLiteral("/readme.txt"), "some data");
     dlg.m_bGlobal = c.global;
+    if (c.global)
+        dlg.m_strPackageLocation = tree.Path(QStringLiteral("loc"));
     dlg.m_strSourceFolder = tree.Path(QStringLiteral("src"));
     dlg.m_strPackageFolder = tree.Path(package);
-    host.answers = {MessageAnswer::No};
+    // Yes to both routine questions; the third, where there is one, is answered No. Without a
+    // third, the second is.
+    host.answers = c.foreign ? QList<MessageAnswer>{MessageAnswer::Yes, MessageAnswer::Yes, MessageAnswer::No}
+                             : QList<MessageAnswer>{MessageAnswer::Yes, MessageAnswer::No};
+    const TreeSnapshot before = SnapshotOf(tree.Path());
 
     EXPECT_FALSE(dlg.CheckInputs());
 
     EXPECT_EQ(host.foreignFolders,
               c.foreign ? QStringList{tree.Path(package)} : QStringList());
-    EXPECT_EQ(host.messages.size(), 1);
-    EXPECT_EQ(tree.ReadFile(package + QStringLiteral("/readme.txt")), QByteArray("some data"));
+    ASSERT_EQ(host.messages.size(), c.foreign ? 3 : 2);
+    if (c.foreign) {
+        // Distinct from the routine two: it names the folder, the source and what is at stake.
+        const QString third = host.messages[2].text;
+        EXPECT_TRUE(third.startsWith(tree.Path(package) + QStringLiteral(
+                                         " holds Vantora sites that are not an earlier package of ")
+                                     + tree.Path(QStringLiteral("src")) + QLatin1Char('.')))
+            << third.toStdString();
+        EXPECT_TRUE(third.contains(QStringLiteral("Vantora site(s).")));
+        EXPECT_EQ(host.messages[2].buttons, MessageButtons::YesNo);
+    }
+    EXPECT_EQ(SnapshotOf(tree.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -418,7 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
                         t.MakeFolder(QStringLiteral("out/SharedData"));
                     },
                     false, true},
-        ForeignCase{"the_marker_of_a_run_that_never_finished",
+        // The marker line is a text anyone can write, or receive with a copied folder.
+        ForeignCase{"the_marker_line_alone_is_no_proof",
                     [](TempTree& t) {
                         t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
                         ScriptedHost host;
@@ -426,7 +444,31 @@ INSTANTIATE_TEST_SUITE_P(
                         killed.m_strPackageFolder = t.Path(QStringLiteral("out"));
                         ASSERT_TRUE(killed.MarkPackageFolder());
                     },
+                    false, true},
+        ForeignCase{"a_run_of_this_source_recorded_under_way",
+                    [](TempTree& t) {
+                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
+                        ASSERT_TRUE(RecordRunStart(t.Path(QStringLiteral("out")),
+                                                   t.Path(QStringLiteral("src"))));
+                    },
                     false, false},
+        ForeignCase{"a_run_of_another_source_recorded_under_way",
+                    [](TempTree& t) {
+                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
+                        ASSERT_TRUE(RecordRunStart(t.Path(QStringLiteral("out")),
+                                                   t.Path(QStringLiteral("elsewhere"))));
+                    },
+                    false, true},
+        ForeignCase{"a_run_recorded_in_a_folder_since_made_anew",
+                    [](TempTree& t) {
+                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
+                        ASSERT_TRUE(RecordRunStart(t.Path(QStringLiteral("out")),
+                                                   t.Path(QStringLiteral("src"))));
+                        // Moved away and copied back: the same path, another folder.
+                        ASSERT_TRUE(QDir().rename(t.Path(QStringLiteral("out")), t.Path(QStringLiteral("moved"))));
+                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
+                    },
+                    false, true},
         ForeignCase{"recorded_for_this_source",
                     [](TempTree& t) {
                         t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g"));
@@ -743,6 +785,8 @@ TEST_F(PackTest, EmptyingKeepsTheFolderAndReplacesALinkWithAFolder)
     EXPECT_FALSE(QFileInfo(tree.Path(QStringLiteral("out"))).isSymLink());
     EXPECT_TRUE(QFileInfo(tree.Path(QStringLiteral("out"))).isDir());
     EXPECT_EQ(dlg.m_runLock.Folder(), dlg.m_strPackageFolder);
+    // The run's record names the new folder, so that a killed run's is known as its own.
+    EXPECT_TRUE(IsRecordedRun(dlg.m_strPackageFolder, dlg.m_strSourceFolder));
 }
 
 TEST_F(PackTest, EmptyingReportsItsEntriesAndAStoppedEmptyingIsNoFailure)
