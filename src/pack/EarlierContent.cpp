@@ -140,8 +140,13 @@ bool DiscardEarlierContent(const QString& packageFolder, const CStopToken& stop,
     if (!DeleteFolderTree(discarded, stop, progress))
         return false;
     // The record names no folder beside the package any more: one made later at that name
-    // (with the number the deleted one had) is no leftover of this run.
-    RecordRunAside(packageFolder, RecordedAside::None);
+    // (with the number the deleted one had) is no leftover of this run. Once the package
+    // itself is recorded as made, that record speaks for the folder and the run's goes.
+    const std::optional<RunRecord> run = RecordedRunOf(packageFolder);
+    if (run && IsRecordedPackage(packageFolder, run->source))
+        DropRunRecord(packageFolder);
+    else
+        RecordRunAside(packageFolder, RecordedAside::None);
     return true;
 }
 

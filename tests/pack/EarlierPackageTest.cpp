@@ -274,11 +274,14 @@ TEST_F(EarlierPackageTest, DeletedEarlierContentIsNamedByTheRecordNoLonger)
     ASSERT_TRUE(DiscardEarlierContent(out));
 
     // A folder made later at that name, even with the number the deleted one had, is no
-    // leftover of this run.
+    // leftover of this run: the run's record is gone (the package's own record speaks for
+    // the folder) or names no aside folder.
     const std::optional<RunRecord> after = RecordedRunOf(out);
-    ASSERT_TRUE(after.has_value());
-    EXPECT_EQ(after->aside, RecordedAside::None);
-    EXPECT_FALSE(after->asideIdentity.known);
+    if (after) {
+        EXPECT_EQ(after->aside, RecordedAside::None);
+        EXPECT_FALSE(after->asideIdentity.known);
+    }
+    EXPECT_TRUE(IsRecordedPackage(out, tree.Path(source)));
 }
 
 // ---------------------------------------------------------------------------------------------
