@@ -67,6 +67,12 @@ bool HoldsUnfinishedPackageMarker(const QString& folder)
            && bytes == kUnfinishedPackageMarker;
 }
 
+void RemoveUnfinishedPackageMarker(const QString& folder)
+{
+    if (HoldsUnfinishedPackageMarker(folder))
+        DeletePath(JoinPath(folder, QStringLiteral("PackLog.txt")));
+}
+
 bool CFerroloDlg::MarkPackageFolder()
 {
     return WriteFileReplacing(JoinPath(m_strPackageFolder, QStringLiteral("PackLog.txt")),
