@@ -7,10 +7,22 @@
 #include "markup/LinkedFileRecord.h"
 
 #include <QString>
+#include <QStringList>
 
 class CGlobalPackage;
 class CPackLog;
 class CStopToken;
+
+// What the run itself writes, which no link gathers.
+struct RunOutputs {
+    // A folder whose every entry the run wrote: an ordinary package folder (copies, rewritten
+    // files, the pack log). Empty for none: the links of a Global package reach into its
+    // folder by design, and what they find there is read from the source.
+    QString folder;
+    // Entries the run writes or replaces, each itself: a Global run's package folder, its
+    // pack log and its archive.
+    QStringList entries;
+};
 
 // What the markup steps of one run share.
 struct MarkupRun {
@@ -28,6 +40,7 @@ struct MarkupRun {
     CLinkedFileRecord& filePairs;
     // A Global package keeps every linked file's own name.
     bool global;
+    RunOutputs outputs = {};
 };
 
 // Everything the markup steps do for one packaged site. Stops between linked files when the

@@ -338,7 +338,7 @@ void ForeseeReplacedFile(const PreflightLink& link, const CLinkedFileRecord& gat
 
 // The site's links as the run would gather them, continuing the run's record of gathered
 // files in `gathered` so that stored names are numbered as the run numbers them.
-void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered,
+void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const RunOutputs& outputs,
                       PreflightReport& report)
 {
     FindSiteMarkup(site, report);
@@ -368,8 +368,16 @@ void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered,
             } else {
                 link.storedName =
                     gathered.StoredNameFor(LastPathComponent(link.path), report.global);
-                ForeseeReplacedFile(link, gathered, report);
-                gathered.push_back({link.path, link.storedName});
+                const QString sharedData = JoinPath(report.packageFolder, QStringLiteral("SharedData"));
+                link.partOfPackage = link.path != JoinPath(sharedData, link.storedName)
+                                     && IsRunOutput(outputs, link.path);
+                if (link.partOfPackage) {
+                    report.errors.append(PartOfPackageError(link.path));
+                    link.storedName.clear();
+                } else {
+                    ForeseeReplacedFile(link, gathered, report);
+                    gathered.push_back({link.path, link.storedName});
+                }
             }
         }
         site.links.push_back(link);
@@ -431,11 +439,13 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
     ForeseeSpaceCheck(report);
 
     CLinkedFileRecord gathered;
+    const RunOutputs outputs =
+        RunOutputsOf(sourceFolder, report.packageFolder, packageLocation, global);
     for (const QString& folder : siteFolders) {
         PreflightSite site;
         site.folder = folder;
         site.name = LastPathComponent(folder);
-        ForeseeSiteLinks(site, gathered, report);
+        ForeseeSiteLinks(site, gathered, outputs, report);
         report.sites.push_back(site);
     }
     ForeseeReplacedLinks(gathered, report);

@@ -146,11 +146,14 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
         if (site.links.empty())
             text += ListLine(QStringLiteral("none"));
         for (const PreflightLink& link : site.links) {
-            QString line = link.found ? QStringLiteral("found   ") + link.linkText
-                                            + QStringLiteral("  ->  stored as ") + link.storedName
-                                      : QStringLiteral("MISSING ") + link.linkText
-                                            + QStringLiteral("  (looked up as ") + link.path
-                                            + QLatin1Char(')');
+            QString line = !link.found ? QStringLiteral("MISSING ") + link.linkText
+                                             + QStringLiteral("  (looked up as ") + link.path
+                                             + QLatin1Char(')')
+                           : link.partOfPackage
+                               ? QStringLiteral("found   ") + link.linkText
+                                     + QStringLiteral("  (part of the package: not gathered)")
+                               : QStringLiteral("found   ") + link.linkText
+                                     + QStringLiteral("  ->  stored as ") + link.storedName;
             if (!link.replacedBy.isEmpty())
                 line += QStringLiteral(", replaced by ") + link.replacedBy;
             text += ListLine(line);
