@@ -148,14 +148,8 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, Prefligh
 bool ScanWorldFileWritten(const QString& sourceFolder)
 {
     const QString name = QStringLiteral("SWLocation.xml");
-    QList<QByteArray> lines;
-    if (!FolderHasEntry(sourceFolder, name) || !ReadTextLines(JoinPath(sourceFolder, name), lines))
-        return true;
-    for (const QByteArray& line : lines) {
-        if (IsLocationEntry(line))
-            return false;
-    }
-    return true;
+    return !FolderHasEntry(sourceFolder, name)
+           || JudgeExistingLocations(JoinPath(sourceFolder, name)) != ExistingLocations::Kept;
 }
 
 // Splits the source as the run's copy walks it: what the copy takes (in Global mode what the
