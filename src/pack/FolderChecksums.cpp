@@ -60,9 +60,8 @@ bool CheckFolderChecksums(VerifyReport& report, const CStopToken& stop,
         }
         unlisted.erase(entry.path);
         QByteArray digest;
-        const FileHashEnd end = HashFile(
-            NativePath::FromNative(rootBytes + '/' + entry.path), digest, stop,
-            [&](quint64 fileDone) {
+        const FileHashEnd end = HashFileBelow(
+            report.packagePath, entry.path, digest, stop, [&](quint64 fileDone) {
                 if (progress)
                     progress(done + fileDone, total);
             });

@@ -42,3 +42,10 @@ enum class FileHashEnd { Hashed, Unreadable, Stopped };
 // only for Hashed.
 FileHashEnd HashFile(const NativePath& path, QByteArray& hexDigest, const CStopToken& stop,
                      const ProgressReport& progress);
+// HashFile for the file at `relativePath` ('/'-separated bytes, as the folder walk names it)
+// below the folder `root`. On POSIX each folder on the way is opened relative to the one above
+// it (links followed, as the walk takes them), so a path longer than the system's path limit
+// is hashed as any other. Unreadable leaves the system's reason in errno.
+FileHashEnd HashFileBelow(const NativePath& root, const QByteArray& relativePath,
+                          QByteArray& hexDigest, const CStopToken& stop,
+                          const ProgressReport& progress);
