@@ -40,6 +40,7 @@ struct MarkupRun {
     CLinkedFileRecord& filePairs;
     // A Global package keeps every linked file's own name.
     bool global;
+    // What the run itself writes: no link gathers it.
     RunOutputs outputs = {};
 };
 
