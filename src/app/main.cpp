@@ -1,10 +1,12 @@
 // vantora-ferrolo: the desktop program of Vantora Ferrolo.
 #include "app/FerroloApp.h"
+#include "platform/SystemServices.h"
 
 #include <QStringList>
 
 int main(int argc, char* argv[])
 {
+    IgnoreFileSizeLimitSignal();
     // --help, --version and a missing display are answered before Qt looks for a display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

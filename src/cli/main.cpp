@@ -1,6 +1,7 @@
 // ferrolo: the two prepare commands of Vantora Ferrolo without a window.
 #include "cli/CommandLine.h"
 #include "cli/StopSignals.h"
+#include "platform/SystemServices.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     InstallStopSignalHandlers();
+    IgnoreFileSizeLimitSignal();
     const QStringList arguments = ProgramArguments(argc, argv);
 
     QTextStream input(stdin);

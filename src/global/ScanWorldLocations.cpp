@@ -12,6 +12,8 @@
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
 
+#include <QRegularExpression>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -136,6 +138,48 @@ QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
              "rotation_angle =\"0.000\" rotation_angle_unit=\"deg\"/>";
 }
 
+namespace {
+
+// True when `bytes` hold something this program's writer never leaves unescaped: a byte above
+// ASCII, or an "&" that begins none of the references it writes.
+bool HoldsUnescapedText(const QByteArray& bytes)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("^&(amp|lt|gt|quot|apos|#[0-9]+|#x[0-9A-Fa-f]+);"));
+    for (int i = 0; i < bytes.size(); ++i) {
+        const uchar byte = uchar(bytes.at(i));
+        if (byte >= 0x80)
+            return true;
+        if (byte == '&'
+            && !reference.match(QString::fromLatin1(bytes.mid(i, 12))).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ExistingLocations JudgeExistingLocations(const QString& path)
+{
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes))
+        return ExistingLocations::Unreadable;
+    // A file of this program's that was cut short (by a crash or a full disk) registers
+    // nothing, whatever lines it still holds: it is written anew.
+    CXmlDocumentWrapper existing;
+    const bool loads = existing.IsValid() && existing.LoadFile(path);
+    if (!loads && !HoldsUnescapedText(bytes))
+        return ExistingLocations::Unreadable;
+    QList<QByteArray> lines;
+    if (!ReadTextLines(path, lines))
+        return ExistingLocations::Unreadable;
+    for (const QByteArray& line : lines) {
+        if (IsLocationEntry(line))
+            return ExistingLocations::Kept;
+    }
+    return loads ? ExistingLocations::Replaced : ExistingLocations::Unreadable;
+}
+
 bool IsScanWorldLocationsTemporary(const QString& name)
 {
     // The name TemporaryPathBeside gives the file that is to replace SWLocation.xml.
@@ -157,21 +201,17 @@ bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteA
     RemoveScanWorldLocationsTemporaries(sourceFolder);
     if (!FolderHasEntry(sourceFolder, kLocationFile))
         return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
-    // A file cut short (by a crash or a full disk) registers nothing, whatever lines it
-    // still holds: it is written anew.
     const QString locationPath = JoinPath(sourceFolder, kLocationFile);
-    CXmlDocumentWrapper existing;
-    if (!existing.IsValid() || !existing.LoadFile(locationPath)) {
+    switch (JudgeExistingLocations(locationPath)) {
+    case ExistingLocations::Kept:
+        return true;
+    case ExistingLocations::Unreadable:
         log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + locationPath);
-        return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
+        break;
+    case ExistingLocations::Replaced:
+        break;
     }
-    QList<QByteArray> lines;
-    if (!ReadTextLines(locationPath, lines))
-        return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
-    bool hasLocationEntry = false;
-    for (const QByteArray& line : lines)
-        hasLocationEntry = hasLocationEntry || IsLocationEntry(line);
-    return hasLocationEntry ? true : WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
+    return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
 }
 
 namespace {

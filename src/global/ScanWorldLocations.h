@@ -26,6 +26,20 @@ bool IsLocationEntry(const QByteArray& line);
 QByteArray ScanWorldLine(const QString& scanName, const QString& folderName,
                          const QByteArray& translation);
 
+// What the Global command does with an existing SWLocation.xml.
+enum class ExistingLocations {
+    Kept,        // it holds a location entry, and it loads or is no file of this program's
+    Replaced,    // it holds no location entry
+    Unreadable,  // replaced with a warning: it cannot be read, or it is this program's own
+                 // file cut short (it does not load, yet holds nothing this program escapes)
+};
+
+// The judgement on the SWLocation.xml at `path`. A file that does not load is kept when it
+// holds what this program never writes unescaped (a byte above ASCII, an "&" that begins no
+// reference): the described program writes such files, and keeps them by their location
+// entries alone.
+ExistingLocations JudgeExistingLocations(const QString& path);
+
 class CPackLog;
 class CStopToken;
 class CXmlNodeWrapper;
@@ -35,8 +49,8 @@ bool IsScanWorldLocationsTemporary(const QString& name);
 // Removes from the source folder what killed runs left of their SWLocation.xml writes.
 void RemoveScanWorldLocationsTemporaries(const QString& sourceFolder);
 
-// Makes sure the source folder holds an SWLocation.xml with location entries: a well-formed
-// file that has them is left as it is, otherwise it is written anew from the sites'
+// Makes sure the source folder holds an SWLocation.xml with location entries: a file that has
+// them is left as it is (JudgeExistingLocations), otherwise it is written anew from the sites'
 // CubeMapMeta.xml. What killed runs left of their writes goes first. What the source folder
 // could not take is left in `unsaved` (empty when it took it). False when the file was not
 // written whole. When `stop` says stop (asked per site) nothing is written and nothing is left

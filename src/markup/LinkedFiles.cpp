@@ -4,7 +4,9 @@
 #include "markup/LinkedFiles.h"
 
 #include "global/GlobalPackage.h"
+#include "global/PackageArchive.h"
 #include "markup/MarkupSteps.h"
+#include "platform/FileIdentity.h"
 #include "platform/PathRules.h"
 #include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
@@ -43,6 +45,22 @@ bool LeadsIntoSystemFolder(const QString& linkPath)
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(ToFsPath(linkPath), ec);
     return !ec && IsSystemPath(FromFsPath(real));
+}
+
+// `path` as it is reached: links resolved where it exists, cleaned where it does not.
+QString RealPath(const QString& path)
+{
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(ToFsPath(path), ec);
+    return ec ? QDir::toNativeSeparators(QDir::cleanPath(path)) : FromFsPath(real);
+}
+
+// True when `path` and `output` are one entry, by path or by identity (a hard link).
+bool IsSameEntry(const QString& path, const QString& output)
+{
+    const QString real = RealPath(path);
+    const QString realOutput = RealPath(output);
+    return real == realOutput || IdentityOf(NativePath(real)) == IdentityOf(NativePath(realOutput));
 }
 
 bool IsDecimalDigit(QChar ch)
@@ -105,6 +123,35 @@ bool IsNumberToken(const QString& text)
         return false;
     }
     return true;
+}
+
+bool IsRunOutput(const RunOutputs& outputs, const QString& path)
+{
+    if (!outputs.folder.isEmpty() && IsSameOrInside(RealPath(path), RealPath(outputs.folder)))
+        return true;
+    for (const QString& entry : outputs.entries) {
+        if (!entry.isEmpty() && IsSameEntry(path, entry))
+            return true;
+    }
+    return false;
+}
+
+RunOutputs RunOutputsOf(const QString& sourceFolder, const QString& packageFolder,
+                        const QString& packageLocation, bool global)
+{
+    RunOutputs outputs;
+    if (!global) {
+        outputs.folder = packageFolder;
+        return outputs;
+    }
+    outputs.entries = {packageFolder, JoinPath(packageLocation, QStringLiteral("PackLog.txt")),
+                       PlanPackageArchive(sourceFolder, packageFolder).archivePath};
+    return outputs;
+}
+
+QString PartOfPackageError(const QString& linkPath)
+{
+    return QStringLiteral("Error: the linked file is part of the package: ") + linkPath;
 }
 
 QString ReplacedLinkedFileWarning(const QString& linkPath, const QString& replaced,
@@ -237,6 +284,13 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
     if (linkPath == destination) {
         run.filePairs.push_back({linkPath, storedName});
         return true;
+    }
+    // Anything else the run writes is no file of the source's: gathered, it would carry the
+    // run's own output into the package.
+    if (IsRunOutput(run.outputs, readPath)) {
+        run.log.AddErrorLine(PartOfPackageError(linkPath));
+        storedName.clear();
+        return false;
     }
     // A Global package keeps the name, so the earlier file's links now show this one; the
     // log tells when that is another file, not the same one found along another path.

@@ -44,6 +44,21 @@ bool IsSystemPath(const QString& path, PathStyle style = NativePathStyle());
 QString ReplacedLinkedFileWarning(const QString& linkPath, const QString& replaced,
                                   const QString& sharedDataFolder);
 
+// True when the existing entry at `path` is part of what the run writes (`outputs`), as
+// written or where links lead: one of its entries, or anything in its folder. A link there
+// would carry the run's own output (an earlier archive holding the one before it, a log, the
+// whole package) into the package.
+bool IsRunOutput(const RunOutputs& outputs, const QString& path);
+
+// What a run from `sourceFolder` into `packageFolder` writes: an ordinary package folder with
+// all it holds; in Global mode its package folder, and the pack log and the archive it
+// leaves in `packageLocation`.
+RunOutputs RunOutputsOf(const QString& sourceFolder, const QString& packageFolder,
+                        const QString& packageLocation, bool global);
+
+// The error line for a link to `linkPath`, which is part of what the run writes.
+QString PartOfPackageError(const QString& linkPath);
+
 // The folder that links with ".." in the file at `filePath` are written from: `parentFolder`
 // joined with the name of the folder that holds the file. Empty when the path has fewer than
 // two separators.

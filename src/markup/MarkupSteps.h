@@ -7,11 +7,23 @@
 #include "markup/LinkedFileRecord.h"
 
 #include <QString>
+#include <QStringList>
 
 class CGlobalPackage;
 class CPackLog;
 class CStopToken;
 struct ErrorRecord;
+
+// What the run itself writes, which no link gathers.
+struct RunOutputs {
+    // A folder whose every entry the run wrote: an ordinary package folder (copies, rewritten
+    // files, the pack log). Empty for none: the links of a Global package reach into its
+    // folder by design, and what they find there is read from the source.
+    QString folder;
+    // Entries the run writes or replaces, each itself: a Global run's package folder, its
+    // pack log and its archive.
+    QStringList entries;
+};
 
 // What the markup steps of one run share.
 struct MarkupRun {
@@ -38,6 +50,9 @@ struct MarkupRun {
     // Keeps `failure` of a write into the package as `storageFailure` when it is the first
     // that the file system could not take.
     void NoteWriteFailure(const ErrorRecord& failure);
+
+    // What the run itself writes: no link gathers it.
+    RunOutputs outputs = {};
 };
 
 // Everything the markup steps do for one packaged site. Stops between linked files when the

@@ -51,6 +51,10 @@ using PackageFileReader = std::function<bool(const QString& name, QByteArray& by
 // name of the file that holds the marker, or empty when there is none.
 QString UnfinishedPackageMarkerFile(const PackageFileReader& read);
 
+// Deletes the marker from `folder` (a PackLog.txt of the marker's exact text, nothing else),
+// so that an entry of that name that the source holds takes its place.
+void RemoveUnfinishedPackageMarker(const QString& folder);
+
 class CFerroloDlg {
 public:
     explicit CFerroloDlg(IDialogHost& host);
@@ -119,7 +123,9 @@ public:
     // Marks a freshly made or emptied ordinary package folder as this program's own with a
     // first PackLog.txt, before anything is copied into it; WritePackLog replaces it, or
     // removes it when the run logs nothing. So the folder of a run that was killed is
-    // recognised as an earlier package. False when the marker could not be written.
+    // recognised as an earlier package. A source that holds an entry named PackLog.txt of its
+    // own has it copied as any other: the copy takes the marker away as it reaches that entry.
+    // False when the marker could not be written.
     bool MarkPackageFolder();
     // Called once the new ordinary package is copied, its documents rewritten, flushed, and its
     // checksum list and pack log written. The new package is whole unless one of these left

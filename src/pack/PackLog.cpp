@@ -18,7 +18,8 @@ const QByteArray kUnfinishedPackageMarker =
     "Vantora Ferrolo is packing into this folder; while this line is here the package is "
     "unfinished.\r\n";
 
-// The file's bytes: each line ends with CR LF, as does every line feed inside a text. Text
+// The file's bytes: one line for each line of the log, a name's line feed written as \n (see
+// EscapedLine), and each line ends with CR LF, as does every line feed of the summary. Text
 // that fits in one byte per character is written so, without a byte-order mark; a single
 // character beyond U+00FF makes the whole file UTF-8 with a byte-order mark, so that no
 // character is lost or changed. A byte of a file name that is not UTF-8 shows as U+FFFD.
@@ -26,7 +27,7 @@ QByteArray PackLogBytes(const QStringList& lines, const QString& summary)
 {
     QString text;
     for (const QString& line : lines)
-        text += DisplayPath(line) + QLatin1Char('\n');
+        text += EscapedLine(DisplayPath(line)) + QLatin1Char('\n');
     text += summary;
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     if (FitsInOneByte(text))
@@ -72,6 +73,12 @@ bool HoldsUnfinishedPackageMarker(const QString& folder)
     return !UnfinishedPackageMarkerFile([&folder](const QString& name, QByteArray& bytes) {
                 return ReadWholeFile(JoinPath(folder, name), bytes);
             }).isEmpty();
+}
+
+void RemoveUnfinishedPackageMarker(const QString& folder)
+{
+    if (HoldsUnfinishedPackageMarker(folder))
+        DeletePath(JoinPath(folder, QStringLiteral("PackLog.txt")));
 }
 
 bool CFerroloDlg::MarkPackageFolder()

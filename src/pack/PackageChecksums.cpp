@@ -70,15 +70,18 @@ bool CFerroloDlg::HashPackageFiles()
             digests.emplace_back(path, found->second);
             continue;
         }
+        // Through the folders above it, as the copy wrote it: its path may be longer than the
+        // system takes at once.
         QByteArray digest;
-        const NativePath file = BelowFolder(rootBytes, path);
-        const FileHashEnd end = HashFile(file, digest, m_stop, [&](quint64 fileDone) {
-            ReportWork({WorkPhase::Hashing, QString(), done + fileDone, toRead, true});
-        });
+        const FileHashEnd end =
+            HashFileBelow(m_strPackageFolder, path, digest, m_stop, [&](quint64 fileDone) {
+                ReportWork({WorkPhase::Hashing, QString(), done + fileDone, toRead, true});
+            });
         if (end == FileHashEnd::Stopped)
             return false;
         if (end == FileHashEnd::Unreadable)
-            return failed(ErrnoRecord(QStringLiteral("cannot read"), file.Text(), errno ? errno : EIO));
+            return failed(ErrnoRecord(QStringLiteral("cannot read"),
+                                      BelowFolder(rootBytes, path).Text(), errno ? errno : EIO));
         done += size;
         digests.emplace_back(path, digest);
     }

@@ -188,14 +188,8 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, bool for
 bool ScanWorldFileWritten(const QString& sourceFolder)
 {
     const QString name = QStringLiteral("SWLocation.xml");
-    QList<QByteArray> lines;
-    if (!FolderHasEntry(sourceFolder, name) || !ReadTextLines(JoinPath(sourceFolder, name), lines))
-        return true;
-    for (const QByteArray& line : lines) {
-        if (IsLocationEntry(line))
-            return false;
-    }
-    return true;
+    return !FolderHasEntry(sourceFolder, name)
+           || JudgeExistingLocations(JoinPath(sourceFolder, name)) != ExistingLocations::Kept;
 }
 
 // Splits the source as the run's copy walks it: what the copy takes (in Global mode what the
@@ -385,7 +379,7 @@ void ForeseeReplacedFile(const PreflightLink& link, const CLinkedFileRecord& gat
 
 // The site's links as the run would gather them, continuing the run's record of gathered
 // files in `gathered` so that stored names are numbered as the run numbers them.
-void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered,
+void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const RunOutputs& outputs,
                       PreflightReport& report)
 {
     FindSiteMarkup(site, report);
@@ -415,8 +409,16 @@ void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered,
             } else {
                 link.storedName =
                     gathered.StoredNameFor(LastPathComponent(link.path), report.global);
-                ForeseeReplacedFile(link, gathered, report);
-                gathered.push_back({link.path, link.storedName});
+                const QString sharedData = JoinPath(report.packageFolder, QStringLiteral("SharedData"));
+                link.partOfPackage = link.path != JoinPath(sharedData, link.storedName)
+                                     && IsRunOutput(outputs, link.path);
+                if (link.partOfPackage) {
+                    report.errors.append(PartOfPackageError(link.path));
+                    link.storedName.clear();
+                } else {
+                    ForeseeReplacedFile(link, gathered, report);
+                    gathered.push_back({link.path, link.storedName});
+                }
             }
         }
         site.links.push_back(link);
@@ -478,11 +480,13 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
     ForeseeSpaceCheck(report);
 
     CLinkedFileRecord gathered;
+    const RunOutputs outputs =
+        RunOutputsOf(sourceFolder, report.packageFolder, packageLocation, global);
     for (const QString& folder : siteFolders) {
         PreflightSite site;
         site.folder = folder;
         site.name = LastPathComponent(folder);
-        ForeseeSiteLinks(site, gathered, report);
+        ForeseeSiteLinks(site, gathered, outputs, report);
         report.sites.push_back(site);
     }
     ForeseeReplacedLinks(gathered, report);

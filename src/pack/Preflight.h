@@ -18,6 +18,7 @@ struct PreflightLink {
     QString linkText;    // the text of the link element, as written
     QString path;        // the file it names, as the run looks it up
     bool found = false;  // whether the run finds that file
+    bool partOfPackage = false;  // found, but part of what the run writes: not gathered
     QString storedName;  // the name it gets in the shared data folder, when found
     QString replacedBy;  // Global: the different file of the same name that the package holds
                          // in its place, so that the link shows that file; empty otherwise

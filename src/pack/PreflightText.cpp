@@ -1,8 +1,21 @@
 #include "pack/PreflightText.h"
 
 #include "support/ByteSize.h"
+#include "support/PackLog.h"
 
 namespace {
+
+// One line of the report: names in it keep it one line, written as the pack log writes them.
+QString Line(const QString& text)
+{
+    return EscapedLine(text) + QLatin1Char('\n');
+}
+
+// One line of a list below a heading.
+QString ListLine(const QString& text)
+{
+    return QStringLiteral("  ") + Line(text);
+}
 
 QString TotalsText(const FileTotals& totals)
 {
@@ -46,12 +59,13 @@ QString LeftoverText(const PreflightReport& report)
 {
     switch (report.leftoverAction) {
     case EarlierLeftover::PutBack:
-        return QStringLiteral("Left by a killed run: ") + report.leftoverFolder
-               + QStringLiteral(" (its earlier package would be put back into the package folder "
-                                "first)\n");
+        return Line(QStringLiteral("Left by a killed run: ") + report.leftoverFolder
+                    + QStringLiteral(" (its earlier package would be put back into the package "
+                                     "folder first)"));
     case EarlierLeftover::Deleted:
-        return QStringLiteral("Left by a killed run: ") + report.leftoverFolder
-               + QStringLiteral(" (the earlier package that run was deleting would be deleted)\n");
+        return Line(QStringLiteral("Left by a killed run: ") + report.leftoverFolder
+                    + QStringLiteral(" (the earlier package that run was deleting would be "
+                                     "deleted)"));
     case EarlierLeftover::None:
     case EarlierLeftover::Unsettled:
         break;
@@ -67,9 +81,9 @@ QString ArchiveReplacementText(const PreflightReport& report)
     case ArchiveAction::Create:
         break;
     case ArchiveAction::Replace:
-        return line + QStringLiteral(" (made from this source folder: without a question)\n");
+        return Line(line + QStringLiteral(" (made from this source folder: without a question)"));
     case ArchiveAction::ReplaceAfterQuestion:
-        return line + QStringLiteral(" (not made from this source folder: a run asks first)\n");
+        return Line(line + QStringLiteral(" (not made from this source folder: a run asks first)"));
     }
     return QString();
 }
@@ -80,7 +94,7 @@ void AppendLines(QString& text, const QString& heading, const QStringList& lines
         return;
     text += heading + QLatin1Char('\n');
     for (const QString& line : lines)
-        text += QStringLiteral("  ") + line + QLatin1Char('\n');
+        text += ListLine(line);
 }
 
 // The warnings that no heading of their own lists.
@@ -108,13 +122,13 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
     QString text = QStringLiteral("Dry run of \"%1\": nothing is written.\n")
                        .arg(report.global ? QStringLiteral("Prepare for Vantora Global")
                                           : QStringLiteral("Prepare for Vantora"));
-    text += QStringLiteral("Source folder:  ") + report.sourceFolder + QLatin1Char('\n');
-    text += QStringLiteral("Package folder: ") + report.packageFolder + QStringLiteral(" (")
-            + ActionText(report.packageAction) + QStringLiteral(")\n");
+    text += Line(QStringLiteral("Source folder:  ") + report.sourceFolder);
+    text += Line(QStringLiteral("Package folder: ") + report.packageFolder + QStringLiteral(" (")
+                 + ActionText(report.packageAction) + QLatin1Char(')'));
     text += LeftoverText(report);
     text += EarlierPackageText(report.earlierAction);
     if (report.global) {
-        text += QStringLiteral("Archive:        ") + report.archivePath + QLatin1Char('\n');
+        text += Line(QStringLiteral("Archive:        ") + report.archivePath);
         text += ArchiveReplacementText(report);
         text += report.scanWorldFileWritten
                     ? QStringLiteral("SWLocation.xml: would be written into the source folder\n")
@@ -127,7 +141,7 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
 
     text += QStringLiteral("Sites found: %1\n").arg(report.sites.size());
     for (const PreflightSite& site : report.sites)
-        text += QStringLiteral("  ") + site.folder + QLatin1Char('\n');
+        text += ListLine(site.folder);
     if (report.measured) {
         text += QStringLiteral("To copy:        ") + TotalsText(report.copied) + QLatin1Char('\n');
         if (report.global)
@@ -141,25 +155,27 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
     }
 
     for (const PreflightSite& site : report.sites) {
-        text += QStringLiteral("Linked files of ") + site.name + QStringLiteral(": ");
+        const QString heading = QStringLiteral("Linked files of ") + site.name + QStringLiteral(": ");
         if (site.markupFile.isEmpty()) {
-            text += QStringLiteral("no markup\n");
+            text += Line(heading + QStringLiteral("no markup"));
             continue;
         }
-        text += site.markupFile
-                + (site.markupFromStore ? QStringLiteral(" (stored by the viewer)") : QString())
-                + QLatin1Char('\n');
+        text += Line(heading + site.markupFile
+                     + (site.markupFromStore ? QStringLiteral(" (stored by the viewer)") : QString()));
         if (site.links.empty())
-            text += QStringLiteral("  none\n");
+            text += ListLine(QStringLiteral("none"));
         for (const PreflightLink& link : site.links) {
-            text += link.found ? QStringLiteral("  found   ") + link.linkText
-                                     + QStringLiteral("  ->  stored as ") + link.storedName
-                               : QStringLiteral("  MISSING ") + link.linkText
-                                     + QStringLiteral("  (looked up as ") + link.path
-                                     + QLatin1Char(')');
+            QString line = !link.found ? QStringLiteral("MISSING ") + link.linkText
+                                             + QStringLiteral("  (looked up as ") + link.path
+                                             + QLatin1Char(')')
+                           : link.partOfPackage
+                               ? QStringLiteral("found   ") + link.linkText
+                                     + QStringLiteral("  (part of the package: not gathered)")
+                               : QStringLiteral("found   ") + link.linkText
+                                     + QStringLiteral("  ->  stored as ") + link.storedName;
             if (!link.replacedBy.isEmpty())
-                text += QStringLiteral(", replaced by ") + link.replacedBy;
-            text += QLatin1Char('\n');
+                line += QStringLiteral(", replaced by ") + link.replacedBy;
+            text += ListLine(line);
         }
     }
 

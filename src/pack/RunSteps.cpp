@@ -7,6 +7,7 @@
 #include "global/PackageArchive.h"
 #include "global/ScanWorldLocations.h"
 #include "global/SitesInfo.h"
+#include "markup/LinkedFiles.h"
 #include "pack/PackageRecords.h"
 #include "platform/DiskFlush.h"
 #include "platform/PathRules.h"
@@ -32,7 +33,9 @@ MarkupRun CFerroloDlg::MarkupState()
                      m_strSharedDataFolder,
                      m_arrFilePairs,
                      m_bGlobal,
-                     m_packageNotWhole};
+                     m_packageNotWhole,
+                     RunOutputsOf(m_strSourceFolder, m_strPackageFolder, m_strPackageLocation,
+                                  m_bGlobal)};
 }
 
 bool CFerroloDlg::AnalyzeVantoras()

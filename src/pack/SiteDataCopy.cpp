@@ -51,13 +51,17 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     };
     CPackageEntryCheck check(sourceFolder, LastPathComponent(destinationFolder), m_bGlobal);
     const bool global = m_bGlobal;
-    rules.keep = [this, &check, global](const TreeEntry& entry) {
+    rules.keep = [this, &check, global, &destinationFolder](const TreeEntry& entry) {
         if (global && !IsInGlobalPackage(entry))
             return false;
         EntryFindings findings;
         const bool taken = check.Take(entry, findings);
         for (const QString& line : findings.outsideLinks + findings.names)
             m_log.AddWarningLine(line);
+        // The marker of an unfinished package never keeps a source entry out: the source's
+        // own PackLog.txt (a file or a folder) goes in its place, as every top entry goes in.
+        if (taken && !global && entry.depth == 1 && entry.name == "PackLog.txt")
+            RemoveUnfinishedPackageMarker(destinationFolder);
         return taken;
     };
     // The log, and the archive written from the list, in the same order whatever the file

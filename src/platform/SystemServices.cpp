@@ -12,6 +12,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <csignal>
 #include <sys/statvfs.h>
 #endif
 
@@ -99,4 +100,11 @@ QString CreateGuidText()
     if (uuid.isNull())
         return QString();
     return uuid.toString(QUuid::WithoutBraces).toLower();
+}
+
+void IgnoreFileSizeLimitSignal()
+{
+#ifndef Q_OS_WIN
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }

@@ -22,3 +22,8 @@ bool QueryUsedBytes(const QString& root, quint64& usedBytes);
 
 // A new random GUID as 36 lower-case characters without braces; empty on failure.
 QString CreateGuidText();
+
+// A write past the process's file-size limit (ulimit -f) fails with its reason ("File too
+// large") instead of ending the program at once with SIGXFSZ, so a run that meets it is
+// ended and reported like any failed write. Nothing on Windows, which has no such limit.
+void IgnoreFileSizeLimitSignal();

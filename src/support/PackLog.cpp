@@ -1,5 +1,24 @@
 #include "support/PackLog.h"
 
+QString EscapedLine(const QString& line)
+{
+    if (!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')))
+        return line;
+    QString escaped = QStringLiteral("\\");
+    escaped.reserve(line.size() + 8);
+    for (const QChar ch : line) {
+        if (ch == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\");
+        else if (ch == QLatin1Char('\n'))
+            escaped += QStringLiteral("\\n");
+        else if (ch == QLatin1Char('\r'))
+            escaped += QStringLiteral("\\r");
+        else
+            escaped += ch;
+    }
+    return escaped;
+}
+
 void CPackLog::Reset()
 {
     m_nErrorCount = 0;

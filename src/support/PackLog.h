@@ -6,6 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+// `line` as PackLog.txt, the dry run and the window show it: one line, whatever the names in
+// it hold. A line that holds a line feed or a carriage return (a file name may) is written as
+// sha256sum writes such a name: a backslash first, then the line with every backslash doubled
+// and the two characters as \n and \r. Every other line is written as it is.
+QString EscapedLine(const QString& line);
+
 class CPackLog {
 public:
     // Forgets every line and count: a new run starts.

@@ -46,3 +46,10 @@ FileHashEnd HashFile(const NativePath& path, QByteArray& hexDigest, const CStopT
 // HashFile of a file already open for reading, from its current position to its end.
 FileHashEnd HashOpenFile(CNativeFile& file, QByteArray& hexDigest, const CStopToken& stop,
                          const ProgressReport& progress);
+// HashFile for the file at `relativePath` ('/'-separated bytes, as the folder walk names it)
+// below the folder `root`. On POSIX each folder on the way is opened relative to the one above
+// it (links followed, as the walk takes them), so a path longer than the system's path limit
+// is hashed as any other. Unreadable leaves the system's reason in errno.
+FileHashEnd HashFileBelow(const NativePath& root, const QByteArray& relativePath,
+                          QByteArray& hexDigest, const CStopToken& stop,
+                          const ProgressReport& progress);

@@ -13,6 +13,7 @@ struct CheckRow {
     bool earlierPackage;  // the package folder holds a file of an earlier run
     const char* firstLine;
     QStringList holds;    // lines or parts the report holds
+    const char* sourceFile = "";  // a file of the source, below Plant/, when not empty
 };
 
 class WindowCheck : public WindowTest, public ::testing::WithParamInterface<CheckRow> {};
@@ -25,6 +26,8 @@ TEST_P(WindowCheck, ShowsTheDryRunReportAndWritesNothing)
     tree.WriteSite("Plant/Unit2", "66666666-7777-8888-9999-000000000000");
     if (row.earlierPackage)
         tree.WriteFile("Out/old.txt", "earlier package");
+    if (*row.sourceFile)
+        tree.WriteFile(QStringLiteral("Plant/") + QString::fromUtf8(row.sourceFile), "x");
     auto window = MakeWindow();
     window->show();
     window->SetFieldTexts(tree.Path("Plant"), tree.Path("Out"));
@@ -75,5 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"A run would ask: ", "[you would be asked]"}},
         CheckRow{"GlobalRunFromTheContextMenu", "checkGlobalAction", false,
                  "Dry run of \"Prepare for Vantora Global\": nothing is written.",
-                 {"Verdict: "}}),
+                 {"Verdict: "}},
+        // A name cannot forge a line of the report: it is written escaped, as the log does.
+        CheckRow{"NameWithALineFeedStaysInItsLine", "checkButton", false,
+                 "Dry run of \"Prepare for Vantora\": nothing is written.",
+                 {"  \\Warning: ", "/evil\\nVerdict: a run would succeed.: name not valid on Windows"},
+                 "Docs/evil\nVerdict: a run would succeed."}),
     [](const ::testing::TestParamInfo<CheckRow>& info) { return info.param.name; });

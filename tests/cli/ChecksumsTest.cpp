@@ -4,13 +4,20 @@
 
 #include "cli/Reports.h"
 #include "support/ChecksumList.h"
+#include "support/FileSystem.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <set>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -83,6 +90,53 @@ TEST_F(ChecksumsTest, CleanRunListsEveryFileAndNoLog)
 }
 
 #ifndef Q_OS_WIN
+// Makes `depth` nested folders of 100-byte names below `folder`, each relative to the one above
+// it, and a file at the bottom: its path is longer than the system's path limit.
+bool MakeDeepFile(const QString& folder, int depth, const QByteArray& content)
+{
+    int parent = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string name(100, 'd');
+    for (int level = 0; parent >= 0 && level < depth; ++level) {
+        const int child = ::mkdirat(parent, name.c_str(), 0755) == 0
+                              ? ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : -1;
+        ::close(parent);
+        parent = child;
+    }
+    if (parent < 0)
+        return false;
+    const int file = ::openat(parent, "deep.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ::close(parent);
+    const bool written = file >= 0 && ::write(file, content.constData(), size_t(content.size())) == content.size();
+    return ::close(file) == 0 && written;
+}
+
+// A file whose path in the package is longer than the path limit is hashed through the folders
+// above it, as the copy copies it: the list names it, and --verify reads it back.
+TEST_F(ChecksumsTest, PathsLongerThanThePathLimitAreListedAndVerified)
+{
+    // What lies beyond the path limit is removed through its folders, whatever the test finds.
+    struct RemovedAtTheEnd {
+        QStringList paths;
+        ~RemovedAtTheEnd()
+        {
+            for (const QString& path : paths)
+                DeletePath(path);
+        }
+    } removed{{m_tree.Path(QStringLiteral("Plant/Docs/")) + QString(100, QLatin1Char('d')), Out()}};
+    ASSERT_TRUE(MakeDeepFile(m_tree.Path(QStringLiteral("Plant/Docs")), 45, "far down"));
+
+    ASSERT_EQ(Pack(), kExitPacked) << m_errors.toStdString();
+    const std::multiset<QByteArray> listed = ListedPaths();
+    const auto deep = std::find_if(listed.begin(), listed.end(), [](const QByteArray& path) {
+        return path.endsWith("/deep.txt");
+    });
+    ASSERT_NE(deep, listed.end());
+    EXPECT_GT(deep->size(), 4096);
+    EXPECT_EQ(listed.count("SharedData/Pump manual.txt"), 1u);
+    EXPECT_EQ(Verify(), kExitPacked) << m_output.toStdString();
+}
+
 // Names the list must escape, a file with holes, one of several read blocks and an empty one;
 // the names make the run warn, so the list names the pack log too.
 TEST_F(ChecksumsTest, OddFilesAndThePackLogAreListedAsTheToolReadsThem)

@@ -335,6 +335,54 @@ TEST_F(ScanWorldFileTest, ExistingFileWithoutLocationEntriesIsReplaced)
     EXPECT_EQ(Written(), kHead + Line("S", "Unit1", "1.000, 2.000, 3.000") + kTail);
 }
 
+// Files as the described program writes them, unescaped and 8-bit without an encoding
+// declaration, do not load as XML: they are kept by their location entries, byte for byte,
+// with the translations set in them by hand. Without an entry they are written anew.
+struct DescribedProgramFileRow {
+    const char* name;
+    QByteArray content;
+    bool kept;
+
+    friend void PrintTo(const DescribedProgramFileRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class DescribedProgramFileTest : public ScanWorldFileTest,
+                                 public ::testing::WithParamInterface<DescribedProgramFileRow> {};
+
+TEST_P(DescribedProgramFileTest, IsKeptByItsLocationEntries)
+{
+    const DescribedProgramFileRow& row = GetParam();
+    WriteSite(QStringLiteral("Unit1"), SiteDocument("1", "2", "3", ScanMeta("S")));
+    tree.WriteFile(QStringLiteral("src/SWLocation.xml"), row.content);
+
+    dialog.UpdateScanWorldLocations();
+
+    if (row.kept) {
+        EXPECT_EQ(Written(), row.content);
+        EXPECT_TRUE(dialog.m_log.Lines().isEmpty()) << dialog.m_log.Lines().join('\n').toStdString();
+    } else {
+        EXPECT_EQ(Written(), kHead + Line("S", "Unit1", "1.000, 2.000, 3.000") + kTail);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DescribedProgramFileTest,
+    ::testing::Values(
+        DescribedProgramFileRow{"UnescapedAmpersand",
+                                kHead + Line("Pump & Valve", "Unit1", "10.500, 2.000, 3.000") + kTail,
+                                true},
+        DescribedProgramFileRow{"EightBitNameWithoutDeclaration",
+                                kHead + Line("Stra\xdfe", "Unit1", "10.500, 2.000, 3.000") + kTail,
+                                true},
+        DescribedProgramFileRow{"EndedAtAFailedSite",
+                                kHead + Line("Pump & Valve", "Unit1", "10.500, 2.000, 3.000"), true},
+        DescribedProgramFileRow{"UnescapedWithoutLocationEntry",
+                                kHead + QByteArray("  <!-- Pump & Valve -->\r\n") + kTail, false},
+        DescribedProgramFileRow{"OwnFileCutShort",
+                                kHead + Line("Pump &amp; Valve", "Unit1", "10.500, 2.000, 3.000"),
+                                false}),
+    [](const ::testing::TestParamInfo<DescribedProgramFileRow>& info) { return std::string(info.param.name); });
+
 TEST_F(ScanWorldFileTest, FileNamedInOtherLetterCaseIsNotTheFile)
 {
     WriteSite(QStringLiteral("Unit1"), SiteDocument("1", "2", "3", ScanMeta("S")));

@@ -433,6 +433,41 @@ TEST_F(PackingRunTest, OrdinaryRunStartsWithAnEmptyLog)
     EXPECT_EQ(dlg.m_arrSiteFolders.size(), 2);
 }
 
+// A source may hold an entry named PackLog.txt of its own (a folder of logs, the log of the
+// run that made it): it is copied as every top entry is, never kept out by the marker that
+// the run writes there first, and a clean run leaves it as the source has it.
+class SourcePackLogTest : public PackingRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SourcePackLogTest, IsCopiedInThePlaceOfTheMarker)
+{
+    const bool folder = GetParam();
+    ArrangeTwoSites();
+    if (folder)
+        tree.WriteFile(QStringLiteral("src/PackLog.txt/2026-05.txt"), "the survey's own log");
+    else
+        tree.WriteFile(QStringLiteral("src/PackLog.txt"), "the survey's own log");
+    // The space check measures the source after the folder is marked and before the copy.
+    bool markedBeforeTheCopy = false;
+    host.onReport = [&](const WorkProgress& work) {
+        if (work.phase == WorkPhase::Measuring)
+            markedBeforeTheCopy = HoldsUnfinishedPackageMarker(tree.Path(QStringLiteral("out")));
+    };
+
+    dlg.OnPrepare();
+
+    EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Completed) << Texts().join('\n').toStdString();
+    EXPECT_TRUE(markedBeforeTheCopy);
+    EXPECT_EQ(tree.ReadFile(folder ? QStringLiteral("out/PackLog.txt/2026-05.txt")
+                                   : QStringLiteral("out/PackLog.txt")),
+              QByteArray("the survey's own log"));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("out/Unit2/Vantora.xml")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, SourcePackLogTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "folder" : "file");
+                         });
+
 // A site document that is not well-formed (a raw "&", as a hand edit leaves it) does not
 // load: the run says so and packs the file as it was, never "repaired" with a new GUID.
 struct IllFormedSiteDocumentRow {
