@@ -91,6 +91,19 @@ bool HoldsRecordSignature(const QByteArray& bytes)
     return false;
 }
 
+// The last end-record signature at or before `from` in the archive's last bytes `tail` whose
+// comment ends the archive; -1 when there is none.
+int EndingRecord(const QByteArray& tail, int from)
+{
+    for (int at = from; at >= 0; at = at > 0 ? tail.lastIndexOf("PK\x05\x06", at - 1) : -1) {
+        if (quint64(tail.size() - at) >= kEndRecordSize
+            && quint64(at) + kEndRecordSize + Le16(tail.constData() + at + 20)
+                   == quint64(tail.size()))
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 CZipFileInput::CZipFileInput(const NativePath& path)
@@ -152,15 +165,24 @@ bool CZipReader::FindEndRecord(EndRecord& end)
         Report(QByteArray(), missing);
         return false;
     }
-    // Readers take the last end-record signature for the end record; it is the one whose
-    // comment ends the file, or the archive means different things to different readers.
-    const int at = bytes.lastIndexOf("PK\x05\x06", int(tail - kEndRecordSize));
+    // Readers take the last end-record signature for the end record; it must be the one whose
+    // comment ends the file, or the archive means different things to different readers. The
+    // reading goes on from the one that ends the file, to name what lies in the archive.
+    const int last = bytes.lastIndexOf("PK\x05\x06", int(tail - kEndRecordSize));
+    const int at = EndingRecord(bytes, last);
+    if (at != last) {
+        Report(QByteArray(), QStringLiteral("the last end record is not at the end of the "
+                                            "archive (its comment holds %1 bytes, %2 follow "
+                                            "it)")
+                                 .arg(Le16(bytes.constData() + last + 20))
+                                 .arg(quint64(bytes.size() - last) - kEndRecordSize));
+    }
     if (at < 0) {
-        Report(QByteArray(), missing);
+        if (last < 0)
+            Report(QByteArray(), missing);
         return false;
     }
-    if (!CheckOnlyEndRecord(bytes, at))
-        return false;
+    CheckOnlyEndRecord(bytes, at);
     const char* record = bytes.constData() + at;
     end.position = size - tail + quint64(at);
     if (Le16(record + 4) != 0 || Le16(record + 6) != 0) {
@@ -182,33 +204,14 @@ bool CZipReader::FindEndRecord(EndRecord& end)
     return ReadZip64End(end, record, zip64);
 }
 
-bool CZipReader::CheckOnlyEndRecord(const QByteArray& tail, int at)
+void CZipReader::CheckOnlyEndRecord(const QByteArray& tail, int at)
 {
-    const quint64 commentLength = Le16(tail.constData() + at + 20);
-    const quint64 following = quint64(tail.size() - at) - kEndRecordSize;
-    if (commentLength != following) {
-        Report(QByteArray(), QStringLiteral("the end record is not at the end of the archive "
-                                            "(its comment holds %1 bytes, %2 follow it)")
-                                 .arg(commentLength)
-                                 .arg(following));
-        return false;
-    }
-    for (int earlier = tail.lastIndexOf("PK\x05\x06", at - 1); earlier >= 0;
-         earlier = earlier > 0 ? tail.lastIndexOf("PK\x05\x06", earlier - 1) : -1) {
-        if (quint64(tail.size() - earlier) >= kEndRecordSize
-            && quint64(earlier) + kEndRecordSize + Le16(tail.constData() + earlier + 20)
-                   == quint64(tail.size())) {
-            Report(QByteArray(), QStringLiteral("a second end record ends the archive with its "
-                                                "comment: readers take either"));
-            return false;
-        }
-    }
-    if (HoldsRecordSignature(tail.mid(at + int(kEndRecordSize)))) {
+    if (at > 0 && EndingRecord(tail, tail.lastIndexOf("PK\x05\x06", at - 1)) >= 0)
+        Report(QByteArray(), QStringLiteral("a second end record ends the archive with its "
+                                            "comment: readers take either"));
+    if (HoldsRecordSignature(tail.mid(at + int(kEndRecordSize))))
         Report(QByteArray(), QStringLiteral("the archive comment holds the signature of a "
                                             "central directory or end record"));
-        return false;
-    }
-    return true;
 }
 
 bool CZipReader::ReadZip64End(EndRecord& end, const char* endRecord, bool required)
@@ -373,18 +376,40 @@ void CZipReader::CheckPlacement(const QByteArray& entryName, quint64 start, quin
 {
     if (start < expected) {
         Report(entryName, QStringLiteral("it overlaps the entry before it"));
-    } else if (start > expected && first) {
-        Report(entryName, QStringLiteral("the archive begins with %1 bytes that belong to no "
-                                         "entry (a streaming reader reads them first)")
-                              .arg(start - expected));
-    } else if (start > expected && entryName.isEmpty()) {
+        return;
+    }
+    if (start == expected)
+        return;
+    const QByteArray hidden = LocalNameAt(expected, start);
+    if (!hidden.isNull()) {
+        Report(hidden, QStringLiteral("the central directory does not list it, but a streaming "
+                                      "reader finds it (its local header lies at offset %1)")
+                           .arg(expected));
+    } else if (first) {
+        Report(QByteArray(), QStringLiteral("the archive begins with %1 bytes that belong to no "
+                                            "entry (a streaming reader reads them first)")
+                                 .arg(start - expected));
+    } else if (entryName.isEmpty()) {
         Report(entryName, QStringLiteral("%1 bytes before the central directory belong to no "
                                          "entry")
                               .arg(start - expected));
-    } else if (start > expected) {
+    } else {
         Report(entryName, QStringLiteral("%1 bytes before it belong to no entry")
                               .arg(start - expected));
     }
+}
+
+QByteArray CZipReader::LocalNameAt(quint64 offset, quint64 end)
+{
+    char header[kLocalHeaderSize];
+    if (end < offset || end - offset < kLocalHeaderSize
+        || !m_input.ReadAt(offset, header, sizeof header) || Le32(header) != kLocalSignature)
+        return QByteArray();
+    QByteArray name(Le16(header + 26), Qt::Uninitialized);
+    if (end - offset - kLocalHeaderSize < quint64(name.size())
+        || !m_input.ReadAt(offset + kLocalHeaderSize, name.data(), size_t(name.size())))
+        return QByteArray();
+    return name.isEmpty() ? QByteArray("") : name;
 }
 
 bool CZipReader::CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffset,

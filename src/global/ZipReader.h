@@ -107,10 +107,9 @@ private:
         bool streamed = false;  // its content went to the sink, whole or not
     };
     bool FindEndRecord(EndRecord& end);
-    // False, with the problem reported, when an end record other than the one at `at` of the
-    // archive's last `tail` bytes could be taken for the end, or its comment holds a record
-    // signature.
-    bool CheckOnlyEndRecord(const QByteArray& tail, int at);
+    // Reports an end record before the one at `at` of the archive's last `tail` bytes that
+    // could be taken for the end too, and a record signature in the end record's comment.
+    void CheckOnlyEndRecord(const QByteArray& tail, int at);
     // Reads the Zip64 end record and locator right before the end record at `end.position`
     // into `end`, when a locator is there or `required`; checks that they agree with the end
     // record `endRecord`. False, with the problem reported, when they are missing or disagree.
@@ -122,6 +121,9 @@ private:
     // Reports a gap before the entry (or the central directory) at `start` or an overlap with
     // what ended at `expected`.
     void CheckPlacement(const QByteArray& entryName, quint64 start, quint64 expected, bool first);
+    // The name in the local header at `offset`, when a whole one lies there before `end`; a
+    // null array otherwise.
+    QByteArray LocalNameAt(quint64 offset, quint64 end);
     bool CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffset, bool& zip64Local);
     // Reads the data descriptor at `offset` that follows the content of `entry`; its length in
     // `length`. False, with the problem reported, when it is missing or disagrees.
