@@ -38,7 +38,7 @@ void RequirePlainEntry(const ZipReaderEntry& entry, QByteArray& top)
     for (const QByteArray& part : path.split('/'))
         Require(!part.isEmpty() && part != "." && part != "..",
                 "a sound archive holds a name that leaves its folder");
-    const QByteArray first = path.left(path.indexOf('/'));
+    const QByteArray first = path.split('/').first();
     Require(top.isNull() || top == first, "a sound archive has more than one top folder");
     top = first;
     const quint32 kind = entry.Mode() & kKindMask;

@@ -148,13 +148,18 @@ void CheckEntries(const std::vector<ZipReaderEntry>& entries, VerifyReport& repo
 }
 
 // The top folder that every entry with a sound name lies under; "" when they do not share one.
+// A file at the top is a top of its own, which no package folder is.
 QString TopFolder(const std::vector<ZipReaderEntry>& entries, VerifyReport& report)
 {
     QSet<QByteArray> tops;
-    for (const ZipReaderEntry& entry : entries)
-        if (NameFault(entry.name).isEmpty())
-            tops.insert(entry.name.left(entry.name.indexOf('/')));
-    if (tops.size() != 1) {
+    bool fileAtTop = false;
+    for (const ZipReaderEntry& entry : entries) {
+        if (!NameFault(entry.name).isEmpty())
+            continue;
+        tops.insert(entry.name.split('/').first());
+        fileAtTop = fileAtTop || !entry.name.contains('/');
+    }
+    if (tops.size() != 1 || fileAtTop) {
         report.AddError(QString(), QStringLiteral("the entries do not lie in one package folder"));
         return QString();
     }

@@ -220,6 +220,7 @@ DAMAGED = {
         with_entry(unchanged, Entry('Plant/SharedData/caf\u00e9.txt'.encode(), b'coffee')),
     'flagged-name-not-utf8':
         with_entry(unchanged, Entry(b'Plant/SharedData/caf\xe9.txt', b'coffee', flags=UTF8_FLAG)),
+    'file-without-folder': archive([Entry(b'hello.txt', b'hello')]),
     'folder-attribute-on-file':
         with_entry(setting(b'Plant/Unit1/Vantora.xml', attributes=(FILE_MODE << 16) | 0x10)),
 }

@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"fifo", "Plant/SharedData/pipe", "it unpacks as a FIFO"},
         HostileRow{"set-user-id", "Plant/SharedData/tool", "set-user-ID"},
         HostileRow{"sticky-folder", "Plant/Docs/", "sticky bit"},
+        HostileRow{"file-without-folder", "", "the entries do not lie in one package folder"},
         HostileRow{"folder-attribute-on-file", "Plant/Unit1/Vantora.xml",
                    "its attributes make a folder of a file's name"},
         HostileRow{"names-differing-by-case", "Plant/Unit1/MARKUP.xml",
