@@ -440,12 +440,15 @@ bool CZipReader::CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffs
     quint64 compressedSize = Le32(header + 18);
     const quint32 crc = Le32(header + 14);
     const quint16 flags = Le16(header + 6);
-    const bool agrees = ApplyZip64Extra(extra, {&size, &compressedSize}) && size == entry.size
-                        && compressedSize == entry.compressedSize && crc == entry.crc;
-    // Sizes that follow the content leave zeros here.
-    const bool deferred =
-        (flags & kFlagDataDescriptor) != 0 && size == 0 && compressedSize == 0 && crc == 0;
-    if (flags != entry.flags || Le16(header + 8) != entry.method || !(agrees || deferred)) {
+    // Values that follow the content may be left zero here (some writers know the size).
+    const bool deferred = (flags & kFlagDataDescriptor) != 0;
+    const auto same = [deferred](quint64 local, quint64 central) {
+        return local == central || (deferred && local == 0);
+    };
+    const bool agrees = ApplyZip64Extra(extra, {&size, &compressedSize})
+                        && same(size, entry.size) && same(compressedSize, entry.compressedSize)
+                        && same(crc, entry.crc);
+    if (flags != entry.flags || Le16(header + 8) != entry.method || !agrees) {
         Report(entry.name, QStringLiteral("its local header differs from the central "
                                           "directory"));
         return false;

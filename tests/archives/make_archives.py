@@ -45,6 +45,7 @@ class Entry:
         self.local_flags = None
         self.local_crc = None
         self.descriptor_crc = None
+        self.local_keeps_size = False  # with a data descriptor, as libarchive writes
         self.offset = 0
 
     def packed(self):
@@ -60,7 +61,7 @@ class Entry:
         packed = self.packed()
         crc, sizes = self.crc(), (len(packed), len(self.data))
         if self.descriptor:
-            crc, sizes = 0, (0, 0)
+            crc, sizes = 0, (0, len(self.data) if self.local_keeps_size else 0)
         name = self.local_name if self.local_name is not None else self.name
         header = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20,
                              self.local_flags if self.local_flags is not None else self.flags,
@@ -233,6 +234,9 @@ SOUND = {
     'name-not-utf8': with_entry(unchanged, Entry(b'Plant/SharedData/caf\xe9.txt', b'coffee')),
     'deflated-with-data-descriptor':
         with_entry(setting(b'Plant/SitesInfo.xml', descriptor=True, flags=DESCRIPTOR_FLAG)),
+    'data-descriptor-with-size-in-header':
+        with_entry(setting(b'Plant/SitesInfo.xml', descriptor=True, flags=DESCRIPTOR_FLAG,
+                           local_keeps_size=True)),
     'zip64-end-records':
         archive(package(), end=lambda count, size, offset: zip64_end(count, size, offset)),
     'made-on-windows': with_entry(lambda entries: [setattr(entry, 'made_by', 63) or
