@@ -15,6 +15,7 @@ constexpr quint32 kZip64EndSignature = 0x06064b50;
 constexpr quint32 kZip64LocatorSignature = 0x07064b50;
 constexpr quint32 kDataDescriptorSignature = 0x08074b50;
 constexpr quint16 kZip64ExtraId = 0x0001;
+constexpr quint16 kUnicodePathExtraId = 0x7075;
 constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kEndRecordSize = 22;
@@ -79,6 +80,15 @@ bool ApplyZip64Extra(const QByteArray& extra, std::initializer_list<quint64*> fi
         read += 8;
     }
     return true;
+}
+
+// True when the extra field names the entry otherwise than `name` in an Info-ZIP Unicode Path
+// block (a version byte, the CRC-32 of the name it stands for, then the name), which several
+// readers take in place of the name.
+bool RenamedByUnicodePath(const QByteArray& extra, const QByteArray& name)
+{
+    const QByteArray block = ExtraBlock(extra, kUnicodePathExtraId);
+    return !block.isNull() && block.mid(5) != name;
 }
 
 // The signatures of the records that a reader looking for the end of an archive, or scanning
@@ -325,6 +335,9 @@ bool CZipReader::ReadCentralRecords(const EndRecord& end)
         entry.localOffset = Le32(record + 42);
         entry.name = QByteArray(record + kCentralHeaderSize, nameLength);
         const QByteArray extra(record + kCentralHeaderSize + nameLength, extraLength);
+        if (RenamedByUnicodePath(extra, entry.name))
+            Report(entry.name, QStringLiteral("its Unicode path field gives it another name, "
+                                              "which some readers take"));
         if (ApplyZip64Extra(extra, {&entry.size, &entry.compressedSize, &entry.localOffset}))
             m_entries.push_back(entry);
         else
@@ -448,7 +461,8 @@ bool CZipReader::CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffs
     const bool agrees = ApplyZip64Extra(extra, {&size, &compressedSize})
                         && same(size, entry.size) && same(compressedSize, entry.compressedSize)
                         && same(crc, entry.crc);
-    if (flags != entry.flags || Le16(header + 8) != entry.method || !agrees) {
+    if (flags != entry.flags || Le16(header + 8) != entry.method || !agrees
+        || RenamedByUnicodePath(extra, entry.name)) {
         Report(entry.name, QStringLiteral("its local header differs from the central "
                                           "directory"));
         return false;

@@ -46,6 +46,7 @@ class Entry:
         self.local_crc = None
         self.descriptor_crc = None
         self.local_keeps_size = False  # with a data descriptor, as libarchive writes
+        self.extra = b''
         self.offset = 0
 
     def packed(self):
@@ -66,7 +67,8 @@ class Entry:
         header = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20,
                              self.local_flags if self.local_flags is not None else self.flags,
                              self.method, 0, 33, self.local_crc if self.local_crc is not None else crc,
-                             sizes[0], sizes[1], len(name), 0) + name + packed
+                             sizes[0], sizes[1], len(name), len(self.extra))
+        header += name + self.extra + packed
         if self.descriptor:
             descriptor_crc = self.descriptor_crc if self.descriptor_crc is not None else self.crc()
             header += struct.pack('<IIII', 0x08074b50, descriptor_crc, len(packed), len(self.data))
@@ -76,7 +78,8 @@ class Entry:
         packed = self.packed()
         return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, self.made_by, 20, self.flags,
                            self.method, 0, 33, self.crc(), len(packed), len(self.data),
-                           len(self.name), 0, 0, 0, 0, self.attributes, self.offset) + self.name
+                           len(self.name), len(self.extra), 0, 0, 0, self.attributes,
+                           self.offset) + self.name + self.extra
 
 
 def end_record(count, size, offset, comment=b'', on_disk=None):
@@ -119,6 +122,11 @@ def package(*extra):
         Entry(b'Plant/SharedData/'),
     ]
     return entries + list(extra)
+
+
+def unicode_path(name, spelling):
+    """An Info-ZIP Unicode Path extra block that spells `name` as `spelling`."""
+    return struct.pack('<HHBI', 0x7075, 5 + len(spelling), 1, zlib.crc32(name)) + spelling
 
 
 def evil():
@@ -176,6 +184,13 @@ def unchanged(entries):
     pass
 
 
+def made_on_windows(entries):
+    """Entries as a Windows program writes them: no POSIX mode, only the DOS attributes."""
+    for entry in entries:
+        entry.made_by = 63
+        entry.attributes = 0x10 if entry.name.endswith(b'/') else 0x20
+
+
 PHOTO = b'\xff\xd8\xff\xe0 a photo ' * 4
 DAMAGED = {
     'two-directories': two_directories(),
@@ -221,6 +236,9 @@ DAMAGED = {
         with_entry(unchanged, Entry('Plant/SharedData/caf\u00e9.txt'.encode(), b'coffee')),
     'flagged-name-not-utf8':
         with_entry(unchanged, Entry(b'Plant/SharedData/caf\xe9.txt', b'coffee', flags=UTF8_FLAG)),
+    'unicode-path-field-renames':
+        with_entry(setting(b'Plant/SWLocation.xml',
+                           extra=unicode_path(b'Plant/SWLocation.xml', b'Plant/../../evil.txt'))),
     'file-without-folder': archive([Entry(b'hello.txt', b'hello')]),
     'folder-attribute-on-file':
         with_entry(setting(b'Plant/Unit1/Vantora.xml', attributes=(FILE_MODE << 16) | 0x10)),
@@ -239,10 +257,7 @@ SOUND = {
                            local_keeps_size=True)),
     'zip64-end-records':
         archive(package(), end=lambda count, size, offset: zip64_end(count, size, offset)),
-    'made-on-windows': with_entry(lambda entries: [setattr(entry, 'made_by', 63) or
-                                                   setattr(entry, 'attributes',
-                                                           0x10 if entry.name.endswith(b'/') else 0x20)
-                                                   for entry in entries]),
+    'made-on-windows': with_entry(made_on_windows),
 }
 
 

@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "the central directory does not list it"},
         HostileRow{"entries-on-disk-differ", "", "entries on this disk but"},
         HostileRow{"zip64-end-record-disagrees", "", "the Zip64 end record differs"},
+        HostileRow{"unicode-path-field-renames", "Plant/SWLocation.xml",
+                   "its Unicode path field gives it another name"},
         HostileRow{"local-name-differs", "Plant/Unit1/Vantora.xml", "names another entry"},
         HostileRow{"local-flags-differ", "Plant/Unit1/Vantora.xml",
                    "its local header differs from the central directory"},
