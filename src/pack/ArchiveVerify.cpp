@@ -11,6 +11,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -30,6 +31,8 @@ constexpr quint32 kCharacterDevice = 0020000;
 constexpr quint32 kFifo = 0010000;
 // Set-user-ID, set-group-ID and sticky.
 constexpr quint32 kSpecialBits = 07000;
+// As much of a link's target as the report shows: more is no path.
+constexpr int kLongestLinkTarget = 4096;
 
 // What is wrong with an entry's name for unpacking it anywhere: empty when nothing is.
 QString NameFault(const QByteArray& name)
@@ -68,12 +71,45 @@ QString NameEncodingFault(const ZipReaderEntry& entry)
     return QString();
 }
 
+// The targets of the entries that unpack as symbolic links, by their names, as far as they
+// were read.
+using LinkTargets = std::map<QByteArray, QByteArray>;
+
+bool IsSymbolicLink(const ZipReaderEntry& entry)
+{
+    return (entry.Mode() & kKindMask) == kSymbolicLink;
+}
+
+// Gathers the target of an entry that unpacks as a symbolic link (its content) into
+// `targets`, up to the length of a path; no sink for other entries.
+CZipReader::ContentSink LinkTargetSink(const ZipReaderEntry& entry, LinkTargets& targets)
+{
+    if (!IsSymbolicLink(entry))
+        return CZipReader::ContentSink();
+    QByteArray& target = targets[entry.name];  // a map: the reference stays valid
+    return [&target](const char* data, size_t length) {
+        target.append(data, int(std::min<size_t>(length, size_t(kLongestLinkTarget - target.size()))));
+    };
+}
+
 // What unpacking the entry makes other than a plain file or folder of its name: empty when
 // nothing else. Readers take the upper half of the attributes as a POSIX mode when it is set,
 // for most of the systems an entry can say made it.
-QString UnpackFault(const ZipReaderEntry& entry)
+QString UnpackFault(const ZipReaderEntry& entry, const LinkTargets& targets)
 {
     const quint32 mode = entry.Mode();
+    if (IsSymbolicLink(entry)) {
+        const auto target = targets.find(entry.name);
+        if (target == targets.end())
+            return QStringLiteral("it unpacks as a symbolic link");
+        // The report keeps one line per problem, whatever the target holds.
+        QString shown = QString::fromUtf8(target->second);
+        std::replace_if(
+            shown.begin(), shown.end(),
+            [](QChar c) { return c.category() == QChar::Other_Control; },
+            QChar::ReplacementCharacter);
+        return QStringLiteral("it unpacks as a symbolic link to ") + shown;
+    }
     switch (mode & kKindMask) {
     case 0:
         break;
@@ -85,8 +121,6 @@ QString UnpackFault(const ZipReaderEntry& entry)
         if (!entry.IsFolder())
             return QStringLiteral("its mode makes a folder of a file's name");
         break;
-    case kSymbolicLink:
-        return QStringLiteral("it unpacks as a symbolic link");
     case kBlockDevice:
     case kCharacterDevice:
         return QStringLiteral("it unpacks as a device");
@@ -113,7 +147,8 @@ QString SameNameForm(const QByteArray& name)
 
 // The entries one by one, and the names that Windows would unpack into one file: repeats,
 // names that differ only as Windows ignores, a file where a folder of the same name is.
-void CheckEntries(const std::vector<ZipReaderEntry>& entries, VerifyReport& report)
+void CheckEntries(const std::vector<ZipReaderEntry>& entries, const LinkTargets& linkTargets,
+                  VerifyReport& report)
 {
     QSet<QByteArray> seen;
     QHash<QString, QByteArray> files;  // the form of each file entry's name -> the name
@@ -121,7 +156,7 @@ void CheckEntries(const std::vector<ZipReaderEntry>& entries, VerifyReport& repo
     for (const ZipReaderEntry& entry : entries) {
         const QString path = QString::fromUtf8(entry.name);
         for (const QString& fault : {NameFault(entry.name), NameEncodingFault(entry),
-                                     UnpackFault(entry)})
+                                     UnpackFault(entry, linkTargets)})
             if (!fault.isEmpty())
                 report.AddError(path, fault);
         if (seen.contains(entry.name))
@@ -257,10 +292,11 @@ bool CheckArchiveBytes(VerifyReport& report, std::unique_ptr<CArchiveContent>& c
     if (!listed)
         return true;
     const std::vector<ZipReaderEntry>& entries = reader->Entries();
-    CheckEntries(entries, report);
     const QString topFolder = TopFolder(entries, report);
-    if (topFolder.isEmpty())
+    if (topFolder.isEmpty()) {
+        CheckEntries(entries, LinkTargets(), report);
         return true;
+    }
 
     // Every entry's content is checked as it streams by; the names are noted for the meaning
     // checks, and which entries are their documents.
@@ -278,8 +314,9 @@ bool CheckArchiveBytes(VerifyReport& report, std::unique_ptr<CArchiveContent>& c
             documents.insert(relativePath, index);
     }
     const quint64 total = input->Size();
+    LinkTargets linkTargets;
     const bool finished = reader->ReadContents(
-        [](const ZipReaderEntry&) { return CZipReader::ContentSink(); }, stop,
+        [&](const ZipReaderEntry& entry) { return LinkTargetSink(entry, linkTargets); }, stop,
         [&](quint64 done) {
             if (progress)
                 progress(done, total);
@@ -287,6 +324,7 @@ bool CheckArchiveBytes(VerifyReport& report, std::unique_ptr<CArchiveContent>& c
     takeProblems();
     if (!finished)
         return false;
+    CheckEntries(entries, linkTargets, report);
     content = std::make_unique<CArchiveContent>(report.packagePath, topFolder, std::move(input),
                                                 std::move(reader));
     for (const QString& file : files)

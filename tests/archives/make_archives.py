@@ -221,6 +221,9 @@ DAMAGED = {
                                     mode=0o120777)),
     'symbolic-link-out-of-package':
         with_entry(unchanged, Entry(b'Plant/Unit1/Cubes', b'../../../..', mode=0o120777)),
+    'symbolic-link-target-with-line-feed':
+        with_entry(unchanged, Entry(b'Plant/SharedData/photo.jpg',
+                                    b'/etc/passwd\nSound package: Plant.zpk', mode=0o120777)),
     'device': with_entry(unchanged, Entry(b'Plant/SharedData/disk', b'', mode=0o060660)),
     'fifo': with_entry(unchanged, Entry(b'Plant/SharedData/pipe', b'', mode=0o010644)),
     'set-user-id': with_entry(unchanged, Entry(b'Plant/SharedData/tool', b'#!/bin/sh\n',

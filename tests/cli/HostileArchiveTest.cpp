@@ -104,9 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "its data descriptor is missing or differs"},
         // What an entry unpacks as.
         HostileRow{"symbolic-link-to-system-file", "Plant/SharedData/photo.jpg",
-                   "it unpacks as a symbolic link"},
+                   "it unpacks as a symbolic link to /etc/passwd"},
         HostileRow{"symbolic-link-out-of-package", "Plant/Unit1/Cubes",
-                   "it unpacks as a symbolic link"},
+                   "it unpacks as a symbolic link to ../../../.."},
+        HostileRow{"symbolic-link-target-with-line-feed", "Plant/SharedData/photo.jpg",
+                   "it unpacks as a symbolic link to /etc/passwd\xef\xbf\xbdSound package"},
         HostileRow{"device", "Plant/SharedData/disk", "it unpacks as a device"},
         HostileRow{"fifo", "Plant/SharedData/pipe", "it unpacks as a FIFO"},
         HostileRow{"set-user-id", "Plant/SharedData/tool", "set-user-ID"},
