@@ -5,8 +5,9 @@
 #   scripts/test.sh --all    what CI runs: the above, then the slow group, the Debian package
 #                            check, the Windows check, the Qt 5.15 build and its tests, the
 #                            AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the
-#                            fuzz targets) and its tests, and every fuzz target's corpus replayed
-#                            and fuzzed for 30 seconds
+#                            fuzz targets) and its tests, every fuzz target's corpus replayed
+#                            and fuzzed for 30 seconds, and the archives --verify calls sound
+#                            read with Python's zipfile and bsdtar
 #   scripts/test.sh --tsan   the ThreadSanitizer build of the core, the command-line program and
 #                            the tests of support, pack, global and cli, one test per process,
 #                            plus an ordinary and a Global run on a generated source
@@ -127,4 +128,13 @@ if check "sanitizer build" build_sanitized; then
     check "$(basename "$target")" scripts/fuzz.sh --build build-sanitize --only "$(basename "$target")" --seed 1 30
   done
 fi
+
+# Every archive that --verify calls sound, in the corpus and among what the verdict's fuzzing
+# found, reads alike with Python's zipfile and bsdtar.
+step "Archive readers compared"
+archive_folders=(fuzz/corpus/package_verdict fuzz/corpus/archive_reader tests/archives/sound
+                 tests/archives/damaged)
+[ -d build-sanitize/fuzz/findings/package_verdict/new ] \
+  && archive_folders+=(build-sanitize/fuzz/findings/package_verdict/new)
+check "archive readers compared" tests/archives/compare_readers.py build/src/ferrolo "${archive_folders[@]}"
 finish

@@ -13,13 +13,18 @@ constexpr quint32 kCentralSignature = 0x02014b50;
 constexpr quint32 kEndSignature = 0x06054b50;
 constexpr quint32 kZip64EndSignature = 0x06064b50;
 constexpr quint32 kZip64LocatorSignature = 0x07064b50;
+constexpr quint32 kDataDescriptorSignature = 0x08074b50;
 constexpr quint16 kZip64ExtraId = 0x0001;
+constexpr quint16 kUnicodePathExtraId = 0x7075;
 constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kEndRecordSize = 22;
 constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kZip64EndSize = 56;
+constexpr size_t kLongestDataDescriptor = 24;
 constexpr quint64 kLongestComment = 0xFFFF;
+constexpr quint64 kMark16 = 0xFFFF;
+constexpr quint64 kMark32 = 0xFFFFFFFFu;
 constexpr quint16 kFlagEncrypted = 0x0001;
 constexpr quint16 kFlagDataDescriptor = 0x0008;
 constexpr quint16 kStored = 0;
@@ -42,34 +47,71 @@ quint64 Le64(const char* p)
     return quint64(Le32(p)) | (quint64(Le32(p + 4)) << 32);
 }
 
+// The block of an extra field with the header ID `id`: its body, or a null array when there
+// is none or the field is cut short before it.
+QByteArray ExtraBlock(const QByteArray& extra, quint16 id)
+{
+    int at = 0;
+    while (at + 4 <= extra.size()) {
+        const int length = Le16(extra.constData() + at + 2);
+        const int body = at + 4;
+        if (body + length > extra.size())
+            return QByteArray();
+        if (Le16(extra.constData() + at) == id)
+            return extra.mid(body, length);
+        at = body + length;
+    }
+    return QByteArray();
+}
+
 // The Zip64 values of an extra field: each of `fields` that holds its all-ones mark is
 // replaced, in the order size, compressed size, offset, from the 0x0001 block. False when a
 // marked value is missing there.
 bool ApplyZip64Extra(const QByteArray& extra, std::initializer_list<quint64*> fields)
 {
-    int at = 0;
-    while (at + 4 <= extra.size()) {
-        const quint16 id = Le16(extra.constData() + at);
-        const int length = Le16(extra.constData() + at + 2);
-        const int body = at + 4;
-        if (body + length > extra.size())
+    const QByteArray block = ExtraBlock(extra, kZip64ExtraId);
+    int read = 0;
+    for (quint64* field : fields) {
+        if (*field != kMark32)
+            continue;
+        if (read + 8 > block.size())
             return false;
-        if (id == kZip64ExtraId) {
-            int read = body;
-            for (quint64* field : fields) {
-                if (*field != 0xFFFFFFFFu)
-                    continue;
-                if (read + 8 > body + length)
-                    return false;
-                *field = Le64(extra.constData() + read);
-                read += 8;
-            }
-            return true;
-        }
-        at = body + length;
+        *field = Le64(block.constData() + read);
+        read += 8;
     }
-    return std::none_of(fields.begin(), fields.end(),
-                        [](const quint64* field) { return *field == 0xFFFFFFFFu; });
+    return true;
+}
+
+// True when the extra field names the entry otherwise than `name` in an Info-ZIP Unicode Path
+// block (a version byte, the CRC-32 of the name it stands for, then the name), which several
+// readers take in place of the name.
+bool RenamedByUnicodePath(const QByteArray& extra, const QByteArray& name)
+{
+    const QByteArray block = ExtraBlock(extra, kUnicodePathExtraId);
+    return !block.isNull() && block.mid(5) != name;
+}
+
+// The signatures of the records that a reader looking for the end of an archive, or scanning
+// it, takes for the start of a directory or an end: none belongs in a comment.
+bool HoldsRecordSignature(const QByteArray& bytes)
+{
+    for (const char* signature : {"PK\x01\x02", "PK\x05\x06", "PK\x06\x06", "PK\x06\x07"})
+        if (bytes.contains(signature))
+            return true;
+    return false;
+}
+
+// The last end-record signature at or before `from` in the archive's last bytes `tail` whose
+// comment ends the archive; -1 when there is none.
+int EndingRecord(const QByteArray& tail, int from)
+{
+    for (int at = from; at >= 0; at = at > 0 ? tail.lastIndexOf("PK\x05\x06", at - 1) : -1) {
+        if (quint64(tail.size() - at) >= kEndRecordSize
+            && quint64(at) + kEndRecordSize + Le16(tail.constData() + at + 20)
+                   == quint64(tail.size()))
+            return at;
+    }
+    return -1;
 }
 
 } // namespace
@@ -127,56 +169,117 @@ bool CZipReader::FindEndRecord(EndRecord& end)
     const quint64 size = m_input.Size();
     const quint64 tail = std::min<quint64>(size, kEndRecordSize + kLongestComment);
     QByteArray bytes(int(tail), Qt::Uninitialized);
+    const QString missing = QStringLiteral("no end record: the archive is cut short or is not "
+                                           "a zip archive");
     if (tail < kEndRecordSize || !m_input.ReadAt(size - tail, bytes.data(), size_t(tail))) {
-        Report(QByteArray(), QStringLiteral("no end record: the archive is cut short or is "
-                                            "not a zip archive"));
+        Report(QByteArray(), missing);
         return false;
     }
-    for (qint64 at = qint64(tail - kEndRecordSize); at >= 0; --at) {
-        const char* record = bytes.constData() + at;
-        if (Le32(record) != kEndSignature
-            || quint64(at) + kEndRecordSize + Le16(record + 20) != tail)
-            continue;
-        end.position = size - tail + quint64(at);
-        if (Le16(record + 4) != 0 || Le16(record + 6) != 0) {
-            Report(QByteArray(), QStringLiteral("the archive spans several disks"));
-            return false;
-        }
-        end.entryCount = Le16(record + 10);
-        end.directorySize = Le32(record + 12);
-        end.directoryOffset = Le32(record + 16);
-        const bool zip64 = end.entryCount == 0xFFFF || end.directorySize == 0xFFFFFFFFu
-                           || end.directoryOffset == 0xFFFFFFFFu;
-        return !zip64 || ReadZip64End(end);
+    // Readers take the last end-record signature for the end record; it must be the one whose
+    // comment ends the file, or the archive means different things to different readers. The
+    // reading goes on from the one that ends the file, to name what lies in the archive.
+    const int last = bytes.lastIndexOf("PK\x05\x06", int(tail - kEndRecordSize));
+    const int at = EndingRecord(bytes, last);
+    if (at != last) {
+        Report(QByteArray(), QStringLiteral("the last end record is not at the end of the "
+                                            "archive (its comment holds %1 bytes, %2 follow "
+                                            "it)")
+                                 .arg(Le16(bytes.constData() + last + 20))
+                                 .arg(quint64(bytes.size() - last) - kEndRecordSize));
     }
-    Report(QByteArray(), QStringLiteral("no end record: the archive is cut short or is not a "
-                                        "zip archive"));
-    return false;
+    if (at < 0) {
+        if (last < 0)
+            Report(QByteArray(), missing);
+        return false;
+    }
+    CheckOnlyEndRecord(bytes, at);
+    const char* record = bytes.constData() + at;
+    end.position = size - tail + quint64(at);
+    if (Le16(record + 4) != 0 || Le16(record + 6) != 0) {
+        Report(QByteArray(), QStringLiteral("the archive spans several disks"));
+        return false;
+    }
+    end.entryCount = Le16(record + 10);
+    end.directorySize = Le32(record + 12);
+    end.directoryOffset = Le32(record + 16);
+    if (Le16(record + 8) != end.entryCount) {
+        Report(QByteArray(), QStringLiteral("the end record counts %1 entries on this disk but "
+                                            "%2 in all")
+                                 .arg(Le16(record + 8))
+                                 .arg(end.entryCount));
+        return false;
+    }
+    const bool zip64 = end.entryCount == kMark16 || end.directorySize == kMark32
+                       || end.directoryOffset == kMark32;
+    return ReadZip64End(end, record, zip64);
 }
 
-bool CZipReader::ReadZip64End(EndRecord& end)
+void CZipReader::CheckOnlyEndRecord(const QByteArray& tail, int at)
+{
+    if (at > 0 && EndingRecord(tail, tail.lastIndexOf("PK\x05\x06", at - 1)) >= 0)
+        Report(QByteArray(), QStringLiteral("a second end record ends the archive with its "
+                                            "comment: readers take either"));
+    if (HoldsRecordSignature(tail.mid(at + int(kEndRecordSize))))
+        Report(QByteArray(), QStringLiteral("the archive comment holds the signature of a "
+                                            "central directory or end record"));
+}
+
+bool CZipReader::ReadZip64End(EndRecord& end, const char* endRecord, bool required)
 {
     char locator[kZip64LocatorSize];
     char record[kZip64EndSize];
-    // The locator lies right before the end record; an end record too near the start has none.
+    // The locator lies right before the end record; an end record too near the start has
+    // none. Some readers take one that is there even when the end record does not ask for it.
     const quint64 locatorOffset = end.position - kZip64LocatorSize;
-    if (end.position < kZip64LocatorSize
-        || !m_input.ReadAt(locatorOffset, locator, sizeof locator)
-        || Le32(locator) != kZip64LocatorSignature) {
-        Report(QByteArray(), QStringLiteral("the Zip64 end locator is missing"));
+    const bool located = end.position >= kZip64LocatorSize
+                         && m_input.ReadAt(locatorOffset, locator, sizeof locator)
+                         && Le32(locator) == kZip64LocatorSignature;
+    if (!located) {
+        if (required)
+            Report(QByteArray(), QStringLiteral("the Zip64 end locator is missing"));
+        return !required;
+    }
+    if (Le32(locator + 4) != 0 || Le32(locator + 16) != 1) {
+        Report(QByteArray(), QStringLiteral("the archive spans several disks"));
         return false;
     }
+    // Readers differ in whether they take the record where the locator says or right before
+    // it: both places must be one, and the record of the plain size.
     const quint64 recordOffset = Le64(locator + 8);
-    if (recordOffset > locatorOffset || locatorOffset - recordOffset < kZip64EndSize
+    if (locatorOffset < kZip64EndSize || recordOffset != locatorOffset - kZip64EndSize
         || !m_input.ReadAt(recordOffset, record, sizeof record)
-        || Le32(record) != kZip64EndSignature) {
+        || Le32(record) != kZip64EndSignature || Le64(record + 4) != kZip64EndSize - 12) {
         Report(QByteArray(), QStringLiteral("the Zip64 end record is missing or misplaced"));
         return false;
     }
+    if (Le32(record + 16) != 0 || Le32(record + 20) != 0) {
+        Report(QByteArray(), QStringLiteral("the archive spans several disks"));
+        return false;
+    }
+    const quint64 entryCount = Le64(record + 32);
+    if (Le64(record + 24) != entryCount) {
+        Report(QByteArray(), QStringLiteral("the Zip64 end record counts %1 entries on this "
+                                            "disk but %2 in all")
+                                 .arg(Le64(record + 24))
+                                 .arg(entryCount));
+        return false;
+    }
+    const quint64 directorySize = Le64(record + 40);
+    const quint64 directoryOffset = Le64(record + 48);
+    // A value the end record holds itself, not marked for Zip64, is the same in both.
+    const auto agrees = [](quint64 plain, quint64 mark, quint64 wide) {
+        return plain == mark || plain == wide;
+    };
+    if (!agrees(Le16(endRecord + 10), kMark16, entryCount)
+        || !agrees(Le32(endRecord + 12), kMark32, directorySize)
+        || !agrees(Le32(endRecord + 16), kMark32, directoryOffset)) {
+        Report(QByteArray(), QStringLiteral("the Zip64 end record differs from the end record"));
+        return false;
+    }
     end.position = recordOffset;
-    end.entryCount = Le64(record + 32);
-    end.directorySize = Le64(record + 40);
-    end.directoryOffset = Le64(record + 48);
+    end.entryCount = entryCount;
+    end.directorySize = directorySize;
+    end.directoryOffset = directoryOffset;
     return true;
 }
 
@@ -222,14 +325,19 @@ bool CZipReader::ReadCentralRecords(const EndRecord& end)
             return false;
         }
         ZipReaderEntry entry;
+        entry.madeBy = Le16(record + 4);
         entry.flags = Le16(record + 8);
         entry.method = Le16(record + 10);
         entry.crc = Le32(record + 16);
         entry.compressedSize = Le32(record + 20);
         entry.size = Le32(record + 24);
+        entry.externalAttributes = Le32(record + 38);
         entry.localOffset = Le32(record + 42);
         entry.name = QByteArray(record + kCentralHeaderSize, nameLength);
         const QByteArray extra(record + kCentralHeaderSize + nameLength, extraLength);
+        if (RenamedByUnicodePath(extra, entry.name))
+            Report(entry.name, QStringLiteral("its Unicode path field gives it another name, "
+                                              "which some readers take"));
         if (ApplyZip64Extra(extra, {&entry.size, &entry.compressedSize, &entry.localOffset}))
             m_entries.push_back(entry);
         else
@@ -249,16 +357,76 @@ bool CZipReader::ReadContents(const SinkChooser& sinkFor, const CStopToken& stop
                               const ProgressReport& progress)
 {
     m_bytesRead = 0;
+    // Where the next entry must begin: the archive holds its entries, one after the other
+    // from its first byte, then their directory. A streaming reader reads it front to back,
+    // the others by the directory: bytes that no entry holds, or that two hold, read
+    // differently.
+    quint64 expected = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
+        const ZipReaderEntry& entry = m_entries[i];
+        CheckPlacement(entry.name, entry.localOffset, expected, i == 0);
         const quint64 nextStart =
             i + 1 < m_entries.size() ? m_entries[i + 1].localOffset : m_directoryOffset;
-        if (!ReadEntry(m_entries[i], nextStart, sinkFor(m_entries[i]), stop, progress))
+        EntryRead read;
+        if (!ReadEntry(entry, nextStart, sinkFor(entry), stop, progress, read))
             return false;
+        // An entry that reaches too far was said to; the next is placed from its own start.
+        expected = read.end == 0 ? nextStart : std::min(read.end, nextStart);
     }
+    CheckPlacement(QByteArray(), m_directoryOffset, expected, m_entries.empty());
     return true;
 }
 
-bool CZipReader::CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffset)
+bool CZipReader::ReadEntryContent(const ZipReaderEntry& entry, const ContentSink& sink)
+{
+    EntryRead read;
+    ReadEntry(entry, m_directoryOffset, sink, CStopToken::Never(), ProgressReport(), read);
+    return read.streamed;
+}
+
+void CZipReader::CheckPlacement(const QByteArray& entryName, quint64 start, quint64 expected,
+                                bool first)
+{
+    if (start < expected) {
+        Report(entryName, QStringLiteral("it overlaps the entry before it"));
+        return;
+    }
+    if (start == expected)
+        return;
+    const QByteArray hidden = LocalNameAt(expected, start);
+    if (!hidden.isNull()) {
+        Report(hidden, QStringLiteral("the central directory does not list it, but a streaming "
+                                      "reader finds it (its local header lies at offset %1)")
+                           .arg(expected));
+    } else if (first) {
+        Report(QByteArray(), QStringLiteral("the archive begins with %1 bytes that belong to no "
+                                            "entry (a streaming reader reads them first)")
+                                 .arg(start - expected));
+    } else if (entryName.isEmpty()) {
+        Report(entryName, QStringLiteral("%1 bytes before the central directory belong to no "
+                                         "entry")
+                              .arg(start - expected));
+    } else {
+        Report(entryName, QStringLiteral("%1 bytes before it belong to no entry")
+                              .arg(start - expected));
+    }
+}
+
+QByteArray CZipReader::LocalNameAt(quint64 offset, quint64 end)
+{
+    char header[kLocalHeaderSize];
+    if (end < offset || end - offset < kLocalHeaderSize
+        || !m_input.ReadAt(offset, header, sizeof header) || Le32(header) != kLocalSignature)
+        return QByteArray();
+    QByteArray name(Le16(header + 26), Qt::Uninitialized);
+    if (end - offset - kLocalHeaderSize < quint64(name.size())
+        || !m_input.ReadAt(offset + kLocalHeaderSize, name.data(), size_t(name.size())))
+        return QByteArray();
+    return name.isEmpty() ? QByteArray("") : name;
+}
+
+bool CZipReader::CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffset,
+                                  bool& zip64Local)
 {
     char header[kLocalHeaderSize];
     if (!m_input.ReadAt(entry.localOffset, header, sizeof header)
@@ -279,15 +447,22 @@ bool CZipReader::CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffs
         Report(entry.name, QStringLiteral("its local header names another entry"));
         return false;
     }
+    const QByteArray extra = nameAndExtra.mid(nameLength);
+    zip64Local = !ExtraBlock(extra, kZip64ExtraId).isNull();
     quint64 size = Le32(header + 22);
     quint64 compressedSize = Le32(header + 18);
-    const bool sizesAfterData = (Le16(header + 6) & kFlagDataDescriptor) != 0;
-    const bool sizesAgree =
-        sizesAfterData
-        || (ApplyZip64Extra(nameAndExtra.mid(nameLength), {&size, &compressedSize})
-            && size == entry.size && compressedSize == entry.compressedSize
-            && Le32(header + 14) == entry.crc);
-    if (Le16(header + 8) != entry.method || !sizesAgree) {
+    const quint32 crc = Le32(header + 14);
+    const quint16 flags = Le16(header + 6);
+    // Values that follow the content may be left zero here (some writers know the size).
+    const bool deferred = (flags & kFlagDataDescriptor) != 0;
+    const auto same = [deferred](quint64 local, quint64 central) {
+        return local == central || (deferred && local == 0);
+    };
+    const bool agrees = ApplyZip64Extra(extra, {&size, &compressedSize})
+                        && same(size, entry.size) && same(compressedSize, entry.compressedSize)
+                        && same(crc, entry.crc);
+    if (flags != entry.flags || Le16(header + 8) != entry.method || !agrees
+        || RenamedByUnicodePath(extra, entry.name)) {
         Report(entry.name, QStringLiteral("its local header differs from the central "
                                           "directory"));
         return false;
@@ -295,37 +470,76 @@ bool CZipReader::CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffs
     return true;
 }
 
+bool CZipReader::ReadDataDescriptor(const ZipReaderEntry& entry, quint64 offset, bool zip64,
+                                    quint64& length)
+{
+    char bytes[kLongestDataDescriptor];
+    const size_t signature = m_input.ReadAt(offset, bytes, 4)
+                                     && Le32(bytes) == kDataDescriptorSignature
+                                 ? 4
+                                 : 0;
+    const size_t sizeLength = zip64 ? 8 : 4;
+    length = signature + 4 + 2 * sizeLength;
+    const char* values = bytes + signature;
+    const auto sizeAt = [&](size_t at) {
+        return zip64 ? Le64(values + at) : quint64(Le32(values + at));
+    };
+    if (!m_input.ReadAt(offset, bytes, size_t(length)) || Le32(values) != entry.crc
+        || sizeAt(4) != entry.compressedSize || sizeAt(4 + sizeLength) != entry.size) {
+        Report(entry.name, QStringLiteral("its data descriptor is missing or differs from the "
+                                          "central directory"));
+        return false;
+    }
+    return true;
+}
+
 bool CZipReader::ReadEntry(const ZipReaderEntry& entry, quint64 nextStart,
                            const ContentSink& sink, const CStopToken& stop,
-                           const ProgressReport& progress)
+                           const ProgressReport& progress, EntryRead& read)
 {
     quint64 dataOffset = 0;
-    if (!CheckLocalHeader(entry, dataOffset))
+    bool zip64Local = false;
+    if (!CheckLocalHeader(entry, dataOffset, zip64Local))
         return !stop.Requested();
-    if (dataOffset > nextStart || entry.compressedSize > nextStart - dataOffset) {
+    quint64 descriptorLength = 0;
+    bool placed = true;
+    if (entry.flags & kFlagDataDescriptor) {
+        // A stored entry has no end of its own: a streaming reader would have to guess it.
+        if (entry.method == kStored)
+            Report(entry.name, QStringLiteral("it is stored with its sizes after its content: a "
+                                              "streaming reader cannot tell where it ends"));
+        placed = dataOffset <= nextStart && entry.compressedSize <= nextStart - dataOffset
+                 && ReadDataDescriptor(entry, dataOffset + entry.compressedSize, zip64Local,
+                                       descriptorLength);
+    }
+    const quint64 length = entry.compressedSize + descriptorLength;
+    if (dataOffset > nextStart || length > nextStart - dataOffset) {
         Report(entry.name, QStringLiteral("its content reaches into the next entry or the "
                                           "central directory"));
         return !stop.Requested();
     }
+    if (placed)
+        read.end = dataOffset + length;
     if (entry.flags & kFlagEncrypted) {
         Report(entry.name, QStringLiteral("it is encrypted"));
         return true;
     }
     quint32 crc = 0;
     quint64 size = 0;
-    bool read = false;
+    bool whole = false;
     if (entry.method == kStored) {
-        read = StreamStored(entry, dataOffset, sink, stop, progress, crc);
+        whole = StreamStored(entry, dataOffset, sink, stop, progress, crc);
         size = entry.compressedSize;
     } else if (entry.method == kDeflated) {
-        read = StreamDeflated(entry, dataOffset, sink, stop, progress, crc, size);
+        whole = StreamDeflated(entry, dataOffset, sink, stop, progress, crc, size);
     } else {
         Report(entry.name, QStringLiteral("unknown compression method %1").arg(entry.method));
         return true;
     }
     if (stop.Requested())
         return false;
-    if (!read)
+    read.streamed = whole;
+    if (!whole)
         return true;
     if (size != entry.size)
         Report(entry.name, QStringLiteral("its content holds %1 bytes, the directory says %2")

@@ -1,9 +1,12 @@
-// A careful reader of zip archives such as ours: it finds the end records (Zip64 too) and the
+// A strict reader of zip archives such as ours: it finds the end records (Zip64 too) and the
 // central directory, checks each entry's local header against its central record, and streams
-// each entry's content (stored or deflated) checking its size and CRC-32. Whatever the input
-// holds, it reports problems instead of failing hard, never reads outside the input, and every
-// loop is bounded by the sizes it has read, so a crafted archive cannot make it run forever or
-// inflate without end.
+// each entry's content (stored or deflated) checking its size and CRC-32. An archive counts as
+// whole only when every reader reads the same thing in it: one end record, at the end, with no
+// second directory in its comment; Zip64 records that agree with it; entries that fill the
+// bytes before the central directory with no gap and no overlap, each local header agreeing
+// with its central record. Whatever the input holds, it reports problems instead of failing
+// hard, never reads outside the input, and every loop is bounded by the sizes it has read, so a
+// crafted archive cannot make it run forever or inflate without end.
 #pragma once
 
 #include "platform/NativeFile.h"
@@ -52,7 +55,10 @@ struct ZipReaderEntry {
     quint64 compressedSize = 0;
     quint64 size = 0;          // content length
     quint64 localOffset = 0;   // where its local header begins
+    quint16 madeBy = 0;        // "version made by": the system in the high byte
+    quint32 externalAttributes = 0;  // a POSIX st_mode in the upper half where one was stored
     bool IsFolder() const { return name.endsWith('/'); }
+    quint32 Mode() const { return externalAttributes >> 16; }
 };
 
 // One thing found wrong with the archive.
@@ -77,26 +83,52 @@ public:
     using SinkChooser = std::function<ContentSink(const ZipReaderEntry& entry)>;
 
     // Reads the content of every entry of the directory once, in file order: checks the local
-    // header against the central record, that no entry reaches into another or into the
-    // central directory, and the content's size and CRC-32. Every failure is a problem and
-    // the next entry follows. `progress` hears the archive bytes read so far, `stop` is asked
-    // per block. False when stopped.
+    // header against the central record, that the entries follow one another from the start
+    // of the file to the central directory with no byte between them and none shared, and the
+    // content's size and CRC-32. Every failure is a problem and the next entry follows.
+    // `progress` hears the archive bytes read so far, `stop` is asked per block. False when
+    // stopped.
     bool ReadContents(const SinkChooser& sinkFor, const CStopToken& stop,
                       const ProgressReport& progress);
+
+    // Reads the content of one entry of Entries() again, after ReadContents(), into `sink`.
+    // False when its local header or its content cannot be read; content that does not match
+    // its size or CRC-32 is given as read, and the problem is among Problems() once more.
+    bool ReadEntryContent(const ZipReaderEntry& entry, const ContentSink& sink);
 
     // Everything found wrong so far, in the order found.
     const std::vector<ZipProblem>& Problems() const { return m_problems; }
 
 private:
     struct EndRecord;
+    // What reading one entry found out besides its problems.
+    struct EntryRead {
+        quint64 end = 0;        // where its bytes end; 0 when that cannot be known
+        bool streamed = false;  // its content went to the sink, whole or not
+    };
     bool FindEndRecord(EndRecord& end);
-    // Reads the Zip64 end record that the locator before the end record at `end.position`
-    // points to into `end`; false, with the problem reported, when there is none.
-    bool ReadZip64End(EndRecord& end);
+    // Reports an end record before the one at `at` of the archive's last `tail` bytes that
+    // could be taken for the end too, and a record signature in the end record's comment.
+    void CheckOnlyEndRecord(const QByteArray& tail, int at);
+    // Reads the Zip64 end record and locator right before the end record at `end.position`
+    // into `end`, when a locator is there or `required`; checks that they agree with the end
+    // record `endRecord`. False, with the problem reported, when they are missing or disagree.
+    bool ReadZip64End(EndRecord& end, const char* endRecord, bool required);
     bool ReadCentralRecords(const EndRecord& end);
+    // Reads one entry, whose bytes must end by `nextStart`. False when stopped.
     bool ReadEntry(const ZipReaderEntry& entry, quint64 nextStart, const ContentSink& sink,
-                   const CStopToken& stop, const ProgressReport& progress);
-    bool CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffset);
+                   const CStopToken& stop, const ProgressReport& progress, EntryRead& read);
+    // Reports a gap before the entry (or the central directory) at `start` or an overlap with
+    // what ended at `expected`.
+    void CheckPlacement(const QByteArray& entryName, quint64 start, quint64 expected, bool first);
+    // The name in the local header at `offset`, when a whole one lies there before `end`; a
+    // null array otherwise.
+    QByteArray LocalNameAt(quint64 offset, quint64 end);
+    bool CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffset, bool& zip64Local);
+    // Reads the data descriptor at `offset` that follows the content of `entry`; its length in
+    // `length`. False, with the problem reported, when it is missing or disagrees.
+    bool ReadDataDescriptor(const ZipReaderEntry& entry, quint64 offset, bool zip64,
+                            quint64& length);
     bool StreamStored(const ZipReaderEntry& entry, quint64 dataOffset, const ContentSink& sink,
                       const CStopToken& stop, const ProgressReport& progress, quint32& crc);
     bool StreamDeflated(const ZipReaderEntry& entry, quint64 dataOffset,

@@ -2,6 +2,7 @@
 // and the byte checks of an archive and of a folder's checksum list.
 #pragma once
 
+#include "global/ZipReader.h"
 #include "pack/PackageVerify.h"
 #include "pack/ReceivedFolder.h"
 
@@ -55,12 +56,15 @@ private:
     const CReceivedFolder& m_listing;
 };
 
-// What the byte checks of an archive gathered for the meaning checks: its file names and the
-// documents that the checks read, kept in memory (they are small; tiles are not kept).
+// What the byte checks of an archive gathered for the meaning checks: its file names, and the
+// reader that read it, which reads a document again each time one is asked for, so that no more
+// than one document is held however many the archive holds (tiles are never read).
 class CArchiveContent : public IPackageContent {
 public:
-    // The archive at `archivePath`; every entry of a package lies under `topFolder`.
-    CArchiveContent(const QString& archivePath, const QString& topFolder);
+    // The archive at `archivePath`, read through `input` by `reader` (its contents read once);
+    // every entry of a package lies under `topFolder`.
+    CArchiveContent(const QString& archivePath, const QString& topFolder,
+                    std::unique_ptr<CZipFileInput> input, std::unique_ptr<CZipReader> reader);
     QString Root() const override;
     QStringList SiteFolders() const override;
     bool HasFile(const QString& relativePath) const override;
@@ -69,15 +73,18 @@ public:
 
     // True for the files below the top folder whose content the meaning checks read.
     static bool IsDocument(const QString& relativePath);
-    // Records a file entry (relative to the top folder) and, for a document, its content.
+    // Records a file entry (relative to the top folder).
     void AddFile(const QString& relativePath);
-    void AddDocument(const QString& relativePath, const QByteArray& bytes);
+    // Records a document: the entry of the reader's Entries() at `index`.
+    void AddDocument(const QString& relativePath, size_t index);
 
 private:
     QString m_archivePath;
     QString m_topFolder;
+    std::unique_ptr<CZipFileInput> m_input;
+    std::unique_ptr<CZipReader> m_reader;
     QSet<QString> m_files;
-    QHash<QString, QByteArray> m_documents;
+    QHash<QString, size_t> m_documents;
 };
 
 // The byte checks of the archive at `report.packagePath`; fills `content` with what the meaning

@@ -2,6 +2,7 @@
 // a streaming bsdtar), names kept as bytes, Zip64 where it is needed, and every failure,
 // a full disk at the last write included, leaving no archive behind.
 #include "global/ZipWriter.h"
+#include "global/ZipReader.h"
 
 #include "ArchiveReaders.h"
 #include "common/FileSizeLimit.h"
@@ -333,6 +334,13 @@ TEST_F(ZipWriterTest, DISABLED_EntriesOf4GiBAndMoreAreReadableByEveryReader)
     EXPECT_EQ(python.entries[0].size, kBig);
     EXPECT_EQ(python.entries[1].size, kBig);
     EXPECT_EQ(python.entries[2].size, 18u);
+    // The strict reader of --verify takes its Zip64 headers and end records.
+    CZipFileInput input(ArchivePath());
+    CZipReader reader(input);
+    ASSERT_TRUE(reader.ReadDirectory());
+    ASSERT_TRUE(reader.ReadContents([](const ZipReaderEntry&) { return CZipReader::ContentSink(); },
+                                    CStopToken::Never(), ProgressReport()));
+    EXPECT_TRUE(reader.Problems().empty()) << reader.Problems().front().text.toStdString();
 }
 #endif
 
