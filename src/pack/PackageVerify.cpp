@@ -5,6 +5,7 @@
 #include "platform/DialogHost.h"
 #include "platform/NativePath.h"
 #include "support/ChecksumList.h"
+#include "support/PackLog.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -150,9 +151,10 @@ QString VerifyProblemLine(const VerifyProblem& problem)
     const QString severity = problem.severity == VerifySeverity::Error
                                  ? QStringLiteral("Error: ")
                                  : QStringLiteral("Warning: ");
+    // A received name may hold a line feed: escaped, it cannot forge a line of its own.
     if (problem.path.isEmpty())
-        return severity + problem.text;
-    return severity + problem.path + QStringLiteral(": ") + problem.text;
+        return EscapedLine(severity + problem.text);
+    return EscapedLine(severity + problem.path + QStringLiteral(": ") + problem.text);
 }
 
 QString VerifyVerdictLine(const VerifyReport& report)

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,6 +278,20 @@ TEST_F(VerifyReceivedTest, FolderWithoutAListSaysItsContentsWereNotChecked)
     EXPECT_FALSE(m_report.value(QStringLiteral("contentsChecked")).toBool());
     EXPECT_EQ(Run({QStringLiteral("--verify"), archive}), kExitPackedWithErrors);
     EXPECT_FALSE(m_output.contains(QStringLiteral("SHA256SUMS"))) << m_output.toStdString();
+}
+
+// A received name that holds a line feed is one line of the report, never a forged second one.
+TEST_F(VerifyReceivedTest, NameWithALineFeedIsOneLineOfTheReport)
+{
+    MakePackage(true);
+    m_tree.WriteFile(QStringLiteral("out/Unit1/evil\nError: forged"), "x");
+
+    EXPECT_EQ(Run({QStringLiteral("--verify"), Out()}), kExitPackedWithErrors);
+    const QStringList lines = m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Error: forged"));
+    })) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(QStringLiteral("evil\\nError: forged"))) << m_output.toStdString();
 }
 
 // The path given may be a link: what it leads to is checked, and the verdict says it is a link.
