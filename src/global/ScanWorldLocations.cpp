@@ -164,16 +164,18 @@ ExistingLocations JudgeExistingLocations(const QString& path)
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes))
         return ExistingLocations::Unreadable;
+    return JudgeExistingLocationsBytes(bytes);
+}
+
+ExistingLocations JudgeExistingLocationsBytes(const QByteArray& bytes)
+{
     // A file of this program's that was cut short (by a crash or a full disk) registers
     // nothing, whatever lines it still holds: it is written anew.
     CXmlDocumentWrapper existing;
-    const bool loads = existing.IsValid() && existing.LoadFile(path);
+    const bool loads = existing.IsValid() && existing.LoadBytes(bytes);
     if (!loads && !HoldsUnescapedText(bytes))
         return ExistingLocations::Unreadable;
-    QList<QByteArray> lines;
-    if (!ReadTextLines(path, lines))
-        return ExistingLocations::Unreadable;
-    for (const QByteArray& line : lines) {
+    for (const QByteArray& line : SplitTextLines(bytes)) {
         if (IsLocationEntry(line))
             return ExistingLocations::Kept;
     }

@@ -39,6 +39,8 @@ enum class ExistingLocations {
 // reference): the described program writes such files, and keeps them by their location
 // entries alone.
 ExistingLocations JudgeExistingLocations(const QString& path);
+// The same judgement on the bytes of such a file (as a received package holds it).
+ExistingLocations JudgeExistingLocationsBytes(const QByteArray& bytes);
 
 class CPackLog;
 class CStopToken;

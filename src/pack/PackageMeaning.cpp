@@ -3,6 +3,7 @@
 // what the run meant to write.
 #include "pack/VerifySteps.h"
 
+#include "global/ScanWorldLocations.h"
 #include "markup/LinkedFiles.h"
 #include "platform/NativePath.h"
 #include "platform/PathRules.h"
@@ -299,8 +300,22 @@ void MeaningCheck::CheckSitesInfo()
 
 void MeaningCheck::CheckLocations()
 {
+    QByteArray bytes;
+    if (!m_content.ReadDocument(kLocationName, bytes)) {
+        Error(kLocationName, QStringLiteral("missing"));
+        return;
+    }
     CXmlDocumentWrapper document;
-    Load(kLocationName, document, true);
+    if (document.LoadBytes(bytes))
+        return;
+    // The run keeps a file of location entries that it did not write itself as it is, loading
+    // or not: what the sender's run kept is no damage.
+    if (JudgeExistingLocationsBytes(bytes) == ExistingLocations::Kept)
+        m_report.AddWarning(m_content.ReportPath(kLocationName),
+                            QStringLiteral("does not load: not well-formed XML, kept as it is for "
+                                           "its location entries"));
+    else
+        Error(kLocationName, QStringLiteral("does not load: not well-formed XML"));
 }
 
 } // namespace

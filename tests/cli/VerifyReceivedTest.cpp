@@ -280,6 +280,20 @@ TEST_F(VerifyReceivedTest, FolderWithoutAListSaysItsContentsWereNotChecked)
     EXPECT_FALSE(m_output.contains(QStringLiteral("SHA256SUMS"))) << m_output.toStdString();
 }
 
+// A SWLocation.xml of the user's own that does not load is kept by the Global run for its
+// location entries; the check of the archive says so and calls it no damage.
+TEST_F(VerifyReceivedTest, LocationsTheRunKeptAsTheyAreAreNoDamage)
+{
+    m_tree.WriteFile(QStringLiteral("Plant/SWLocation.xml"),
+                     "<ScanWorlds>\r\n  <ScanWorld name=\"Pump & Co\" dir=\"Unit1\"/>\r\n"
+                     "</ScanWorlds>\r\n");
+    ASSERT_LE(Run({QStringLiteral("--global"), Sample(), Out()}), kExitPackedWithErrors)
+        << m_errors.toStdString();
+
+    EXPECT_EQ(Verify(Out() + QStringLiteral("/Archive/Plant.zpk")), kExitPacked);
+    EXPECT_FALSE(Find({"Plant/SWLocation.xml", "kept as it is"}).isEmpty()) << m_output.toStdString();
+}
+
 // A received name that holds a line feed is one line of the report, never a forged second one.
 TEST_F(VerifyReceivedTest, NameWithALineFeedIsOneLineOfTheReport)
 {
