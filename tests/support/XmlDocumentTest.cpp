@@ -643,6 +643,8 @@ struct KeptRow {
     const char* name;
     QByteArray content;  // a document with a <Qarn:scanName> and a <Qarn:Uid>
     QString scanName;    // what GetText of <Qarn:scanName> gives
+
+    friend void PrintTo(const KeptRow& row, std::ostream* os) { *os << row.name; }
 };
 
 class KeptContentTest : public ::testing::TestWithParam<KeptRow> {};
@@ -741,6 +743,8 @@ struct DeclarationRow {
     const char* name;
     QByteArray content;
     QString text;  // what GetText of the document element gives; null when it must not load
+
+    friend void PrintTo(const DeclarationRow& row, std::ostream* os) { *os << row.name; }
 };
 
 class DeclarationTest : public ::testing::TestWithParam<DeclarationRow> {};
