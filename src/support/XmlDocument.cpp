@@ -61,9 +61,9 @@ void HoldQuotesOfAttributeValues(const pugi::xml_node& root)
 {
     for (pugi::xml_node node = root; node; node = NextInDocumentOrder(node, root)) {
         for (pugi::xml_attribute attribute : node.attributes()) {
-            const QByteArray value(attribute.value());
-            if (value.contains('"'))
-                attribute.set_value(QByteArray(value).replace("\"", "&quot;").constData());
+            if (std::strchr(attribute.value(), '"'))
+                attribute.set_value(
+                    QByteArray(attribute.value()).replace('"', "&quot;").constData());
         }
     }
 }

@@ -319,8 +319,7 @@ bool FileBytesToUtf8(const QByteArray& bytes, XmlFileEncoding encoding, const QB
         // Only bytes that the text encodes to again are written back exactly.
         const CTextEncoding codec(name);
         QString text;
-        QByteArray again;
-        if (!codec.Decode(bytes, text) || !codec.Encode(text, again) || again != bytes)
+        if (!codec.Decode(bytes, text) || !codec.EncodesTo(text, bytes))
             return false;
         utf8 = text.toUtf8();
         return true;
