@@ -12,6 +12,7 @@
 #include "support/XmlEncoding.h"
 
 #include <QMap>
+#include <QVector>
 
 #include <expat.h>
 

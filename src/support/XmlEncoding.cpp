@@ -2,6 +2,7 @@
 
 #include "support/TextEncoding.h"
 
+#include <QList>
 #include <QString>
 #include <QVector>
 

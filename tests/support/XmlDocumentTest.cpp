@@ -819,7 +819,7 @@ INSTANTIATE_TEST_SUITE_P(
                        QString()},
         DeclarationRow{"HzGb2312", Declared("<?xml version=\"1.0\" encoding=\"HZ-GB-2312\"?>", "<a>x</a>"),
                        QString()},
-        DeclarationRow{"Iscii", Declared("<?xml version=\"1.0\" encoding=\"iscii\"?>", "<a>x\xA4</a>"),
+        DeclarationRow{"Iscii", Declared("<?xml version=\"1.0\" encoding=\"iscii\"?>", "<a>x\xA4</a>\n"),
                        QString()},
         DeclarationRow{"ShiftJisCharacterOfTwoCodes",
                        Declared("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", "<a>\x87\x90</a>"), QString()},
