@@ -12,6 +12,7 @@
 #include "support/XmlEncoding.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QVector>
 
 #include <expat.h>
@@ -159,27 +160,37 @@ private:
     QByteArray m_text;
 };
 
-bool IsUtf32(const QByteArray& bytes)
+// Expat knows neither UTF-32 nor the name ISO-10646-UCS-2 for UTF-16: such a document is
+// handed over decoded, in `utf8`.
+bool ExpatNeedsItDecoded(const QByteArray& bytes, QByteArray& utf8)
 {
-    for (const QByteArray& signature :
-         {QByteArray("\xFF\xFE\x00\x00", 4), QByteArray("\x00\x00\xFE\xFF", 4),
-          QByteArray("\x00\x00\x00\x3C", 4), QByteArray("\x3C\x00\x00\x00", 4)}) {
-        if (bytes.startsWith(signature))
-            return true;
+    XmlFileForm form;
+    if (!XmlFileToUtf8(bytes, utf8, form))
+        return false;
+    switch (form.encoding) {
+    case XmlFileEncoding::Utf32Le:
+    case XmlFileEncoding::Utf32Be:
+        return true;
+    case XmlFileEncoding::Utf16Le:
+    case XmlFileEncoding::Utf16Be: {
+        static const QRegularExpression kUcs2(
+            QStringLiteral("^<\\?xml[^>]*encoding\\s*=\\s*[\"']ISO-10646-UCS-2[\"']"),
+            QRegularExpression::CaseInsensitiveOption);
+        return kUcs2.match(QString::fromUtf8(utf8.left(256))).hasMatch();
     }
-    return false;
+    default:
+        return false;
+    }
 }
 
-// What the document means to expat; false when expat refuses it. Expat knows no UTF-32, so
-// such a document is handed over decoded.
+// What the document means to expat; false when expat refuses it.
 bool ExpatMeaning(const QByteArray& bytes, QByteArray& meaning)
 {
     QByteArray text = bytes;
     const char* protocolEncoding = nullptr;
-    if (IsUtf32(bytes)) {
-        XmlFileForm form;
-        if (!XmlFileToUtf8(bytes, text, form))
-            return false;
+    QByteArray decoded;
+    if (ExpatNeedsItDecoded(bytes, decoded)) {
+        text = decoded;
         protocolEncoding = "UTF-8";
     }
     const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(

@@ -14,7 +14,7 @@ enum class XmlFileEncoding { Utf8, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Named };
 // What a file's text is written back in.
 struct XmlFileForm {
     XmlFileEncoding encoding = XmlFileEncoding::Utf8;
-    QByteArray encodingName;  // the declared name, for XmlFileEncoding::Named
+    QByteArray encodingName;  // the codec of the declared name, for XmlFileEncoding::Named
     bool hasByteOrderMark = false;
 };
 
