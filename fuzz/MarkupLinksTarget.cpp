@@ -1,6 +1,7 @@
 // Arbitrary link texts in a site's markup, gathered and rewritten in a scratch tree: the run
 // writes only into the shared data folder, changes nothing of the source, and every link it
-// rewrites reads "..\<shared data name>\<stored name>" with a plain name of a file it made.
+// rewrites reads "..\<shared data name>\<stored name>" with a plain name of a file it made,
+// and that file holds the bytes of the file the link named.
 #include "FuzzSupport.h"
 
 #include "markup/LinkedFiles.h"
@@ -109,8 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(IsPlainFileName(pair.strStoredName) && !pair.strStoredName.isEmpty(),
                 "a stored name is not a plain file name");
         Require(storedNames.insert(pair.strStoredName).second, "two files got one stored name");
-        Require(QFileInfo(sharedData + QLatin1Char('/') + pair.strStoredName).isFile(),
-                "a stored name has no file in the shared data folder");
+        const QString stored = sharedData + QLatin1Char('/') + pair.strStoredName;
+        Require(QFileInfo(stored).isFile(), "a stored name has no file in the shared data folder");
+        Require(ReadBytes(stored) == ReadBytes(pair.strSourcePath),
+                "a gathered file does not hold the linked file's bytes");
     }
 
     CXmlElementTexts rewritten;

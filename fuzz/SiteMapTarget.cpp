@@ -29,7 +29,7 @@ QStringList AttributeValues(const QString& path, const char* element, const char
     Require(document.LoadFile(path), "a written file does not load");
     for (const pugi::xml_node& node : CXmlNodeWrapper(document.RootNode())
                                           .SelectNodes(QStringLiteral("//") + element))
-        values << QString::fromUtf8(node.attribute(name).value());
+        values << CXmlNodeWrapper(node).GetAttribute(name);
     return values;
 }
 

@@ -286,12 +286,12 @@ void MeaningCheck::CheckSitesInfo()
         return;
     const CXmlNodeWrapper root(document.RootNode());
     for (const pugi::xml_node& scan : root.SelectNodes(QStringLiteral("//scan"))) {
-        const QString id = QString::fromUtf8(scan.attribute("id").value());
+        const QString id = CXmlNodeWrapper(scan).GetAttribute("id");
         if (!m_siteOfGuid.contains(id.toLower()))
             Error(kSitesInfoName, QStringLiteral("names a site that is not there: ") + id);
     }
     for (const pugi::xml_node& image : root.SelectNodes(QStringLiteral("//img"))) {
-        const QString source = QString::fromUtf8(image.attribute("src").value());
+        const QString source = CXmlNodeWrapper(image).GetAttribute("src");
         if (!m_content.HasFile(QDir::cleanPath(QString(source).replace(QLatin1Char('\\'),
                                                                         QLatin1Char('/')))))
             Error(kSitesInfoName, QStringLiteral("names an image that is not there: ") + source);

@@ -90,6 +90,12 @@ bool CTextEncoding::Encode(const QString& text, QByteArray& bytes) const
     return DecodeWith(m_name, bytes, back) && back == text;
 }
 
+bool CTextEncoding::EncodesTo(const QString& text, const QByteArray& bytes) const
+{
+    QByteArray encoded;
+    return m_known && EncodeWith(m_name, text, encoded) && encoded == bytes;
+}
+
 bool IsUtf8Name(const QByteArray& name)
 {
     const QByteArray lower = name.trimmed().toLower();

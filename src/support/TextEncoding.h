@@ -19,6 +19,9 @@ public:
     // Encodes `text` into `bytes`. False for an unknown encoding or when some character has
     // no form in it (the bytes would not decode to `text` again); `bytes` is then unspecified.
     bool Encode(const QString& text, QByteArray& bytes) const;
+    // True when `text` encodes to exactly `bytes`: the bytes it was decoded from are written
+    // back as they were.
+    bool EncodesTo(const QString& text, const QByteArray& bytes) const;
 
 private:
     QByteArray m_name;

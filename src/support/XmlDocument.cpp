@@ -1,27 +1,35 @@
 #include "support/XmlDocument.h"
 
 #include "support/FileSystem.h"
+#include "support/XmlCharacterData.h"
 #include "support/XmlEncoding.h"
 #include "support/XmlWellFormed.h"
 
 #include <QByteArray>
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
 
 namespace {
 
-// Everything the file holds is kept as a node, and line ends stay as they were, so that a
-// document saved without changes comes back as close to byte for byte as pugixml allows. The
-// fragment mode is what keeps the line breaks between the declaration, the comments and the
-// document element; the rules it relaxes hold already, as the well-formedness check passed.
+// Everything the file holds is kept as a node, as it is written: line ends, references and
+// attribute values stay as they stand in the file, so that a document saved without changes
+// comes back as close to byte for byte as pugixml allows, and a reference of any kind (to a
+// character, to a predefined entity, to an entity of the document's DTD) is saved as the
+// reference it was. A text is resolved when it is read and escaped when it is set
+// (support/XmlCharacterData.h). The fragment mode is what keeps the line breaks between the
+// declaration, the comments and the document element; the rules it relaxes hold already, as
+// the well-formedness check passed.
 constexpr unsigned int kParseOptions =
-    (pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment) & ~pugi::parse_eol;
+    (pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment)
+    & ~(pugi::parse_eol | pugi::parse_escapes | pugi::parse_wconv_attribute);
 
-// Raw output: the loaded whitespace nodes are the layout; the loaded declaration, if any, is
-// the only one.
-constexpr unsigned int kSaveFlags = pugi::format_raw | pugi::format_no_declaration;
+// Raw output of the held texts: the loaded whitespace nodes are the layout; the loaded
+// declaration, if any, is the only one.
+constexpr unsigned int kSaveFlags =
+    pugi::format_raw | pugi::format_no_declaration | pugi::format_no_escapes;
 
 class ByteArrayWriter : public pugi::xml_writer {
 public:
@@ -35,80 +43,46 @@ private:
     QByteArray& m_bytes;
 };
 
-// An entity reference that the XML library would not expand ("&lib;", declared in the
-// document's DTD) is held as these two private-use characters around its name, so that it
-// survives the parse and the save unchanged and reads back as its reference text.
-const QByteArray kEntityOpen = QByteArrayLiteral("\xF3\xB0\x80\x81");   // U+F0001
-const QByteArray kEntityClose = QByteArrayLiteral("\xF3\xB0\x80\x82");  // U+F0002
-
-bool IsPredefinedEntity(const QByteArray& name)
+// The node after `node` in document order within `root`, or an empty node after the last; a
+// walk without recursion, so a deeply nested file cannot exhaust the stack.
+pugi::xml_node NextInDocumentOrder(const pugi::xml_node& node, const pugi::xml_node& root)
 {
-    return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
+    if (node.first_child())
+        return node.first_child();
+    pugi::xml_node at = node;
+    while (at != root && !at.next_sibling())
+        at = at.parent();
+    return at == root ? pugi::xml_node() : at.next_sibling();
 }
 
-bool IsEntityNameByte(char c, bool first)
+// pugixml writes every attribute value between double quotes, so a double quote that stood
+// within single quotes is held as its reference instead, which reads the same.
+void HoldQuotesOfAttributeValues(const pugi::xml_node& root)
 {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || u >= 0x80)
-        return true;
-    return !first && ((u >= '0' && u <= '9') || u == '-' || u == '.');
-}
-
-// Replaces every reference to an entity other than the five predefined ones by its held
-// form. False when the text already holds one of the holding characters and a reference
-// would have to be held: the two could not be told apart on saving.
-bool HoldEntityReferences(QByteArray& utf8)
-{
-    const bool markersPresent = utf8.contains(kEntityOpen) || utf8.contains(kEntityClose);
-    QByteArray out;
-    int copied = 0;
-    for (int amp = utf8.indexOf('&'); amp >= 0; amp = utf8.indexOf('&', amp + 1)) {
-        int end = amp + 1;
-        while (end < utf8.size() && IsEntityNameByte(utf8.at(end), end == amp + 1))
-            ++end;
-        if (end == amp + 1 || end >= utf8.size() || utf8.at(end) != ';')
-            continue;
-        const QByteArray name = utf8.mid(amp + 1, end - amp - 1);
-        if (IsPredefinedEntity(name))
-            continue;
-        if (markersPresent)
-            return false;
-        out += utf8.mid(copied, amp - copied) + kEntityOpen + name + kEntityClose;
-        copied = end + 1;
-    }
-    if (copied > 0)
-        utf8 = out + utf8.mid(copied);
-    return true;
-}
-
-void RestoreEntityReferences(QByteArray& utf8)
-{
-    if (!utf8.contains(kEntityOpen))
-        return;
-    utf8.replace(kEntityOpen, "&");
-    utf8.replace(kEntityClose, ";");
-}
-
-// The text of the node and of its descendants in document order; a walk without recursion,
-// so a deeply nested file cannot exhaust the stack.
-std::string CollectText(const pugi::xml_node& root)
-{
-    if (root.type() == pugi::node_pcdata || root.type() == pugi::node_cdata)
-        return root.value();
-    std::string text;
-    pugi::xml_node node = root.first_child();
-    while (node) {
-        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
-            text += node.value();
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
+    for (pugi::xml_node node = root; node; node = NextInDocumentOrder(node, root)) {
+        for (pugi::xml_attribute attribute : node.attributes()) {
+            if (std::strchr(attribute.value(), '"'))
+                attribute.set_value(
+                    QByteArray(attribute.value()).replace('"', "&quot;").constData());
         }
-        while (node != root && !node.next_sibling())
-            node = node.parent();
-        if (node == root)
-            break;
-        node = node.next_sibling();
+    }
+}
+
+QByteArray TextOf(const pugi::xml_node& node)
+{
+    const char* value = node.value();
+    if (node.type() == pugi::node_cdata)
+        return QByteArray(value);
+    return ResolvedXmlText(value, value + std::strlen(value));
+}
+
+// The text of the node and of its descendants in document order.
+QByteArray CollectText(const pugi::xml_node& root)
+{
+    QByteArray text;
+    for (pugi::xml_node node = root; node; node = NextInDocumentOrder(node, root)) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+            text += TextOf(node);
     }
     return text;
 }
@@ -145,8 +119,7 @@ bool CXmlDocumentWrapper::LoadBytes(QByteArray bytes)
     // parsed in place: a large document is not copied once more.
     QByteArray utf8;
     XmlFileForm form;
-    if (!XmlFileToUtf8(std::move(bytes), utf8, form) || !IsWellFormedXml(utf8)
-        || !HoldEntityReferences(utf8))
+    if (!XmlFileToUtf8(std::move(bytes), utf8, form) || !IsWellFormedXml(utf8))
         return false;
 
     m_text.swap(utf8);
@@ -159,6 +132,7 @@ bool CXmlDocumentWrapper::LoadBytes(QByteArray bytes)
         m_text.clear();
         return false;
     }
+    HoldQuotesOfAttributeValues(m_document);
     m_form = form;
     return true;
 }
@@ -173,7 +147,6 @@ bool CXmlDocumentWrapper::SaveFile(const NativePath& path, ErrorRecord* failure)
         QByteArray utf8;
         ByteArrayWriter writer(utf8);
         m_document.save(writer, PUGIXML_TEXT(""), kSaveFlags, pugi::encoding_utf8);
-        RestoreEntityReferences(utf8);
         if (!Utf8ToXmlFile(utf8, m_form, bytes))
             return false;
     } catch (const std::bad_alloc&) {
@@ -226,22 +199,31 @@ QString CXmlNodeWrapper::GetText() const
 {
     if (!m_node)
         return QString();
-    QByteArray text = QByteArray::fromStdString(CollectText(m_node));
-    RestoreEntityReferences(text);
-    return QString::fromUtf8(text);
+    return QString::fromUtf8(CollectText(m_node));
+}
+
+QString CXmlNodeWrapper::GetAttribute(const char* name) const
+{
+    const char* value = m_node.attribute(name).value();
+    return QString::fromUtf8(
+        ResolvedXmlText(value, value + std::strlen(value), XmlTextKind::AttributeValue));
 }
 
 void CXmlNodeWrapper::SetText(const QString& text)
 {
     if (!m_node)
         return;
-    const std::string value = text.toStdString();
-    if (m_node.type() == pugi::node_pcdata || m_node.type() == pugi::node_cdata) {
-        m_node.set_value(value.c_str());
+    if (m_node.type() == pugi::node_cdata) {
+        m_node.set_value(text.toUtf8().constData());
+        return;
+    }
+    const QByteArray value = EscapedXmlCharacterData(text);
+    if (m_node.type() == pugi::node_pcdata) {
+        m_node.set_value(value.constData());
         return;
     }
     if (m_node.type() != pugi::node_element)
         return;
     m_node.remove_children();
-    m_node.append_child(pugi::node_pcdata).set_value(value.c_str());
+    m_node.append_child(pugi::node_pcdata).set_value(value.constData());
 }

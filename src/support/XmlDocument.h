@@ -2,9 +2,10 @@
 // text, save the document back. Saving keeps the file as close to the loaded one as pugixml
 // allows: its encoding, byte-order mark, declaration, comments and whitespace stay as they were.
 //
-// Encodings: those of support/XmlEncoding.h. References to entities that the document's own DTD
-// declares ("&lib;") are not expanded: they read as their reference text and are saved
-// exactly as they were.
+// Encodings: those of support/XmlEncoding.h. Every reference is saved exactly as it was written:
+// a character reference ("&#13;") or a predefined one ("&amp;") reads as its character, a
+// reference to an entity that the document's own DTD declares ("&lib;") is not expanded and
+// reads as its reference text.
 //
 // Queries are "//name" (every element of that name anywhere in the document) and "name" (the
 // context node's children of that name). A prefixed name such as "Qarn:Uid" matches the tag
@@ -66,7 +67,11 @@ public:
     CXmlNodeList SelectNodes(const QString& query) const;
     // The text of the node and its descendants, joined; "" for an invalid wrapper.
     QString GetText() const;
-    // Replaces the node's content by one text node; nothing happens for an invalid wrapper.
+    // The value of the element's attribute of that name as a conforming reader reads it; ""
+    // when there is none or for an invalid wrapper.
+    QString GetAttribute(const char* name) const;
+    // Replaces the node's content by one text node that reads back as `text`; nothing happens
+    // for an invalid wrapper.
     void SetText(const QString& text);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "support/ExpatParser.h"
 #include "support/FileSystem.h"
+#include "support/XmlCharacterData.h"
 #include "support/XmlWellFormed.h"
 
 #include <algorithm>
@@ -21,47 +22,14 @@ const char* Find(const char* from, const char* end, const char* text)
     return found == end ? end : found + length;
 }
 
-void AppendCodePoint(QByteArray& text, uint code)
-{
-    const char32_t character = static_cast<char32_t>(code);
-    text += QString::fromUcs4(&character, 1).toUtf8();
-}
-
-// The character a reference between `&` and `;` stands for, appended to `text`; a reference
-// to an entity other than the predefined ones is appended as written.
-void AppendReference(QByteArray& text, const char* name, const char* semicolon)
-{
-    const QByteArray reference(name, static_cast<int>(semicolon - name));
-    if (reference.startsWith('#')) {
-        const bool hex = reference.size() > 1 && reference.at(1) == 'x';
-        AppendCodePoint(text, reference.mid(hex ? 2 : 1).toUInt(nullptr, hex ? 16 : 10));
-        return;
-    }
-    static const struct {
-        const char* name;
-        char character;
-    } kPredefined[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-    for (const auto& entity : kPredefined) {
-        if (reference == entity.name) {
-            text += entity.character;
-            return;
-        }
-    }
-    text += '&' + reference + ';';
-}
-
 // The text that well-formed element content holds, read as the tree reads it (see the header).
 QByteArray ContentText(const char* p, const char* end)
 {
     QByteArray text;
     while (p < end) {
-        if (*p == '&') {
-            const char* semicolon = std::find(p, end, ';');
-            AppendReference(text, p + 1, semicolon);
-            p = semicolon + 1;
-        } else if (*p != '<') {
-            const char* stop = std::find_if(p, end, [](char c) { return c == '<' || c == '&'; });
-            text.append(p, static_cast<int>(stop - p));
+        if (*p != '<') {
+            const char* stop = std::find(p, end, '<');
+            text += ResolvedXmlText(p, stop);
             p = stop;
         } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
             const char* close = Find(p + 9, end, "]]>");
@@ -87,28 +55,6 @@ QByteArray ContentText(const char* p, const char* end)
         }
     }
     return text;
-}
-
-// New content as the tree saves text: markup characters and controls as references.
-QByteArray EscapedContent(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray escaped;
-    escaped.reserve(utf8.size());
-    for (const char c : utf8) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '&')
-            escaped += "&amp;";
-        else if (c == '<')
-            escaped += "&lt;";
-        else if (c == '>')
-            escaped += "&gt;";
-        else if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            escaped += "&#" + QByteArray::number(u) + ';';
-        else
-            escaped += c;
-    }
-    return escaped;
 }
 
 } // namespace
@@ -214,7 +160,7 @@ void CXmlElementTexts::SetText(std::size_t element, const QString& text)
 {
     Element& e = m_elements.at(element);
     e.replaced = true;
-    e.replacement = EscapedContent(text);
+    e.replacement = EscapedXmlCharacterData(text);
 }
 
 std::vector<QByteArray> CXmlElementTexts::EditedPieces() const

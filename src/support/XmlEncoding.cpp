@@ -2,60 +2,228 @@
 
 #include "support/TextEncoding.h"
 
+#include <QList>
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
 
-// The encoding named by the XML declaration at the start of an ASCII-compatible file; empty
-// when there is no declaration or it names none.
-QByteArray DeclaredEncoding(const QByteArray& bytes)
-{
-    if (!bytes.startsWith("<?xml"))
-        return QByteArray();
-    const int end = bytes.indexOf("?>");
-    const QByteArray declaration = bytes.left(end < 0 ? 0 : end);
-    const int key = declaration.indexOf("encoding");
-    if (key < 0)
-        return QByteArray();
-    int i = key + 8;
-    while (i < declaration.size() && (declaration.at(i) == ' ' || declaration.at(i) == '\t'
-                                      || declaration.at(i) == '\r' || declaration.at(i) == '\n'
-                                      || declaration.at(i) == '='))
-        ++i;
-    if (i >= declaration.size() || (declaration.at(i) != '"' && declaration.at(i) != '\''))
-        return QByteArray();
-    const int close = declaration.indexOf(declaration.at(i), i + 1);
-    return close < 0 ? QByteArray() : declaration.mid(i + 1, close - i - 1);
-}
-
-// What a name of UTF-16 or UTF-32 declares in a file whose bytes are ASCII-compatible: the
-// XML library reads such a file as UTF-8, and so does this system.
-bool IsUnicodeFormName(const QByteArray& name)
-{
-    const QByteArray lower = name.toLower();
-    return IsUtf8Name(name) || lower.startsWith("utf-16") || lower.startsWith("utf-32")
-           || lower == "ucs-2" || lower == "ucs-4" || lower == "iso-10646-ucs-2";
-}
-
-struct DetectedEncoding {
-    XmlFileEncoding encoding = XmlFileEncoding::Utf8;
-    int byteOrderMarkLength = 0;
-    QByteArray name;  // for XmlFileEncoding::Named
+// The stateless encodings whose bytes this system writes back exactly, each by its name and the
+// aliases of the IANA registry: a document in one of them decodes character by character, and
+// a character set into it encodes alone, so every byte that was not changed is written as it
+// was read. Shift sequences (ISO-2022-KR, HZ-GB-2312, UTF-7), encodings that map some bytes to
+// nothing (ISCII) and any name not listed here are refused, whatever a codec would accept.
+struct AllowedEncoding {
+    const char* codecName;
+    const char* names;  // separated by spaces, compared without letter case
 };
 
-DetectedEncoding DetectEncoding(const QByteArray& bytes)
+const AllowedEncoding kAllowedEncodings[] = {
+    {"US-ASCII", "US-ASCII ANSI_X3.4-1968 ANSI_X3.4-1986 ISO646-US us IBM367 cp367 csASCII"},
+    {"ISO-8859-1", "ISO-8859-1 ISO_8859-1 ISO_8859-1:1987 iso-ir-100 latin1 l1 IBM819 CP819 csISOLatin1"},
+    {"ISO-8859-2", "ISO-8859-2 ISO_8859-2 ISO_8859-2:1987 iso-ir-101 latin2 l2 csISOLatin2"},
+    {"ISO-8859-3", "ISO-8859-3 ISO_8859-3 ISO_8859-3:1988 iso-ir-109 latin3 l3 csISOLatin3"},
+    {"ISO-8859-4", "ISO-8859-4 ISO_8859-4 ISO_8859-4:1988 iso-ir-110 latin4 l4 csISOLatin4"},
+    {"ISO-8859-5", "ISO-8859-5 ISO_8859-5 ISO_8859-5:1988 iso-ir-144 cyrillic csISOLatinCyrillic"},
+    {"ISO-8859-6", "ISO-8859-6 ISO_8859-6 ISO_8859-6:1987 iso-ir-127 ECMA-114 ASMO-708 arabic csISOLatinArabic"},
+    {"ISO-8859-7", "ISO-8859-7 ISO_8859-7 ISO_8859-7:1987 iso-ir-126 ELOT_928 ECMA-118 greek greek8 csISOLatinGreek"},
+    {"ISO-8859-8", "ISO-8859-8 ISO_8859-8 ISO_8859-8:1988 iso-ir-138 hebrew csISOLatinHebrew"},
+    {"ISO-8859-9", "ISO-8859-9 ISO_8859-9 ISO_8859-9:1989 iso-ir-148 latin5 l5 csISOLatin5"},
+    {"ISO-8859-10", "ISO-8859-10 ISO_8859-10:1992 iso-ir-157 latin6 l6 csISOLatin6"},
+    {"ISO-8859-13", "ISO-8859-13"},
+    {"ISO-8859-14", "ISO-8859-14 ISO_8859-14 ISO_8859-14:1998 iso-ir-199 latin8 l8 iso-celtic"},
+    {"ISO-8859-15", "ISO-8859-15 ISO_8859-15 Latin-9"},
+    {"windows-1250", "windows-1250"},
+    {"windows-1251", "windows-1251"},
+    {"windows-1252", "windows-1252"},
+    {"windows-1253", "windows-1253"},
+    {"windows-1254", "windows-1254"},
+    {"windows-1255", "windows-1255"},
+    {"windows-1256", "windows-1256"},
+    {"windows-1257", "windows-1257"},
+    {"windows-1258", "windows-1258"},
+    {"KOI8-R", "KOI8-R csKOI8R"},
+    {"KOI8-U", "KOI8-U"},
+    {"Shift_JIS", "Shift_JIS MS_Kanji csShiftJIS"},
+    {"EUC-JP", "EUC-JP Extended_UNIX_Code_Packed_Format_for_Japanese csEUCPkdFmtJapanese"},
+    {"EUC-KR", "EUC-KR csEUCKR"},
+    {"GBK", "GBK CP936 MS936 windows-936"},
+    {"GB2312", "GB2312 csGB2312"},
+    {"Big5", "Big5 csBig5"},
+};
+
+// The codec name of an allowed encoding of that declared name; empty for any other name.
+QByteArray AllowedCodecName(const QByteArray& declared)
 {
-    struct Signature {
+    for (const AllowedEncoding& allowed : kAllowedEncodings) {
+        for (const QByteArray& name : QByteArray(allowed.names).split(' ')) {
+            if (name.compare(declared, Qt::CaseInsensitive) == 0)
+                return allowed.codecName;
+        }
+    }
+    return QByteArray();
+}
+
+// The names that a document's declaration may give for the form its signature shows.
+bool NamesForm(const QByteArray& declared, XmlFileEncoding encoding)
+{
+    const auto is = [&](const char* name) {
+        return declared.compare(name, Qt::CaseInsensitive) == 0;
+    };
+    switch (encoding) {
+    case XmlFileEncoding::Utf8:
+        return is("UTF-8");
+    case XmlFileEncoding::Utf16Le:
+        return is("UTF-16") || is("UTF-16LE") || is("ISO-10646-UCS-2");
+    case XmlFileEncoding::Utf16Be:
+        return is("UTF-16") || is("UTF-16BE") || is("ISO-10646-UCS-2");
+    case XmlFileEncoding::Utf32Le:
+        return is("UTF-32") || is("UTF-32LE") || is("ISO-10646-UCS-4");
+    case XmlFileEncoding::Utf32Be:
+        return is("UTF-32") || is("UTF-32BE") || is("ISO-10646-UCS-4");
+    case XmlFileEncoding::Named:
+        break;
+    }
+    return false;
+}
+
+// The XML declaration at the start of a text, read by the rules of XML 1.0:
+//   '<?xml' S 'version' Eq VersionNum (S 'encoding' Eq EncName)? (S 'standalone' Eq
+//   ('yes' | 'no'))? S? '?>', each value in single or double quotes.
+class XmlDeclarationReader {
+public:
+    explicit XmlDeclarationReader(const QByteArray& text) : m_text(text) {}
+
+    // Whether the text begins with a declaration: "<?xml" and white space. Anything else there
+    // ("<?xml-stylesheet", "<?xmlfoo") is a processing instruction, or not XML at all.
+    bool HasDeclaration() const
+    {
+        return m_text.startsWith("<?xml") && m_text.size() > 5 && IsSpace(m_text.at(5));
+    }
+
+    // False when the declaration breaks the rules; `encoding` is then unspecified, and empty
+    // when the declaration names none.
+    bool Read(QByteArray& encoding)
+    {
+        encoding.clear();
+        m_at = 5;
+        QByteArray version;
+        if (!Value("version", version) || !IsVersionNumber(version))
+            return false;
+        int before = m_at;
+        if (SkipSpace() && Take("encoding")) {
+            m_at = before;
+            if (!Value("encoding", encoding) || !IsEncodingName(encoding))
+                return false;
+        } else {
+            m_at = before;
+        }
+        before = m_at;
+        if (SkipSpace() && Take("standalone")) {
+            m_at = before;
+            QByteArray standalone;
+            if (!Value("standalone", standalone) || (standalone != "yes" && standalone != "no"))
+                return false;
+        } else {
+            m_at = before;
+        }
+        SkipSpace();
+        return Take("?>");
+    }
+
+private:
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // '1.' [0-9]+
+    static bool IsVersionNumber(const QByteArray& version)
+    {
+        return version.size() > 2 && version.startsWith("1.")
+               && std::all_of(version.begin() + 2, version.end(), IsDigit);
+    }
+
+    // [A-Za-z] ([A-Za-z0-9._] | '-')*
+    static bool IsEncodingName(const QByteArray& name)
+    {
+        return !name.isEmpty() && IsLetter(name.at(0))
+               && std::all_of(name.begin() + 1, name.end(), [](char c) {
+                      return IsLetter(c) || IsDigit(c) || c == '.' || c == '_' || c == '-';
+                  });
+    }
+
+    bool SkipSpace()
+    {
+        const int start = m_at;
+        while (m_at < m_text.size() && IsSpace(m_text.at(m_at)))
+            ++m_at;
+        return m_at > start;
+    }
+
+    bool Take(const char* literal)
+    {
+        const int length = static_cast<int>(std::strlen(literal));
+        if (m_text.size() - m_at < length
+            || std::memcmp(m_text.constData() + m_at, literal, static_cast<size_t>(length)) != 0)
+            return false;
+        m_at += length;
+        return true;
+    }
+
+    // S name Eq quoted-value
+    bool Value(const char* name, QByteArray& value)
+    {
+        if (!SkipSpace() || !Take(name))
+            return false;
+        SkipSpace();
+        if (!Take("="))
+            return false;
+        SkipSpace();
+        if (m_at >= m_text.size() || (m_text.at(m_at) != '"' && m_text.at(m_at) != '\''))
+            return false;
+        const int close = m_text.indexOf(m_text.at(m_at), m_at + 1);
+        if (close < 0)
+            return false;
+        value = m_text.mid(m_at + 1, close - m_at - 1);
+        m_at = close + 1;
+        return true;
+    }
+
+    const QByteArray& m_text;
+    int m_at = 0;
+};
+
+// The encoding that a text's declaration names, empty when it has no declaration or names
+// none; false when the declaration breaks the rules.
+bool DeclaredEncoding(const QByteArray& text, QByteArray& encoding)
+{
+    XmlDeclarationReader reader(text);
+    encoding.clear();
+    return !reader.HasDeclaration() || reader.Read(encoding);
+}
+
+struct Signature {
+    XmlFileEncoding encoding = XmlFileEncoding::Utf8;
+    int byteOrderMarkLength = 0;
+};
+
+// The form that a file's first bytes show: a byte-order mark, or the first characters "<?" of
+// a UTF-16 or UTF-32 file without one; UTF-8 (or an 8-bit encoding that a declaration names)
+// for anything else.
+Signature SignatureOf(const QByteArray& bytes)
+{
+    struct Known {
         const char* bytes;
         int length;
         XmlFileEncoding encoding;
         bool isByteOrderMark;
     };
     // Longer signatures first: a UTF-32 mark begins like a UTF-16 one.
-    static const Signature kSignatures[] = {
+    static const Known kSignatures[] = {
         {"\xEF\xBB\xBF", 3, XmlFileEncoding::Utf8, true},
         {"\xFF\xFE\x00\x00", 4, XmlFileEncoding::Utf32Le, true},
         {"\x00\x00\xFE\xFF", 4, XmlFileEncoding::Utf32Be, true},
@@ -66,14 +234,11 @@ DetectedEncoding DetectEncoding(const QByteArray& bytes)
         {"\x00\x3C\x00\x3F", 4, XmlFileEncoding::Utf16Be, false},
         {"\x3C\x00\x3F\x00", 4, XmlFileEncoding::Utf16Le, false},
     };
-    for (const Signature& signature : kSignatures) {
-        if (bytes.startsWith(QByteArray::fromRawData(signature.bytes, signature.length)))
-            return {signature.encoding, signature.isByteOrderMark ? signature.length : 0, {}};
+    for (const Known& known : kSignatures) {
+        if (bytes.startsWith(QByteArray::fromRawData(known.bytes, known.length)))
+            return {known.encoding, known.isByteOrderMark ? known.length : 0};
     }
-    const QByteArray declared = DeclaredEncoding(bytes);
-    if (declared.isEmpty() || IsUnicodeFormName(declared))
-        return {};
-    return {XmlFileEncoding::Named, 0, declared};
+    return {};
 }
 
 // Code units of `width` bytes in the given byte order; false when the bytes do not divide.
@@ -152,8 +317,10 @@ bool FileBytesToUtf8(const QByteArray& bytes, XmlFileEncoding encoding, const QB
         return true;
     }
     case XmlFileEncoding::Named: {
+        // Only bytes that the text encodes to again are written back exactly.
+        const CTextEncoding codec(name);
         QString text;
-        if (!CTextEncoding(name).Decode(bytes, text))
+        if (!codec.Decode(bytes, text) || !codec.EncodesTo(text, bytes))
             return false;
         utf8 = text.toUtf8();
         return true;
@@ -251,16 +418,40 @@ QByteArray ByteOrderMark(XmlFileEncoding encoding)
 
 bool XmlFileToUtf8(QByteArray bytes, QByteArray& utf8, XmlFileForm& form)
 {
-    const DetectedEncoding detected = DetectEncoding(bytes);
-    if (detected.encoding == XmlFileEncoding::Utf8 && detected.byteOrderMarkLength == 0) {
+    const Signature signature = SignatureOf(bytes);
+    XmlFileForm found;
+    found.encoding = signature.encoding;
+    found.hasByteOrderMark = signature.byteOrderMarkLength > 0;
+    QByteArray declared;
+    if (signature.encoding == XmlFileEncoding::Utf8) {
+        // The declaration is ASCII in every encoding allowed here, so it is read from the
+        // bytes before they are decoded.
         utf8 = std::move(bytes);
-    } else if (!FileBytesToUtf8(bytes.mid(detected.byteOrderMarkLength), detected.encoding,
-                                detected.name, utf8)) {
-        return false;
+        if (found.hasByteOrderMark)
+            utf8.remove(0, signature.byteOrderMarkLength);
+        if (!DeclaredEncoding(utf8, declared))
+            return false;
+        if (!declared.isEmpty() && !NamesForm(declared, XmlFileEncoding::Utf8)) {
+            // Only a file without a byte-order mark may be in an encoding other than UTF-8.
+            found.encodingName = AllowedCodecName(declared);
+            if (found.hasByteOrderMark || found.encodingName.isEmpty())
+                return false;
+            found.encoding = XmlFileEncoding::Named;
+            const QByteArray fileBytes = std::move(utf8);
+            if (!FileBytesToUtf8(fileBytes, found.encoding, found.encodingName, utf8))
+                return false;
+        }
+    } else {
+        if (!FileBytesToUtf8(bytes.mid(signature.byteOrderMarkLength), signature.encoding,
+                             QByteArray(), utf8)
+            || !DeclaredEncoding(utf8, declared)
+            || (!declared.isEmpty() && !NamesForm(declared, signature.encoding)))
+            return false;
     }
-    form.encoding = detected.encoding;
-    form.encodingName = detected.name;
-    form.hasByteOrderMark = detected.byteOrderMarkLength > 0;
+    // A conforming reader takes a second byte-order mark for a character before the document.
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        return false;
+    form = found;
     return true;
 }
 

@@ -340,6 +340,26 @@ TEST_F(EncodedMarkupTest, UnknownEncodingLeavesTheMarkupWithAnError)
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")), content);
 }
 
+// A document whose declaration a conforming reader would refuse or read otherwise, or whose
+// encoding cannot be written back exactly, does not load: its line, the file as it was.
+TEST_F(EncodedMarkupTest, DeclarationThatCannotBeKeptLeavesTheMarkupWithAnError)
+{
+    const QString site = AddPackagedSite(QStringLiteral("Unit1"));
+    const QByteArray body = "\n<mv:Markup><mv:GUID>old</mv:GUID></mv:Markup>\n";
+    for (const QByteArray& declaration :
+         {QByteArray("<?xml version=\"1.0\" encoding=\"ISO-2022-KR\"?>"),
+          QByteArray("<?xml version=\"1.0\" encoding=\"HZ-GB-2312\"?>"),
+          QByteArray("<?xml version=\"1.0\" encoding=\"utf-168\"?>"),
+          QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF<?xml version=\"1.0\"?>")}) {
+        run.m_log.Reset();
+        const QString markup =
+            tree.WriteFile(QStringLiteral("Package/Unit1/markup.xml"), declaration + body);
+        EXPECT_FALSE(run.RewriteMarkupLinks(markup, QStringLiteral("new"))) << declaration.constData();
+        EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to open ") + markup});
+        EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/markup.xml")), declaration + body);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Viewer pages in UTF-16
 

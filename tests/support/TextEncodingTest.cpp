@@ -58,6 +58,18 @@ TEST(TextEncoding, CharacterWithoutAFormCannotBeEncoded)
     EXPECT_FALSE(CTextEncoding("KOI8-R").Encode(QStringLiteral("\u00E9"), bytes));
 }
 
+// Shift_JIS has two codes for some characters; only the one it encodes to comes back.
+TEST(TextEncoding, EncodesToTellsWhetherTheBytesComeBackExactly)
+{
+    const CTextEncoding encoding("Shift_JIS");
+    QString text;
+    ASSERT_TRUE(encoding.Decode("\x87\x90", text));
+    EXPECT_FALSE(encoding.EncodesTo(text, "\x87\x90"));
+    ASSERT_TRUE(encoding.Decode("\x81\xE0", text));
+    EXPECT_TRUE(encoding.EncodesTo(text, "\x81\xE0"));
+    EXPECT_FALSE(CTextEncoding("x-no-such-encoding").EncodesTo(QStringLiteral("a"), "a"));
+}
+
 TEST(TextEncoding, Utf8NamesAreTold)
 {
     EXPECT_TRUE(IsUtf8Name("UTF-8"));

@@ -629,3 +629,227 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What the document holds comes out as it went in: every character, every reference
+
+namespace {
+
+// U+F0001 and U+F0002 in UTF-8: characters of a private-use plane, ordinary in a document.
+#define PUA1 "\xF3\xB0\x80\x81"
+#define PUA2 "\xF3\xB0\x80\x82"
+
+struct KeptRow {
+    const char* name;
+    QByteArray content;  // a document with a <Qarn:scanName> and a <Qarn:Uid>
+    QString scanName;    // what GetText of <Qarn:scanName> gives
+
+    friend void PrintTo(const KeptRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class KeptContentTest : public ::testing::TestWithParam<KeptRow> {};
+
+// Saved unchanged and saved with another text replaced, the document keeps every other byte.
+TEST_P(KeptContentTest, ReadsAsWrittenAndIsSavedByteForByte)
+{
+    TempTree tree;
+    const QByteArray& content = GetParam().content;
+    const QString path = tree.WriteFile(QStringLiteral("CubeMapMeta.xml"), content);
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadFile(path));
+    const CXmlNodeWrapper root(document.RootNode());
+    EXPECT_EQ(Text(root.SelectNode(QStringLiteral("//Qarn:scanName"))), GetParam().scanName);
+    ASSERT_TRUE(document.SaveFile(path));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("CubeMapMeta.xml")), content);
+
+    CXmlNodeWrapper(root.SelectNode(QStringLiteral("//Qarn:Uid"))).SetText(QStringLiteral("new"));
+    ASSERT_TRUE(document.SaveFile(path));
+    QByteArray expected = content;
+    expected.replace("<Qarn:Uid>old</Qarn:Uid>", "<Qarn:Uid>new</Qarn:Uid>");
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("CubeMapMeta.xml")), expected);
+}
+
+QByteArray Meta(const QByteArray& scanName, const QByteArray& prologue = QByteArray(),
+                const QByteArray& attributes = QByteArray())
+{
+    return prologue + "<Qarn:CubeMapMeta" + attributes + ">\r\n<Qarn:Uid>old</Qarn:Uid>\r\n"
+           "<Qarn:scanName>" + scanName + "</Qarn:scanName>\r\n</Qarn:CubeMapMeta>\r\n";
+}
+
+const QByteArray kLibraryDtd = "<!DOCTYPE Qarn:CubeMapMeta [<!ENTITY lib \"D:\\Library\">]>\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, KeptContentTest,
+    ::testing::Values(
+        // Private-use characters are text like any other, also beside a reference that is kept.
+        KeptRow{"PrivateUseCharacterAtTheEnd", Meta("Pump House " PUA1),
+                QString::fromUtf8("Pump House " PUA1)},
+        KeptRow{"PrivateUseCharactersAroundAName", Meta("Pump House " PUA1 "amp" PUA2 " Co"),
+                QString::fromUtf8("Pump House " PUA1 "amp" PUA2 " Co")},
+        KeptRow{"PrivateUseCharactersBesideADtdReference",
+                Meta("&lib; " PUA2 "lib" PUA1, kLibraryDtd),
+                QString::fromUtf8("&lib; " PUA2 "lib" PUA1)},
+        KeptRow{"PrivateUseCharactersInAnAttribute",
+                Meta("x", QByteArray(), " name=\"" PUA1 "lib" PUA2 "\""), QStringLiteral("x")},
+        // A CR written as a reference is a CR; written as such it would read as a line feed.
+        KeptRow{"CarriageReturnReference", Meta("Pump&#13;House"), QStringLiteral("Pump\rHouse")},
+        KeptRow{"HexadecimalReferences", Meta("Pump&#xD;&#xA;House&#x9;"),
+                QStringLiteral("Pump\r\nHouse\t")},
+        KeptRow{"ReferencesInAnAttribute",
+                Meta("x", QByteArray(), " note=\"a&#13;&#10;b&#9;c\""),
+                QStringLiteral("x")},
+        KeptRow{"PredefinedReferencesStayAsWritten", Meta("a &#38; b &gt; &#60;c&apos;"),
+                QStringLiteral("a & b > <c'")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef PUA1
+#undef PUA2
+
+} // namespace
+
+// A single-quoted attribute value that holds a double quote is written between double quotes,
+// and so with the quote as a reference: the same value.
+TEST_F(XmlFileTest, AttributeWithADoubleQuoteKeepsItsValue)
+{
+    const QByteArray saved = RoundTrip("<a q='say \"hi\"' r=\"it's\"/>");
+    EXPECT_EQ(saved, QByteArray("<a q=\"say &quot;hi&quot;\" r=\"it's\"/>"));
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadBytes(saved));
+    EXPECT_EQ(CXmlNodeWrapper(document.RootNode()).GetAttribute("q"), QStringLiteral("say \"hi\""));
+}
+
+TEST_F(XmlQueryTest, GetAttributeReadsTheValueAsAConformingReaderDoes)
+{
+    Load("<a v=\"x &amp; &#233;&#13;\r\n\ty\" w='&lt;'/>");
+    EXPECT_EQ(root.GetAttribute("v"), QStringLiteral("x & \u00E9\r  y"));
+    EXPECT_EQ(root.GetAttribute("w"), QStringLiteral("<"));
+    EXPECT_EQ(root.GetAttribute("none"), QString());
+    EXPECT_EQ(CXmlNodeWrapper().GetAttribute("v"), QString());
+}
+
+// A text set with a CR keeps it: the CR is written as a reference.
+TEST_F(XmlFileTest, SetTextWritesACarriageReturnAsAReference)
+{
+    EXPECT_EQ(RoundTrip("<a><b>old</b></a>", "b", QStringLiteral("Pump\rHouse\r\n")),
+              QByteArray("<a><b>Pump&#13;House&#13;\n</b></a>"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The declaration, read as XML defines it, and the encodings whose bytes are written back exactly
+
+namespace {
+
+struct DeclarationRow {
+    const char* name;
+    QByteArray content;
+    QString text;  // what GetText of the document element gives; null when it must not load
+
+    friend void PrintTo(const DeclarationRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class DeclarationTest : public ::testing::TestWithParam<DeclarationRow> {};
+
+TEST_P(DeclarationTest, LoadsAsAConformingReaderReadsIt)
+{
+    TempTree tree;
+    const QByteArray& content = GetParam().content;
+    const QString path = tree.WriteFile(QStringLiteral("doc.xml"), content);
+    CXmlDocumentWrapper document;
+    const bool loads = !GetParam().text.isNull();
+    ASSERT_EQ(document.LoadFile(path), loads);
+    if (!loads) {
+        EXPECT_EQ(tree.ReadFile(QStringLiteral("doc.xml")), content);
+        return;
+    }
+    EXPECT_EQ(CXmlNodeWrapper(document.RootNode()).GetText(), GetParam().text);
+    ASSERT_TRUE(document.SaveFile(path));
+    CXmlDocumentWrapper saved;
+    ASSERT_TRUE(saved.LoadFile(path));
+    EXPECT_EQ(CXmlNodeWrapper(saved.RootNode()).GetText(), GetParam().text);
+}
+
+QByteArray Declared(const QByteArray& declaration, const QByteArray& body = "<a>caf\xC3\xA9</a>")
+{
+    return declaration + "\r\n" + body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, DeclarationTest,
+    ::testing::Values(
+        // Not a declaration but a processing instruction: the text is UTF-8.
+        DeclarationRow{"InstructionNamedLikeADeclaration",
+                       Declared("<?xmlfoo encoding=\"ISO-8859-1\"?>"), QStringLiteral("caf\u00E9")},
+        DeclarationRow{"StyleSheetInstruction", Declared("<?xml-stylesheet href=\"a.xsl\"?>"),
+                       QStringLiteral("caf\u00E9")},
+        DeclarationRow{"QuotesAndSpacesOfEveryKind",
+                       Declared("<?xml version = '1.0'\tencoding=\"iso-8859-1\"\r\n standalone='yes' ?>",
+                                "<a>caf\xE9</a>"),
+                       QStringLiteral("caf\u00E9")},
+        DeclarationRow{"RegisteredAlias", Declared("<?xml version=\"1.0\" encoding=\"latin1\"?>", "<a>\xE9</a>"),
+                       QStringLiteral("\u00E9")},
+        DeclarationRow{"Utf8ByteOrderMarkAndUtf8Declaration",
+                       "\xEF\xBB\xBF" + Declared("<?xml version=\"1.0\" encoding=\"utf-8\"?>"),
+                       QStringLiteral("caf\u00E9")},
+        // Refused: names no reader here knows, or that a reader would take otherwise
+        DeclarationRow{"EncodingNameWithAnExtraDigit", Declared("<?xml version=\"1.0\" encoding=\"utf-168\"?>"),
+                       QString()},
+        DeclarationRow{"EncodingNameWithAStop", Declared("<?xml version=\"1.0\" encoding=\"U.TF-8\"?>"),
+                       QString()},
+        DeclarationRow{"EncodingNameBeginningWithADigit",
+                       Declared("<?xml version=\"1.0\" encoding=\"8859-1\"?>"), QString()},
+        DeclarationRow{"SecondByteOrderMark", "\xEF\xBB\xBF\xEF\xBB\xBF" + Declared("<?xml version=\"1.0\"?>"),
+                       QString()},
+        DeclarationRow{"SecondByteOrderMarkWithoutDeclaration", "\xEF\xBB\xBF\xEF\xBB\xBF<a/>", QString()},
+        DeclarationRow{"Utf16NamedInAnAsciiFile", Declared("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"),
+                       QString()},
+        DeclarationRow{"Utf8ByteOrderMarkWithLatin1Declaration",
+                       "\xEF\xBB\xBF" + Declared("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), QString()},
+        DeclarationRow{"Utf16ByteOrderMarkWithUtf8Declaration",
+                       Utf16LeWithBom(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>")), QString()},
+        DeclarationRow{"VersionMissing", Declared("<?xml encoding=\"UTF-8\"?>"), QString()},
+        DeclarationRow{"VersionTwo", Declared("<?xml version=\"2.0\"?>"), QString()},
+        DeclarationRow{"EncodingBeforeVersion", Declared("<?xml encoding=\"UTF-8\" version=\"1.0\"?>"),
+                       QString()},
+        DeclarationRow{"StandaloneNeitherYesNorNo",
+                       Declared("<?xml version=\"1.0\" standalone=\"maybe\"?>"), QString()},
+        DeclarationRow{"UnclosedDeclaration", Declared("<?xml version=\"1.0\" encoding=\"ISO-8859-1\""),
+                       QString()},
+        // Encodings whose bytes cannot be written back exactly: shift sequences, lost bytes
+        DeclarationRow{"Iso2022Kr", Declared("<?xml version=\"1.0\" encoding=\"ISO-2022-KR\"?>", "<a>x</a>"),
+                       QString()},
+        DeclarationRow{"HzGb2312", Declared("<?xml version=\"1.0\" encoding=\"HZ-GB-2312\"?>", "<a>x</a>"),
+                       QString()},
+        DeclarationRow{"Iscii", Declared("<?xml version=\"1.0\" encoding=\"iscii\"?>", "<a>x\xA4</a>\n"),
+                       QString()},
+        DeclarationRow{"ShiftJisCharacterOfTwoCodes",
+                       Declared("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", "<a>\x87\x90</a>"), QString()},
+        DeclarationRow{"Utf7", Declared("<?xml version=\"1.0\" encoding=\"UTF-7\"?>", "<a>x</a>"),
+                       QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// Every allowed encoding by its codec name: known to the codec, and a document in it comes back
+// byte for byte.
+TEST(XmlEncoding, EveryAllowedEncodingIsReadAndWrittenBack)
+{
+    TempTree tree;
+    for (const char* name :
+         {"US-ASCII", "ISO-8859-1", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5",
+          "ISO-8859-6", "ISO-8859-7", "ISO-8859-8", "ISO-8859-9", "ISO-8859-10", "ISO-8859-13",
+          "ISO-8859-14", "ISO-8859-15", "windows-1250", "windows-1251",
+          "windows-1252", "windows-1253", "windows-1254", "windows-1255", "windows-1256",
+          "windows-1257", "windows-1258", "KOI8-R", "KOI8-U", "Shift_JIS", "EUC-JP", "EUC-KR",
+          "GBK", "GB2312", "Big5"}) {
+        const QByteArray content = QByteArray("<?xml version=\"1.0\" encoding=\"") + name
+                                   + "\"?>\r\n<a>Pump House</a>\r\n";
+        const QString path = tree.WriteFile(QStringLiteral("doc.xml"), content);
+        CXmlDocumentWrapper document;
+        ASSERT_TRUE(document.LoadFile(path)) << name;
+        CXmlNodeWrapper(document.RootNode()).SetText(QStringLiteral("\u00E9"));
+        ASSERT_TRUE(document.SaveFile(path)) << name;
+        CXmlDocumentWrapper reread;
+        ASSERT_TRUE(reread.LoadFile(path)) << name;
+        EXPECT_EQ(CXmlNodeWrapper(reread.RootNode()).GetText(), QStringLiteral("\u00E9")) << name;
+    }
+}

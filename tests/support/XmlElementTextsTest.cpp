@@ -150,3 +150,23 @@ TEST_F(XmlElementTextsTest, RefusesWhatTheTreeRefusesAndForgetsTheEarlierDocumen
     }
     EXPECT_FALSE(document.LoadFile(tree.Path(QStringLiteral("missing.xml")), kNames));
 }
+
+// A CR in a replaced text is written as a reference: written as such, it would read as a line
+// feed. Both readers then read the CR, as they read a private-use character, as it is.
+TEST_F(XmlElementTextsTest, ReplacedTextKeepsItsCarriageReturn)
+{
+    const QString path = Write("<a><b>old</b><c>\xF3\xB0\x80\x81lib\xF3\xB0\x80\x82</c></a>");
+    CXmlElementTexts document;
+    ASSERT_TRUE(document.LoadFile(path, {QStringLiteral("b"), QStringLiteral("c")}));
+    document.SetText(0, QStringLiteral("Pump\rHouse\r\n"));
+    ASSERT_TRUE(document.SaveFile(path));
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("markup.xml")),
+              QByteArray("<a><b>Pump&#13;House&#13;\n</b><c>\xF3\xB0\x80\x81lib\xF3\xB0\x80\x82</c></a>"));
+
+    const QMap<QString, QStringList> expected = {
+        {QStringLiteral("b"), {QStringLiteral("Pump\rHouse\r\n")}},
+        {QStringLiteral("c"), {QString::fromUtf8("\xF3\xB0\x80\x81lib\xF3\xB0\x80\x82")}}};
+    ASSERT_TRUE(document.LoadFile(path, {QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(Texts(document, {QStringLiteral("b"), QStringLiteral("c")}), expected);
+    EXPECT_EQ(TreeTexts(path, {QStringLiteral("b"), QStringLiteral("c")}), expected);
+}
