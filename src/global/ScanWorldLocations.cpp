@@ -6,6 +6,7 @@
 
 #include "global/XmlText.h"
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -162,7 +163,8 @@ bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteA
     const QString locationPath = JoinPath(sourceFolder, kLocationFile);
     CXmlDocumentWrapper existing;
     if (!existing.IsValid() || !existing.LoadFile(locationPath)) {
-        log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + locationPath);
+        log.AddWarningLine(
+            WithReason(LoadResourceString(IDS_WARN_OPEN) + locationPath, existing.ReadRefusal()));
         return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     }
     QList<QByteArray> lines;
@@ -198,7 +200,8 @@ bool AppendScanWorldEntries(const QString& sourceFolder, CPackLog& log, QByteArr
         }
         CXmlDocumentWrapper document;
         if (!document.IsValid() || !document.LoadFile(documentPath)) {
-            log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + documentPath);
+            log.AddWarningLine(
+                WithReason(LoadResourceString(IDS_WARN_OPEN) + documentPath, document.ReadRefusal()));
             return false;
         }
         if (!WriteScanWorldEntry(log, output, CXmlNodeWrapper(document.RootNode()), subFolder))

@@ -5,6 +5,7 @@
 
 #include "markup/LinkedFiles.h"
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -20,7 +21,8 @@ bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
 
     CXmlDocumentWrapper document;
     if (!document.IsValid() || !document.LoadFile(geoTagsPath)) {
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + geoTagsPath);
+        run.log.AddErrorLine(
+            WithReason(LoadResourceString(IDS_ERR_OPEN) + geoTagsPath, document.ReadRefusal()));
         return false;
     }
 

@@ -7,6 +7,7 @@
 #include "markup/MarkupSteps.h"
 #include "platform/PathRules.h"
 #include "support/ChangingFiles.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -260,7 +261,8 @@ bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString
     // Read without a tree: a markup can hold hundreds of megabytes.
     CXmlElementTexts markup;
     if (!markup.LoadFile(PackagedFileSource(run.package, markupPath), MarkupElementNames())) {
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + markupPath);
+        run.log.AddErrorLine(
+            WithReason(LoadResourceString(IDS_ERR_OPEN) + markupPath, markup.ReadRefusal()));
         return false;
     }
 

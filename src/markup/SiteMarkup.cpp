@@ -7,6 +7,7 @@
 #include "markup/LinkedFiles.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -73,7 +74,8 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
 
     CXmlDocumentWrapper document;
     if (!document.IsValid() || !document.LoadFile(PackagedFileSource(run.package, metaPath))) {
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + metaPath);
+        run.log.AddWarningLine(
+            WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, document.ReadRefusal()));
         return false;
     }
     const CXmlNodeList uids = CXmlNodeWrapper(document.RootNode())

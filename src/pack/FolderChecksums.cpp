@@ -4,6 +4,7 @@
 
 #include "platform/NativePath.h"
 #include "support/ChecksumList.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Sha256.h"
 #include "support/TreeWalk.h"
@@ -27,8 +28,10 @@ bool CheckFolderChecksums(VerifyReport& report, const CStopToken& stop,
         return true;
     const QByteArray rootBytes = NativePathBytes(report.packagePath);
     QByteArray listText;
-    if (!ReadWholeFile(NativePath::FromNative(rootBytes + '/' + kChecksumListName), listText)) {
-        report.AddError(listName, QStringLiteral("cannot be read"));
+    ErrorRecord refusal;
+    if (!ReadWholeFile(NativePath::FromNative(rootBytes + '/' + kChecksumListName), listText,
+                       &refusal, stop)) {
+        report.AddError(listName, refusal.IsSet() ? refusal.reason : QStringLiteral("cannot be read"));
         return true;
     }
     std::vector<int> badLines;

@@ -4,6 +4,7 @@
 #include "platform/NativeFile.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/ByteSize.h"
 #include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/PosixFileTree.h"
@@ -629,23 +630,58 @@ bool DeleteFileEntry(const NativePath& path)
     return !path.IsEmpty() && KindOf(path.Fs()) != EntryKind::Folder && fs::remove(path.Fs(), ec) && !ec;
 }
 
-bool ReadWholeFile(const NativePath& path, QByteArray& bytes)
+namespace {
+
+// The reason a file of `size` bytes is not read whole.
+ErrorRecord TooLargeToRead(quint64 size)
 {
+    return ErrorRecord{QString(), QString(),
+                       QStringLiteral("too large to read: %1, more than the limit of %2")
+                           .arg(FormatBytes(size), FormatBytes(kWholeFileLimit))};
+}
+
+} // namespace
+
+bool ReadWholeFile(const NativePath& path, QByteArray& bytes, ErrorRecord* refusal,
+                   const CStopToken& stop)
+{
+    bytes.clear();
     CNativeFile file;
     if (path.IsEmpty() || !file.OpenRead(path))
         return false;
-    // A file may grow while it is read: read to its end, not to the size it had.
-    const qint64 size = file.Size();
-    bytes.resize(int(qMax<qint64>(size, 0)) + 1);
+    const auto refused = [&bytes, refusal](quint64 size) {
+        bytes.clear();
+        if (refusal)
+            *refusal = TooLargeToRead(size);
+        return false;
+    };
+    const qint64 size = qMax<qint64>(file.Size(), 0);
+    if (quint64(size) > kWholeFileLimit)
+        return refused(quint64(size));
+    // A file may grow while it is read: read to its end, not to the size it had, yet never
+    // more than one byte past the limit, which is enough to know it is too large.
+    constexpr qint64 kBlock = qint64(16) << 20;
+    constexpr qint64 kAtMost = qint64(kWholeFileLimit) + 1;
+    bytes.resize(int(size + 1));
     qint64 done = 0;
     for (;;) {
-        const qint64 count = file.Read(bytes.data() + done, bytes.size() - done);
-        if (count < 0)
+        if (stop.Requested()) {
+            bytes.clear();
             return false;
+        }
+        const qint64 want = qMin<qint64>(qint64(bytes.size()) - done, kBlock);
+        const qint64 count = file.Read(bytes.data() + done, want);
+        if (count < 0) {
+            bytes.clear();
+            return false;
+        }
         done += count;
-        if (done < bytes.size())
+        if (count < want)
             break;
-        bytes.resize(bytes.size() * 2);
+        if (done == kAtMost)
+            return refused(quint64(done));
+        if (done == qint64(bytes.size()))
+            bytes.resize(int(qMin<qint64>(qMax<qint64>(done * 2, kBlock), kAtMost)));
     }
     bytes.truncate(int(done));
     return true;

@@ -127,7 +127,8 @@ bool CXmlDocumentWrapper::IsValid() const
 bool CXmlDocumentWrapper::LoadFile(const NativePath& path)
 {
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    m_readRefusal = ErrorRecord();
+    if (!ReadWholeFile(path, bytes, &m_readRefusal)) {
         LoadBytes(QByteArray());  // no earlier document stays loaded
         return false;
     }

@@ -116,7 +116,8 @@ QByteArray EscapedContent(const QString& text)
 bool CXmlElementTexts::LoadFile(const NativePath& path, const QStringList& names)
 {
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    m_readRefusal = ErrorRecord();
+    if (!ReadWholeFile(path, bytes, &m_readRefusal)) {
         LoadBytes(QByteArray(), names);  // nothing of an earlier document stays
         return false;
     }
