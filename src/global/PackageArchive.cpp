@@ -408,36 +408,44 @@ private:
         OpenAt(Below(m_sources.sourceFolder, entry.listed.relativePath), entry);
     }
 #else
-    // The open folders along the current path, the walked folder first; -1 where the folder
-    // is not there (the package folder holds only what the run wrote).
+    // The open folders along the current path, the walked folder first; absent where the
+    // folder is not there (the package folder holds only what the run wrote). A trail holds
+    // few of them open however deep the path goes.
     struct Folders {
-        std::vector<int> fds;
-        ~Folders() { Trail(0); }
+        posix_tree::FolderTrail trail;
         void Trail(size_t depth)
         {
-            while (fds.size() > depth) {
-                if (fds.back() >= 0)
-                    ::close(fds.back());
-                fds.pop_back();
-            }
+            while (trail.Depth() > depth)
+                trail.Pop();
         }
-        int Last() const { return fds.empty() ? -1 : fds.back(); }
+        int Last() const { return trail.IsEmpty() || !trail.Last() ? -1 : trail.Last()->Fd(); }
+        // Opens `path` as the first folder; true when it is there.
+        bool OpenRoot(const QString& path)
+        {
+            const int fd = ::open(NativePathBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            trail.Push(std::make_shared<const FolderHandle>(fd));
+            return true;
+        }
         // Opens `name` of the last folder; true when it is there.
         bool Enter(const QByteArray& name, bool followLink)
         {
             const int parent = Last();
             const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-            fds.push_back(parent < 0 ? -1 : ::openat(parent, name.constData(), flags));
-            return fds.back() >= 0;
+            const int fd = parent < 0 ? -1 : ::openat(parent, name.constData(), flags);
+            if (fd < 0) {
+                trail.PushAbsent();
+                return false;
+            }
+            trail.Push(std::make_shared<const FolderHandle>(fd), name.toStdString(), followLink);
+            return true;
         }
     };
 
     bool OpenRoots()
     {
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-        m_source.fds.push_back(::open(NativePathBytes(m_sources.sourceFolder).constData(), flags));
-        m_package.fds.push_back(::open(NativePathBytes(m_sources.packageFolder).constData(), flags));
-        return m_source.Last() >= 0 && m_package.Last() >= 0;
+        return m_source.OpenRoot(m_sources.sourceFolder) && m_package.OpenRoot(m_sources.packageFolder);
     }
 
     void Trail(int depth)

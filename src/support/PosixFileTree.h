@@ -11,12 +11,29 @@
 #include "support/ProgressReport.h"
 #include "support/StopToken.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 class CContentDigests;
 struct WrittenFileState;
 struct stat;
+
+// An open folder, shared by whoever still needs to open entries in it (the copy's workers hold
+// the walk's folders until their file is done). Closes itself with its last holder.
+class FolderHandle {
+public:
+    explicit FolderHandle(int fd) : m_fd(fd) {}
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 namespace posix_tree {
 
@@ -35,6 +52,56 @@ public:
 
 private:
     int m_fd;
+};
+
+// The open folders along the path a walk, copy or delete is on, from its first folder down,
+// holding at most kOpenFolderBudget of them open however deep the path goes: below that, the
+// folders nearer the first one are let go, and opened again once the work comes back up to
+// them: through ".." of their sub-folder, or, where that leads elsewhere (the sub-folder was
+// moved, or entered through a link), by their names from the nearest folder still open; either
+// way checked to be the same folder. So a tree of any depth costs neither stack nor more
+// descriptors than the system grants.
+class FolderTrail {
+public:
+    // The most folders held open; a path no deeper than this never lets one go.
+    static constexpr size_t kOpenFolderBudget = 48;
+
+    // Adds `folder` (open, never null), the entry `name` of the last folder, below it;
+    // `throughLink` when that entry is a link. The first folder's name is not used. A folder
+    // whose identity cannot be asked is never let go.
+    void Push(std::shared_ptr<const FolderHandle> folder, const std::string& name = std::string(),
+              bool throughLink = false);
+    // Adds a place where no folder is (nothing below it is either), to keep the depths even.
+    void PushAbsent();
+    // Drops the last folder. False, with errno, when the folder now last had been let go and
+    // cannot be opened again as the same folder (it was removed, or moved with the folders
+    // above it): it is absent then.
+    bool Pop();
+    // The last folder; null where none is (absent, or lost, see Pop).
+    const std::shared_ptr<const FolderHandle>& Last() const { return m_folders.back().handle; }
+    size_t Depth() const { return m_folders.size(); }
+    bool IsEmpty() const { return m_folders.empty(); }
+
+private:
+    struct Folder {
+        std::shared_ptr<const FolderHandle> handle;  // null when let go or absent
+        std::string name;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool throughLink = false;
+        bool keepOpen = false;  // its identity is not known
+        bool absent = false;    // never there, or lost
+    };
+
+    void LetGoAboveBudget();
+    // Opens the folder at `index` again; -1 with errno when it is not found as it was.
+    int Reopen(size_t index, const Folder& below) const;
+    int OpenByNames(size_t index) const;
+    bool IsSame(int fd, const Folder& folder) const;
+
+    std::vector<Folder> m_folders;
+    size_t m_open = 0;        // folders holding a handle
+    size_t m_nextToLetGo = 0; // the first folder that may still hold a handle; below it only kept ones do
 };
 
 struct FolderEntry {

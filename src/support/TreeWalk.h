@@ -25,6 +25,8 @@
 
 #ifdef Q_OS_WIN
 #include <filesystem>
+#else
+#include "support/PosixFileTree.h"
 #endif
 
 // Why an entry is left out. WindowsName is never the walk's own: an archive, which Windows
@@ -32,22 +34,6 @@
 enum class LeftOutReason {
     LinkNowhere, LinkLoop, Destination, Pipe, Device, Socket, Unreadable, WindowsName
 };
-
-#ifndef Q_OS_WIN
-// An open folder of the walk, shared by whoever still needs to open entries in it (the copy's
-// workers hold it until their file is done). Closes itself with its last holder.
-class FolderHandle {
-public:
-    explicit FolderHandle(int fd) : m_fd(fd) {}
-    ~FolderHandle();
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-#endif
 
 struct TreeEntry {
     enum class Kind { Folder, File, LeftOut };
@@ -64,12 +50,17 @@ struct TreeEntry {
     qint64 modifiedSeconds = 0;  // last modification (files and folders), seconds and
     qint32 modifiedNanoseconds = 0;  // nanoseconds since the epoch
     quint32 mode = 0;         // permission bits
+    // A file's identity as the walk looked at it (its target's, through a link): the file a
+    // later open finds must be this one. 0 where the platform's walk does not tell (Windows).
+    quint64 device = 0;
+    quint64 inode = 0;
     LeftOutReason reason = LeftOutReason::Unreadable;  // for Kind::LeftOut
     int error = 0;            // the system's error number behind an unreadable entry
 #ifdef Q_OS_WIN
     std::filesystem::path path;  // the entry's full path
 #else
     // The open folder that holds the entry: the entry can be opened relative to it by `name`.
+    // Unset in the folder that LeaveFolder hears of (the walk holds few folders open).
     std::shared_ptr<const FolderHandle> folder;
 #endif
 };
