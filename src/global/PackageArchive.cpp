@@ -48,20 +48,19 @@ ZipCompression CompressionOf(const QByteArray& name)
 
 #ifndef Q_OS_WIN
 // Opens the regular file `name` of the open folder `folder` (-1: a folder that is not there)
-// and looks at the open file, so that what is described is what is read. Non-blocking, so
-// that a pipe put in the file's place cannot hang the run; it is then no regular file and
-// refused. The descriptor, or -1 with the system's error number.
-int OpenRegularFileAt(int folder, const QByteArray& name, bool followLink, struct stat& status,
-                      int& error)
+// that the walk saw as `expected`, and looks at the open file, so that what is described is
+// what is read (see OpenWalkedFile). The descriptor, or -1 with the system's error number, or
+// with `replaced` set when something else stands in the file's place now.
+int OpenRegularFileAt(int folder, const QByteArray& name, bool followLink,
+                      const FileIdentity& expected, struct stat& status, int& error, bool& replaced)
 {
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    const int fd = folder < 0 ? -1 : ::openat(folder, name.constData(), flags);
-    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-        return fd;
-    error = folder < 0 ? ENOENT : fd < 0 ? errno : EINVAL;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
+    replaced = false;
+    const int fd = folder < 0 ? -1
+                              : posix_tree::OpenWalkedFile(folder, name.constData(), followLink,
+                                                           expected, status, replaced);
+    if (fd < 0)
+        error = folder < 0 ? ENOENT : errno;
+    return fd;
 }
 
 void TakeStatus(const struct stat& status, ZipEntryInfo& info)
@@ -71,11 +70,12 @@ void TakeStatus(const struct stat& status, ZipEntryInfo& info)
     info.mode = status.st_mode;
 }
 
-bool OpenContentAt(int folder, const QByteArray& name, bool followLink, CNativeFile& content,
-                   ZipEntryInfo& info, int& error)
+bool OpenContentAt(int folder, const QByteArray& name, bool followLink,
+                   const FileIdentity& expected, CNativeFile& content, ZipEntryInfo& info,
+                   int& error, bool& replaced)
 {
     struct stat status {};
-    const int fd = OpenRegularFileAt(folder, name, followLink, status, error);
+    const int fd = OpenRegularFileAt(folder, name, followLink, expected, status, error, replaced);
     if (fd < 0)
         return false;
     content.Adopt(fd);
@@ -84,9 +84,11 @@ bool OpenContentAt(int folder, const QByteArray& name, bool followLink, CNativeF
 }
 #endif
 
-// Opens the file the walk found.
-bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info, int& error)
+// Opens the file the walk found; `replaced` when something else stands in its place now.
+bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info, int& error,
+                 bool& replaced)
 {
+    replaced = false;
 #ifdef Q_OS_WIN
     if (!content.OpenRead(NativePath::FromFs(file.path))) {
         error = EACCES;
@@ -97,7 +99,8 @@ bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info
     info.mode = file.mode;
     return true;
 #else
-    return OpenContentAt(file.folder->Fd(), file.name, file.throughLink, content, info, error);
+    return OpenContentAt(file.folder->Fd(), file.name, file.throughLink, file.identity, content,
+                         info, error, replaced);
 #endif
 }
 
@@ -148,8 +151,10 @@ public:
         info.name = m_prefix + file.relativePath;
         CNativeFile content;
         int error = 0;
-        if (!OpenContent(file, content, info, error))
-            return LeftOut(LeftOutEntry(file, LeftOutReason::Unreadable, error));
+        bool replaced = false;
+        if (!OpenContent(file, content, info, error, replaced))
+            return LeftOut(replaced ? LeftOutEntry(file, LeftOutReason::Replaced)
+                                    : LeftOutEntry(file, LeftOutReason::Unreadable, error));
         bool changed = false;
         if (!m_writer.AddFile(info, content, CompressionOf(info.name), &changed))
             return Failed(true);
@@ -193,6 +198,7 @@ struct PreparedEntry {
     QByteArray name;          // its own name
     bool inPackage = false;   // the package folder holds it: the run wrote it there
     int error = 0;            // a file that cannot be read: why
+    bool replaced = false;    // something else stands in the file's place: not read
     ZipEntryInfo info;        // a file's size, time and permissions as it was opened
     bool whole = false;       // `content` holds the file
     bool changed = false;     // it kept changing while it was read: `content` is its last read
@@ -460,11 +466,13 @@ private:
         return m_package.Enter(entry.name, false);
     }
 
-    // Opens the regular file of the entry in `folder`; reads a small one whole.
-    static bool OpenAt(int folder, bool followLink, PreparedEntry& entry)
+    // Opens the regular file of the entry in `folder` (the one the walk saw, when `expected`
+    // is known); reads a small one whole.
+    static bool OpenAt(int folder, bool followLink, const FileIdentity& expected, PreparedEntry& entry)
     {
         struct stat status {};
-        const int fd = OpenRegularFileAt(folder, entry.name, followLink, status, entry.error);
+        const int fd = OpenRegularFileAt(folder, entry.name, followLink, expected, status,
+                                         entry.error, entry.replaced);
         if (fd < 0)
             return false;
         entry.error = 0;
@@ -479,12 +487,13 @@ private:
 
     bool OpenWritten(PreparedEntry& entry)
     {
-        return m_package.Last() >= 0 && OpenAt(m_package.Last(), false, entry);
+        // The run's own file, which the walk of the source never saw.
+        return m_package.Last() >= 0 && OpenAt(m_package.Last(), false, FileIdentity(), entry);
     }
 
     void OpenListed(PreparedEntry& entry)
     {
-        OpenAt(m_source.Last(), entry.listed.throughLink, entry);
+        OpenAt(m_source.Last(), entry.listed.throughLink, entry.listed.identity, entry);
     }
 
     Folders m_source;
@@ -531,7 +540,7 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                 return false;
             continue;
         }
-        if (entry.error != 0) {
+        if (entry.error != 0 || entry.replaced) {
             if (leftOut) {
                 TreeEntry file;
                 file.name = entry.name;
@@ -539,7 +548,8 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                 file.depth = listed.depth;
                 file.size = listed.size;
                 leftOut(TreeEntryPath(sources.sourceFolder, file),
-                        LeftOutEntry(file, LeftOutReason::Unreadable, entry.error));
+                        entry.replaced ? LeftOutEntry(file, LeftOutReason::Replaced)
+                                       : LeftOutEntry(file, LeftOutReason::Unreadable, entry.error));
             }
             continue;
         }

@@ -476,7 +476,7 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
         *changed = changedAgain;
 #else
     const posix_tree::FileCopy result =
-        posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, AT_FDCWD,
+        posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, FileIdentity(), AT_FDCWD,
                                ToFsPath(temporary).c_str(), stop, ProgressReport());
     const bool copied =
         result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Changed;

@@ -461,8 +461,37 @@ WrittenFileState WrittenStateOf(const struct stat& info)
             nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
+int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIdentity& expected,
+                   struct stat& info, bool& replaced)
+{
+    replaced = false;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
+    const int fd = ::openat(folder, name, flags);
+    // A link where the walk saw a file, which is not followed.
+    if (fd < 0 && errno == ELOOP && !followLink && expected.known) {
+        replaced = true;
+        return -1;
+    }
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const bool regular = S_ISREG(info.st_mode);
+    if (regular && (!expected.known
+                    || FileIdentity{quint64(info.st_dev), quint64(info.st_ino), true} == expected))
+        return fd;
+    ::close(fd);
+    replaced = expected.known;
+    errno = EINVAL;
+    return -1;
+}
+
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
-                    int destinationFolder, const char* destinationName, const CStopToken& stop,
+                    const FileIdentity& expected, int destinationFolder, const char* destinationName, const CStopToken& stop,
                     const ProgressReport& progress, int* error, CContentDigests* digests,
                     bool startWriteBack)
 {
@@ -472,16 +501,13 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
         return result;
     };
     const auto unreadable = [&ended](int number) { return ended(FileCopy::SourceUnreadable, number); };
-    // Non-blocking, so that a pipe put in place of the file cannot hold the copy for ever.
-    const int openFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
-    Descriptor in(::openat(sourceFolder, sourceName, openFlags));
+    struct stat info;
+    bool replaced = false;
+    Descriptor in(OpenWalkedFile(sourceFolder, sourceName, followLink, expected, info, replaced));
+    if (replaced)
+        return FileCopy::Replaced;
     if (!in.IsOpen())
         return unreadable(errno);
-    struct stat info;
-    if (::fstat(in.Get(), &info) != 0)
-        return unreadable(errno);
-    if (!S_ISREG(info.st_mode))
-        return unreadable(EINVAL);
 
     const int createFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
     const mode_t mode = info.st_mode & 0777;

@@ -8,6 +8,7 @@
 
 #ifndef Q_OS_WIN
 
+#include "platform/FileIdentity.h"
 #include "support/ProgressReport.h"
 #include "support/StopToken.h"
 
@@ -118,16 +119,27 @@ int OpenFolderAt(int parent, const char* name);
 // errno, when the search cannot start or breaks off.
 bool ReadFolder(int folder, std::vector<FolderEntry>& entries);
 
+// Opens for reading the regular file `name` of `folder` (a descriptor, or AT_FDCWD with a
+// path) without waiting, so that a pipe put in its place cannot hold the caller, following a
+// link only with `followLink`; `info` receives the open file's status. With a known `expected`
+// (the identity a walk saw), the file must be that one: -1 with `replaced` set when something
+// else stands in its place now (a link that is not followed, anything but a regular file,
+// another file). Otherwise -1 with errno when it cannot be opened or is no regular file.
+int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIdentity& expected,
+                   struct stat& info, bool& replaced);
+
 // Changed: copied, but the source changed while it was read (its size or modification time
 // moved, or it ended before or after the size it had) and again while it was read once more:
 // the destination holds what that second read found.
-enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped };
+// Replaced: not copied, the source is no longer the file the walk saw (see OpenWalkedFile).
+enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped, Replaced };
 
 // Copies the regular file `sourceName` of `sourceFolder` onto `destinationName` of
 // `destinationFolder` (descriptors, or AT_FDCWD with paths), replacing a file there; the copy
 // keeps the source's modification time, a new file its permission bits (less the umask), and
 // a file with holes its holes (only its data is moved; the holes count as copied in progress).
-// A link at the source is followed only with `followLink`; a link at the destination is
+// A link at the source is followed only with `followLink`, and the source must be the file
+// `expected` names when that is known (Replaced otherwise); a link at the destination is
 // replaced, never written through. A source that changed while it was read is read once more
 // (Changed when it changed again). SourceUnreadable when the source cannot be opened or read
 // or is no regular file; Failed when the destination cannot be written; either with the
@@ -140,7 +152,7 @@ enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped };
 // by side into a package that is flushed whole later, where the disk then writes while the
 // next files are copied. (A copy made alone waits longer for that than the flush would.)
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
-                    int destinationFolder, const char* destinationName, const CStopToken& stop,
+                    const FileIdentity& expected, int destinationFolder, const char* destinationName, const CStopToken& stop,
                     const ProgressReport& progress, int* error = nullptr,
                     CContentDigests* digests = nullptr, bool startWriteBack = false);
 

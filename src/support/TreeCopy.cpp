@@ -42,10 +42,11 @@ bool Taken(posix_tree::FileCopy result)
     return result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Changed;
 }
 
-// A file a worker could not copy as it was listed: gone, or changing while it was read.
+// A file a worker could not copy as it was listed: gone, replaced, or changing while it was
+// read.
 struct ToldFile {
     TreeEntry file;
-    bool changed = false;  // copied as its last read found it; otherwise left out, gone
+    bool changed = false;  // copied as its last read found it; otherwise left out, gone or replaced
 };
 
 // Files of one destination folder for one worker, in walk order: one hand-over for several
@@ -251,7 +252,7 @@ private:
         int error = 0;
         quint64 counted = 0;
         const posix_tree::FileCopy result = posix_tree::CopyFileAt(
-            file.folder->Fd(), file.name.constData(), file.throughLink, to->Fd(),
+            file.folder->Fd(), file.name.constData(), file.throughLink, file.identity, to->Fd(),
             file.name.constData(), m_stop,
             [this, &counted](quint64 copied) {
                 m_bytes += copied - counted;
@@ -267,6 +268,8 @@ private:
         const TreeEntry leftOut = LeftOutEntry(file, LeftOutReason::Unreadable, error);
         if (result == posix_tree::FileCopy::SourceUnreadable && IsVanished(leftOut)) {
             m_told.emplace_back(order, ToldFile{leftOut, false});
+        } else if (result == posix_tree::FileCopy::Replaced) {
+            m_told.emplace_back(order, ToldFile{LeftOutEntry(file, LeftOutReason::Replaced), false});
         } else if (result == posix_tree::FileCopy::Changed) {
             m_told.emplace_back(order, ToldFile{file, true});
         } else if (!m_failed) {
@@ -601,7 +604,7 @@ private:
         const quint64 before = m_bytes;
         int error = 0;
         const posix_tree::FileCopy result = posix_tree::CopyFileAt(
-            file.folder->Fd(), file.name.constData(), file.throughLink,
+            file.folder->Fd(), file.name.constData(), file.throughLink, file.identity,
             m_destinations.Last()->Fd(), file.name.constData(), m_stop,
             [this, before](quint64 copied) {
                 m_bytes = before + copied;
@@ -618,6 +621,10 @@ private:
             break;
         case posix_tree::FileCopy::Stopped:
             return Stopped();
+        case posix_tree::FileCopy::Replaced:
+            m_bytes = before;
+            Tell(m_rules.leftOut, LeftOutEntry(file, LeftOutReason::Replaced));
+            break;
         case posix_tree::FileCopy::Failed:
             return Fail(CopyFailure(result, m_source, m_destination.Text(), file.relativePath, error));
         case posix_tree::FileCopy::SourceUnreadable: {

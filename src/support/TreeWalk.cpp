@@ -60,6 +60,8 @@ QString ReasonText(const TreeEntry& entry)
         return QStringLiteral("a socket");
     case LeftOutReason::WindowsName:
         return QStringLiteral("name not valid on Windows");
+    case LeftOutReason::Replaced:
+        return QStringLiteral("changed while it was read");
     case LeftOutReason::Unreadable:
         break;
     }
@@ -272,8 +274,7 @@ private:
         if (S_ISREG(info.st_mode)) {
             entry.kind = TreeEntry::Kind::File;
             entry.size = quint64(info.st_size);
-            entry.device = quint64(info.st_dev);
-            entry.inode = quint64(info.st_ino);
+            entry.identity = {quint64(info.st_dev), quint64(info.st_ino), true};
             TakeTimes(info, entry);
             return m_visitor.VisitFile(entry);
         }

@@ -13,6 +13,7 @@
 // and names stay the bytes the file system holds.
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 
 #include <QByteArray>
@@ -32,7 +33,10 @@
 // Why an entry is left out. WindowsName is never the walk's own: an archive, which Windows
 // unpacks by its entry names, leaves out a name Windows cannot hold (WindowsNames.h).
 enum class LeftOutReason {
-    LinkNowhere, LinkLoop, Destination, Pipe, Device, Socket, Unreadable, WindowsName
+    LinkNowhere, LinkLoop, Destination, Pipe, Device, Socket, Unreadable, WindowsName,
+    // Between the walk's look and its reading, another file, a link or anything else was put
+    // in the file's place: what is there now was never looked at, so nothing of it is taken.
+    Replaced
 };
 
 struct TreeEntry {
@@ -51,9 +55,9 @@ struct TreeEntry {
     qint32 modifiedNanoseconds = 0;  // nanoseconds since the epoch
     quint32 mode = 0;         // permission bits
     // A file's identity as the walk looked at it (its target's, through a link): the file a
-    // later open finds must be this one. 0 where the platform's walk does not tell (Windows).
-    quint64 device = 0;
-    quint64 inode = 0;
+    // later open finds must be this one. Not known where the platform's walk does not tell it
+    // (Windows).
+    FileIdentity identity;
     LeftOutReason reason = LeftOutReason::Unreadable;  // for Kind::LeftOut
     int error = 0;            // the system's error number behind an unreadable entry
 #ifdef Q_OS_WIN
