@@ -162,7 +162,10 @@ bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteA
     // still holds: it is written anew.
     const QString locationPath = JoinPath(sourceFolder, kLocationFile);
     CXmlDocumentWrapper existing;
-    if (!existing.IsValid() || !existing.LoadFile(locationPath)) {
+    if (!existing.IsValid() || !existing.LoadFile(locationPath, stop)) {
+        // A stop ends the step without a line: the run says it stopped.
+        if (stop.Requested())
+            return false;
         log.AddWarningLine(
             WithReason(LoadResourceString(IDS_WARN_OPEN) + locationPath, existing.ReadRefusal()));
         return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
@@ -199,7 +202,10 @@ bool AppendScanWorldEntries(const QString& sourceFolder, CPackLog& log, QByteArr
             return false;
         }
         CXmlDocumentWrapper document;
-        if (!document.IsValid() || !document.LoadFile(documentPath)) {
+        if (!document.IsValid() || !document.LoadFile(documentPath, stop)) {
+            // A stop ends the step without a line: the run says it stopped.
+            if (stop.Requested())
+                return false;
             log.AddWarningLine(
                 WithReason(LoadResourceString(IDS_WARN_OPEN) + documentPath, document.ReadRefusal()));
             return false;

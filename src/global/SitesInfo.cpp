@@ -261,6 +261,8 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
         if (!read && std::filesystem::is_directory(ToFsPath(page), ec))
             continue;
         if (!read) {
+            if (stop.Requested())
+                return false;
             log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_OPEN) + page, refusal));
             continue;
         }
@@ -298,7 +300,9 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
                     || !PathExists(PackagedFileSource(package, siteDocument)))
                     continue;
                 CXmlDocumentWrapper document;
-                if (!document.IsValid() || !document.LoadFile(PackagedFileSource(package, siteDocument))) {
+                if (!document.IsValid() || !document.LoadFile(PackagedFileSource(package, siteDocument), stop)) {
+                    if (stop.Requested())
+                        return false;
                     log.AddWarningLine(WithReason(LoadResourceString(IDS_WARN_OPEN) + siteDocument,
                                                   document.ReadRefusal()));
                     // The index ends before the site, yet stays a whole document: a cut-off

@@ -31,6 +31,8 @@ bool CheckFolderChecksums(VerifyReport& report, const CStopToken& stop,
     ErrorRecord refusal;
     if (!ReadWholeFile(NativePath::FromNative(rootBytes + '/' + kChecksumListName), listText,
                        &refusal, stop)) {
+        if (stop.Requested())
+            return false;
         report.AddError(listName, refusal.IsSet() ? refusal.reason : QStringLiteral("cannot be read"));
         return true;
     }

@@ -121,8 +121,10 @@ constexpr quint64 kWholeFileLimit = quint64(1) << 30;
 bool ReadWholeFile(const NativePath& path, QByteArray& bytes, ErrorRecord* refusal = nullptr,
                    const CStopToken& stop = CStopToken::Never());
 
-// True when both paths name regular files of equal content. False when either cannot be read.
-bool SameFileContent(const NativePath& first, const NativePath& second);
+// True when both paths name regular files of equal content. False when either cannot be read,
+// and when `stop` said stop (asked per block).
+bool SameFileContent(const NativePath& first, const NativePath& second,
+                     const CStopToken& stop = CStopToken::Never());
 
 // A path beside `path` in the same folder, of a name that no other file there has, for a file
 // that will take `path`'s place.

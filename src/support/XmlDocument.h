@@ -13,6 +13,7 @@
 
 #include "platform/NativePath.h"
 #include "support/ErrorRecord.h"
+#include "support/StopToken.h"
 #include "support/XmlEncoding.h"
 
 #include <QByteArray>
@@ -35,7 +36,8 @@ public:
     // document that is not well-formed (judged by a conforming parser, not by pugixml alone),
     // for anything but a regular file (a pipe, a device, a link to one), for a declared
     // encoding that no codec here knows and for bytes that are not valid in the encoding.
-    bool LoadFile(const NativePath& path);
+    // `stop` is asked while the file is read (false once it said stop).
+    bool LoadFile(const NativePath& path, const CStopToken& stop = CStopToken::Never());
     // Why the last LoadFile did not read the file: set only for a file too large to be read
     // whole (see ReadWholeFile), for the caller's line to name.
     const ErrorRecord& ReadRefusal() const { return m_readRefusal; }

@@ -113,11 +113,12 @@ QByteArray EscapedContent(const QString& text)
 
 } // namespace
 
-bool CXmlElementTexts::LoadFile(const NativePath& path, const QStringList& names)
+bool CXmlElementTexts::LoadFile(const NativePath& path, const QStringList& names,
+                                const CStopToken& stop)
 {
     QByteArray bytes;
     m_readRefusal = ErrorRecord();
-    if (!ReadWholeFile(path, bytes, &m_readRefusal)) {
+    if (!ReadWholeFile(path, bytes, &m_readRefusal, stop)) {
         LoadBytes(QByteArray(), names);  // nothing of an earlier document stays
         return false;
     }

@@ -4,6 +4,8 @@
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/TextFile.h"
+#include "support/XmlDocument.h"
+#include "support/XmlElementTexts.h"
 
 #include "common/Fifo.h"
 #include "common/FileSizeLimit.h"
@@ -118,6 +120,20 @@ TEST(ReadWholeFileLimit, SetsNoReasonForOtherFailuresAndEndsOnAStop)
     EXPECT_EQ(bytes, QByteArray("<a/>"));
 }
 
+TEST(ReadWholeFileLimit, DocumentsAreNotLoadedOnceAStopWasAsked)
+{
+    TempTree tree;
+    const QString path = tree.WriteFile(QStringLiteral("doc.xml"), "<?xml version=\"1.0\"?>\n<a><b>t</b></a>\n");
+    CStopToken stop;
+    stop.Request();
+    CXmlDocumentWrapper document;
+    EXPECT_FALSE(document.LoadFile(path, stop));
+    EXPECT_TRUE(document.LoadFile(path));
+    CXmlElementTexts texts;
+    EXPECT_FALSE(texts.LoadFile(path, {QStringLiteral("b")}, stop));
+    EXPECT_TRUE(texts.LoadFile(path, {QStringLiteral("b")}));
+}
+
 TEST(SameFileContent, ComparesContentOfRegularFiles)
 {
     TempTree tree;
@@ -130,6 +146,9 @@ TEST(SameFileContent, ComparesContentOfRegularFiles)
     EXPECT_FALSE(SameFileContent(a, d));
     EXPECT_FALSE(SameFileContent(a, tree.Path(QStringLiteral("missing"))));
     EXPECT_FALSE(SameFileContent(a, MakePipe(tree, "pipe")));
+    CStopToken stop;
+    stop.Request();
+    EXPECT_FALSE(SameFileContent(a, b, stop));
 }
 
 // ---------------------------------------------------------------------------------------------
