@@ -33,7 +33,8 @@ TEST_F(HugeDocumentVerifyTest, SiteDocumentEndsTheCheckPromptlyAndIsNamed)
     ASSERT_TRUE(meta.resize(qint64(3) << 30));
 
     EXPECT_EQ(Run({QStringLiteral("--verify"), Out()}), kExitPackedWithErrors);
-    EXPECT_TRUE(m_output.contains(QStringLiteral("Unit1/CubeMapMeta.xml"))) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(QStringLiteral("Unit1/CubeMapMeta.xml: cannot be read")))
+        << m_output.toStdString();
 }
 
 } // namespace
