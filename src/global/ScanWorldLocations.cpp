@@ -171,7 +171,7 @@ bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteA
         return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     }
     QList<QByteArray> lines;
-    if (!ReadTextLines(locationPath, lines))
+    if (!ReadTextLines(locationPath, lines, stop))
         return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     bool hasLocationEntry = false;
     for (const QByteArray& line : lines)
