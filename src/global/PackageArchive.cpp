@@ -49,15 +49,16 @@ ZipCompression CompressionOf(const QByteArray& name)
 #ifndef Q_OS_WIN
 // Opens the regular file `name` of the open folder `folder` (-1: a folder that is not there)
 // that the walk saw as `expected`, and looks at the open file, so that what is described is
-// what is read (see OpenWalkedFile). The descriptor, or -1 with the system's error number, or
-// with `replaced` set when something else stands in the file's place now.
+// what is read; `found` tells what stands there (see OpenWalkedFile). The descriptor, or -1
+// with the system's error number.
 int OpenRegularFileAt(int folder, const QByteArray& name, bool followLink,
-                      const FileIdentity& expected, struct stat& status, int& error, bool& replaced)
+                      const FileIdentity& expected, struct stat& status, int& error,
+                      posix_tree::WalkedFile& found)
 {
-    replaced = false;
+    found = posix_tree::WalkedFile::Same;
     const int fd = folder < 0 ? -1
                               : posix_tree::OpenWalkedFile(folder, name.constData(), followLink,
-                                                           expected, status, replaced);
+                                                           expected, status, found);
     if (fd < 0)
         error = folder < 0 ? ENOENT : errno;
     return fd;
@@ -72,10 +73,10 @@ void TakeStatus(const struct stat& status, ZipEntryInfo& info)
 
 bool OpenContentAt(int folder, const QByteArray& name, bool followLink,
                    const FileIdentity& expected, CNativeFile& content, ZipEntryInfo& info,
-                   int& error, bool& replaced)
+                   int& error, posix_tree::WalkedFile& found)
 {
     struct stat status {};
-    const int fd = OpenRegularFileAt(folder, name, followLink, expected, status, error, replaced);
+    const int fd = OpenRegularFileAt(folder, name, followLink, expected, status, error, found);
     if (fd < 0)
         return false;
     content.Adopt(fd);
@@ -84,11 +85,19 @@ bool OpenContentAt(int folder, const QByteArray& name, bool followLink,
 }
 #endif
 
-// Opens the file the walk found; `replaced` when something else stands in its place now.
+// What stands where the walk saw a file (on Windows, whose walk tells no identity, always the
+// same file).
+#ifdef Q_OS_WIN
+enum class FoundFile { Same, Another, Replaced };
+#else
+using FoundFile = posix_tree::WalkedFile;
+#endif
+
+// Opens the file the walk found; `found` tells what stands in its place now.
 bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info, int& error,
-                 bool& replaced)
+                 FoundFile& found)
 {
-    replaced = false;
+    found = FoundFile::Same;
 #ifdef Q_OS_WIN
     if (!content.OpenRead(NativePath::FromFs(file.path))) {
         error = EACCES;
@@ -100,7 +109,7 @@ bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info
     return true;
 #else
     return OpenContentAt(file.folder->Fd(), file.name, file.throughLink, file.identity, content,
-                         info, error, replaced);
+                         info, error, found);
 #endif
 }
 
@@ -151,14 +160,14 @@ public:
         info.name = m_prefix + file.relativePath;
         CNativeFile content;
         int error = 0;
-        bool replaced = false;
-        if (!OpenContent(file, content, info, error, replaced))
-            return LeftOut(replaced ? LeftOutEntry(file, LeftOutReason::Replaced)
-                                    : LeftOutEntry(file, LeftOutReason::Unreadable, error));
+        FoundFile found = FoundFile::Same;
+        if (!OpenContent(file, content, info, error, found))
+            return LeftOut(found == FoundFile::Replaced ? LeftOutEntry(file, LeftOutReason::Replaced)
+                                                        : LeftOutEntry(file, LeftOutReason::Unreadable, error));
         bool changed = false;
         if (!m_writer.AddFile(info, content, CompressionOf(info.name), &changed))
             return Failed(true);
-        if (changed && m_changed)
+        if ((changed || found == FoundFile::Another) && m_changed)
             m_changed(TreeEntryPath(m_folder, file));
         return WalkStep::Go;
     }
@@ -198,7 +207,7 @@ struct PreparedEntry {
     QByteArray name;          // its own name
     bool inPackage = false;   // the package folder holds it: the run wrote it there
     int error = 0;            // a file that cannot be read: why
-    bool replaced = false;    // something else stands in the file's place: not read
+    FoundFile found = FoundFile::Same;  // what stands where the walk saw the file
     ZipEntryInfo info;        // a file's size, time and permissions as it was opened
     bool whole = false;       // `content` holds the file
     bool changed = false;     // it kept changing while it was read: `content` is its last read
@@ -472,7 +481,7 @@ private:
     {
         struct stat status {};
         const int fd = OpenRegularFileAt(folder, entry.name, followLink, expected, status,
-                                         entry.error, entry.replaced);
+                                         entry.error, entry.found);
         if (fd < 0)
             return false;
         entry.error = 0;
@@ -540,7 +549,8 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                 return false;
             continue;
         }
-        if (entry.error != 0 || entry.replaced) {
+        const bool replaced = entry.found == FoundFile::Replaced;
+        if (entry.error != 0 || replaced) {
             if (leftOut) {
                 TreeEntry file;
                 file.name = entry.name;
@@ -548,8 +558,8 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                 file.depth = listed.depth;
                 file.size = listed.size;
                 leftOut(TreeEntryPath(sources.sourceFolder, file),
-                        entry.replaced ? LeftOutEntry(file, LeftOutReason::Replaced)
-                                       : LeftOutEntry(file, LeftOutReason::Unreadable, entry.error));
+                        replaced ? LeftOutEntry(file, LeftOutReason::Replaced)
+                                 : LeftOutEntry(file, LeftOutReason::Unreadable, entry.error));
             }
             continue;
         }
@@ -571,7 +581,8 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
             if (!writer.AddFile(entry.info, large, compression, &changed))
                 return false;
         }
-        if (changed && changedFile) {
+        // Another file than the walk saw is the file as it is now: it changed all the same.
+        if ((changed || entry.found == FoundFile::Another) && changedFile) {
             TreeEntry file;
             file.relativePath = listed.relativePath;
             changedFile(TreeEntryPath(sources.sourceFolder, file));

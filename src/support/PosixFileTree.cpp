@@ -462,14 +462,14 @@ WrittenFileState WrittenStateOf(const struct stat& info)
 }
 
 int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIdentity& expected,
-                   struct stat& info, bool& replaced)
+                   struct stat& info, WalkedFile& found)
 {
-    replaced = false;
+    found = WalkedFile::Same;
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
     const int fd = ::openat(folder, name, flags);
     // A link where the walk saw a file, which is not followed.
     if (fd < 0 && errno == ELOOP && !followLink && expected.known) {
-        replaced = true;
+        found = WalkedFile::Replaced;
         return -1;
     }
     if (fd < 0)
@@ -481,11 +481,17 @@ int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIden
         return -1;
     }
     const bool regular = S_ISREG(info.st_mode);
-    if (regular && (!expected.known
-                    || FileIdentity{quint64(info.st_dev), quint64(info.st_ino), true} == expected))
+    const bool same =
+        !expected.known || FileIdentity{quint64(info.st_dev), quint64(info.st_ino), true} == expected;
+    // Another file in the source folder itself is what the walk would find there now; one
+    // behind a followed link may lie anywhere, and the walk's word on where is stale.
+    if (regular && !same && !followLink)
+        found = WalkedFile::Another;
+    if (regular && (same || !followLink))
         return fd;
     ::close(fd);
-    replaced = expected.known;
+    if (expected.known)
+        found = WalkedFile::Replaced;
     errno = EINVAL;
     return -1;
 }
@@ -502,9 +508,9 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     };
     const auto unreadable = [&ended](int number) { return ended(FileCopy::SourceUnreadable, number); };
     struct stat info;
-    bool replaced = false;
-    Descriptor in(OpenWalkedFile(sourceFolder, sourceName, followLink, expected, info, replaced));
-    if (replaced)
+    WalkedFile found = WalkedFile::Same;
+    Descriptor in(OpenWalkedFile(sourceFolder, sourceName, followLink, expected, info, found));
+    if (found == WalkedFile::Replaced)
         return FileCopy::Replaced;
     if (!in.IsOpen())
         return unreadable(errno);
@@ -548,7 +554,7 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     if (closed && finished) {
         if (hashedAsWritten)
             digests->Record(WrittenStateOf(written), hash->HexDigest());
-        return changed ? FileCopy::Changed : FileCopy::Copied;
+        return changed || found == WalkedFile::Another ? FileCopy::Changed : FileCopy::Copied;
     }
     if (finished)
         moveError = errno;

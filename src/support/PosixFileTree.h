@@ -119,19 +119,27 @@ int OpenFolderAt(int parent, const char* name);
 // errno, when the search cannot start or breaks off.
 bool ReadFolder(int folder, std::vector<FolderEntry>& entries);
 
+// What stands where a walk saw a file, when it is opened.
+enum class WalkedFile {
+    Same,      // the file the walk saw (or, with no identity known, a regular file)
+    Another,   // another regular file, not reached through a link: the file as it is now
+    Replaced,  // a link that is not followed, anything but a regular file, or through a link
+               // the walk followed another file than it saw: nothing of it is to be taken
+};
+
 // Opens for reading the regular file `name` of `folder` (a descriptor, or AT_FDCWD with a
 // path) without waiting, so that a pipe put in its place cannot hold the caller, following a
 // link only with `followLink`; `info` receives the open file's status. With a known `expected`
-// (the identity a walk saw), the file must be that one: -1 with `replaced` set when something
-// else stands in its place now (a link that is not followed, anything but a regular file,
-// another file). Otherwise -1 with errno when it cannot be opened or is no regular file.
+// (the identity a walk saw), `found` tells whether it is that file; Replaced comes with -1.
+// Otherwise -1 with errno when it cannot be opened or is no regular file.
 int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIdentity& expected,
-                   struct stat& info, bool& replaced);
+                   struct stat& info, WalkedFile& found);
 
 // Changed: copied, but the source changed while it was read (its size or modification time
 // moved, or it ended before or after the size it had) and again while it was read once more:
 // the destination holds what that second read found.
-// Replaced: not copied, the source is no longer the file the walk saw (see OpenWalkedFile).
+// Replaced: not copied, something the copy must not take stands where the walk saw the file
+// (see OpenWalkedFile); another regular file there is copied as it is and counts as Changed.
 enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped, Replaced };
 
 // Copies the regular file `sourceName` of `sourceFolder` onto `destinationName` of

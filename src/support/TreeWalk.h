@@ -34,8 +34,9 @@
 // unpacks by its entry names, leaves out a name Windows cannot hold (WindowsNames.h).
 enum class LeftOutReason {
     LinkNowhere, LinkLoop, Destination, Pipe, Device, Socket, Unreadable, WindowsName,
-    // Between the walk's look and its reading, another file, a link or anything else was put
-    // in the file's place: what is there now was never looked at, so nothing of it is taken.
+    // Between the walk's look and its reading, a link, a folder, a pipe or the like was put in
+    // the file's place, or a link the walk followed now leads to another file: what is there
+    // now was never looked at, so nothing of it is taken.
     Replaced
 };
 

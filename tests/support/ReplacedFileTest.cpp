@@ -1,7 +1,8 @@
 // A file that something else takes the place of between the walk's look at it and the copy's
-// read (a link to a file outside the source, another file, a folder, a pipe; a link the walk
-// followed, pointed elsewhere): the copy takes nothing of what is there now, says the file
-// changed while it was read, and goes on; with the walking thread copying and with the pool.
+// read: a link to a file outside the source, a folder, a pipe, or a link the walk followed that
+// now points elsewhere is taken in no way (the file is left out as changed while it was read);
+// another regular file is copied as it is now, as a file that changed while it was copied. The
+// copy goes on either way; with the walking thread copying and with the pool.
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/TreeCopy.h"
@@ -29,6 +30,7 @@ struct SwapRow {
     // link of that name); `outside` is a file outside the source.
     std::function<bool(const QString& path, const QString& outside, TempTree& tree)> swap;
     bool linked;  // the source's doc.txt is a link to a file in the source
+    bool takenAsItIsNow;  // what is there now is a file of the source's own: copied as changed
 };
 
 void PrintTo(const SwapRow& row, std::ostream* out)
@@ -46,31 +48,31 @@ const SwapRow kSwapRows[] = {
      [](const QString& path, const QString& outside, TempTree&) {
          return ReplaceBy(path, [&](const QString& at) { return MakeLink(outside, at); });
      },
-     false},
+     false, false},
     {"OtherFileMovedIn",
      [](const QString& path, const QString& outside, TempTree&) {
          // The walked file stays (set aside), so that the new one cannot take its number.
          return QFile::rename(path, path + QStringLiteral(".aside")) && QFile::copy(outside, path);
      },
-     false},
+     false, true},
     {"FolderPutInPlace",
      [](const QString& path, const QString&, TempTree&) {
          return ReplaceBy(path, [](const QString& at) { return QDir().mkdir(at); });
      },
-     false},
+     false, false},
     {"Pipe",
      [](const QString& path, const QString&, TempTree&) { return ReplaceBy(path, MakeFifo); },
-     false},
+     false, false},
     {"FollowedLinkPointedOutside",
      [](const QString& path, const QString& outside, TempTree&) {
          return ReplaceBy(path, [&](const QString& at) { return MakeLink(outside, at); });
      },
-     true},
+     true, false},
 };
 
 class ReplacedFileTest : public ::testing::TestWithParam<std::tuple<SwapRow, int>> {};
 
-TEST_P(ReplacedFileTest, IsLeftOutAsChangedWhileItWasRead)
+TEST_P(ReplacedFileTest, IsTakenOnlyWhenAFileOfTheSourceStandsThere)
 {
 #ifdef Q_OS_WIN
     GTEST_SKIP() << "the walk tells no file identity on Windows";
@@ -102,6 +104,10 @@ TEST_P(ReplacedFileTest, IsLeftOutAsChangedWhileItWasRead)
     rules.leftOut = [&](const TreeEntry& entry) {
         leftOut.append(LeftOutWarning(TreeEntryPath(tree.Path(QStringLiteral("src")), entry), entry));
     };
+    QStringList changed;
+    rules.changed = [&](const TreeEntry& entry) {
+        changed.append(TreeEntryPath(tree.Path(QStringLiteral("src")), entry));
+    };
     ErrorRecord failure;
     ASSERT_EQ(CopyTree(tree.Path(QStringLiteral("src")), copy, rules, CStopToken::Never(), nullptr,
                        &failure),
@@ -109,9 +115,16 @@ TEST_P(ReplacedFileTest, IsLeftOutAsChangedWhileItWasRead)
         << failure.Text().toStdString();
     ASSERT_TRUE(swapped);
 
-    EXPECT_EQ(leftOut, QStringList{QStringLiteral("Warning: left out ") + QDir::toNativeSeparators(doc)
-                                   + QStringLiteral(": changed while it was read")});
-    EXPECT_FALSE(QFileInfo::exists(tree.Path(QStringLiteral("copy/doc.txt"))));
+    if (row.takenAsItIsNow) {
+        EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(changed, QStringList{QDir::toNativeSeparators(doc)});
+        EXPECT_EQ(tree.ReadFile(QStringLiteral("copy/doc.txt")), tree.ReadFile(QStringLiteral("src/doc.txt")));
+    } else {
+        EXPECT_EQ(leftOut, QStringList{QStringLiteral("Warning: left out ") + QDir::toNativeSeparators(doc)
+                                       + QStringLiteral(": changed while it was read")});
+        EXPECT_TRUE(changed.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(tree.Path(QStringLiteral("copy/doc.txt"))));
+    }
     // The files around it are copied as ever; the one set aside came after the folder was read.
     EXPECT_FALSE(QFileInfo::exists(tree.Path(QStringLiteral("copy/doc.txt.aside"))));
     EXPECT_EQ(tree.ReadFile(QStringLiteral("copy/a.txt")), QByteArray("a"));
