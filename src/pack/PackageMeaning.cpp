@@ -126,8 +126,9 @@ bool MeaningCheck::Load(const QString& path, Document& document, bool required,
 {
     QByteArray bytes;
     if (!m_content.ReadDocument(path, bytes)) {
+        // A document that is there yet not read (too large to be read whole) is not missing.
         if (required)
-            Error(path, QStringLiteral("missing"));
+            Error(path, m_content.HasFile(path) ? QStringLiteral("cannot be read") : QStringLiteral("missing"));
         return false;
     }
     if (!document.LoadBytes(std::move(bytes), names...)) {
