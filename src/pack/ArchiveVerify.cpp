@@ -246,7 +246,8 @@ bool CArchiveContent::HasFile(const QString& relativePath) const
     return m_files.contains(relativePath);
 }
 
-bool CArchiveContent::ReadDocument(const QString& relativePath, QByteArray& bytes) const
+bool CArchiveContent::ReadDocument(const QString& relativePath, QByteArray& bytes,
+                                   ErrorRecord*) const
 {
     const auto found = m_documents.constFind(relativePath);
     if (found == m_documents.constEnd())

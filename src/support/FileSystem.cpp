@@ -660,17 +660,12 @@ bool DeleteFileEntry(const NativePath& path)
     return !path.IsEmpty() && KindOf(path.Fs()) != EntryKind::Folder && fs::remove(path.Fs(), ec) && !ec;
 }
 
-namespace {
-
-// The reason a file of `size` bytes is not read whole.
-ErrorRecord TooLargeToRead(quint64 size)
+ErrorRecord TooLargeToRead(quint64 size, quint64 limit)
 {
     return ErrorRecord{QString(), QString(),
                        QStringLiteral("too large to read: %1, more than the limit of %2")
-                           .arg(FormatBytes(size), FormatBytes(kWholeFileLimit))};
+                           .arg(FormatBytes(size), FormatBytes(limit))};
 }
-
-} // namespace
 
 bool ReadWholeFile(const NativePath& path, QByteArray& bytes, ErrorRecord* refusal,
                    const CStopToken& stop)

@@ -115,6 +115,9 @@ bool DeleteFileEntry(const NativePath& path);
 // times its size) and well inside what a QByteArray of Qt 5 can hold.
 constexpr quint64 kWholeFileLimit = quint64(1) << 30;
 
+// The reason a file of `size` bytes is not read whole: its size and the `limit`.
+ErrorRecord TooLargeToRead(quint64 size, quint64 limit = kWholeFileLimit);
+
 // Reads the whole file at `path` (a link there followed). False when it cannot be opened or
 // read, and for anything but a regular file: a pipe, a device or a link to one is not opened.
 // A file larger than kWholeFileLimit, also one that grows past it while it is read, is refused
