@@ -4,7 +4,10 @@
 // boxes here (the run waits for the answer), and Close turns into Stop until the run ends.
 // While Stop asks whether to stop, the run waits at its next check. What a completed run made
 // stays under the bar until the next run starts. Check shows what a run would do, writing
-// nothing; folders (and a .zpk archive to check) may be dropped on the window.
+// nothing; folders (and a .zpk archive to check) may be dropped on the window. The window lays
+// out and wires the parts: the worker's calls cross over through app/RunBridge and its progress
+// through app/SharedProgress; the result (app/ResultPanel), Check (app/CheckCommand) and Verify
+// (app/VerifyCommand) have files of their own.
 #pragma once
 
 #include "app/ResultPanel.h"
@@ -35,7 +38,6 @@ class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QThread;
-class QUrl;
 
 class CFerroloWindow : public QDialog, public IDialogHost {
     Q_OBJECT
