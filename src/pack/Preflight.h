@@ -121,8 +121,8 @@ struct PreflightReport {
     // takes for another name of the same folder, or paths in the package it cannot reach.
     QStringList windowsNames;
 
-    // The refusals of a run whose questions `answers` answer: the user answers them during
-    // the run, so that no question refuses it beforehand.
+    // The refusals of a run whose questions `answers` answer: ByOption all of `refusals`;
+    // ByUser those that no question accounts for, since the user answers them during the run.
     QStringList Refusals(QuestionAnswers answers) const;
     PreflightVerdict Verdict(QuestionAnswers answers = QuestionAnswers::ByOption) const;
 };

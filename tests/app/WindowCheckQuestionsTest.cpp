@@ -22,7 +22,25 @@ struct QuestionRow {
     std::function<QStringList(const WindowCheckQuestions&)> questions;
 };
 
-class WindowCheckQuestions : public WindowSampleTest,
+class WindowCheckReport : public WindowSampleTest {
+protected:
+    // The report of the Check of the ordinary command, or with `global` of the Global one.
+    static QString CheckReport(CFerroloWindow& window, bool global)
+    {
+        QString report;
+        ModalHandler box([&](QWidget* modal) {
+            if (auto* lines = modal->findChild<QPlainTextEdit*>(QStringLiteral("checkReport")))
+                report = lines->toPlainText();
+        });
+        window.findChild<QAction*>(global ? QStringLiteral("checkGlobalAction")
+                                          : QStringLiteral("checkAction"))
+            ->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return !window.IsRunning() && box.Seen(); }));
+        return report;
+    }
+};
+
+class WindowCheckQuestions : public WindowCheckReport,
                              public ::testing::WithParamInterface<QuestionRow> {
 public:
     TempTree& Tree() { return tree; }
@@ -31,20 +49,6 @@ public:
     const QString& Package() const { return package; }
 
 protected:
-    QString CheckReport(CFerroloWindow& window)
-    {
-        QString report;
-        ModalHandler box([&](QWidget* modal) {
-            if (auto* lines = modal->findChild<QPlainTextEdit*>(QStringLiteral("checkReport")))
-                report = lines->toPlainText();
-        });
-        window.findChild<QAction*>(GetParam().global ? QStringLiteral("checkGlobalAction")
-                                                     : QStringLiteral("checkAction"))
-            ->trigger();
-        EXPECT_TRUE(WaitUntil([&] { return !window.IsRunning() && box.Seen(); }));
-        return report;
-    }
-
     QStringList Questions() const { return GetParam().questions(*this); }
 };
 
@@ -57,7 +61,7 @@ TEST_P(WindowCheckQuestions, SaysWhatTheRunWouldAskAndRefusesNothingForIt)
     auto window = MakeWindow();
     window->SetFieldTexts(source, package);
 
-    const QString report = CheckReport(*window);
+    const QString report = CheckReport(*window, row.global);
 
     ASSERT_TRUE(messages.isEmpty()) << "the check asked";
     for (QString question : Questions()) {
@@ -82,6 +86,28 @@ TEST_P(WindowCheckQuestions, SaysWhatTheRunWouldAskAndRefusesNothingForIt)
     ASSERT_EQ(asked.size(), Questions().size()) << asked.join('\n').toStdString();
     for (int i = 0; i < asked.size(); ++i)
         EXPECT_TRUE(asked.at(i).startsWith(Questions().at(i))) << asked.at(i).toStdString();
+}
+
+// A question is the user's to answer, but what no answer mends still refuses the run.
+TEST_F(WindowCheckReport, RefusalsOtherThanQuestionsStay)
+{
+    tree.WriteFile("Plant/SiteMap.htm", "<html/>");
+    tree.WriteFile("Out/Archive/Plant.zpk", "somebody's archive");
+    auto window = MakeWindow();
+    window->SetFieldTexts(source, package);
+
+    const QString report = CheckReport(*window, true);
+
+    EXPECT_TRUE(report.contains(QStringLiteral("\nYou would be asked: ")
+                                + LoadResourceString(IDS_ARCHIVE_NOT_FROM_SOURCE)
+                                      .arg(tree.Path("Out/Archive/Plant.zpk"))))
+        << report.toStdString();
+    // The missing image alone, not the question.
+    EXPECT_TRUE(report.endsWith(QStringLiteral("\nA run would be refused:\n  ")
+                                + LoadResourceString(IDS_SITEMAP_PNG_MISSING)
+                                + QStringLiteral("\nVerdict: a run would be refused.\n")))
+        << report.toStdString();
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 QStringList EmptyingQuestions()
