@@ -15,8 +15,6 @@
 #include <vector>
 
 class CContentDigests;
-struct WrittenFileState;
-struct stat;
 
 namespace posix_tree {
 
@@ -76,9 +74,6 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     int destinationFolder, const char* destinationName, const CStopToken& stop,
                     const ProgressReport& progress, int* error = nullptr,
                     CContentDigests* digests = nullptr, bool startWriteBack = false);
-
-// The state that tells later whether a file is still the one a copy wrote.
-WrittenFileState WrittenStateOf(const struct stat& info);
 
 // Removes every entry below the open folder, links as themselves (never followed), going on
 // past entries that cannot be removed. False only when `stop` said stop (asked per entry);
