@@ -144,8 +144,10 @@ RunOutputs RunOutputsOf(const QString& sourceFolder, const QString& packageFolde
         outputs.folder = packageFolder;
         return outputs;
     }
-    outputs.entries = {packageFolder, JoinPath(packageLocation, QStringLiteral("PackLog.txt")),
-                       PlanPackageArchive(sourceFolder, packageFolder).archivePath};
+    // Named: Qt 5's QStringList takes a braced list two ways.
+    outputs.entries = QStringList{packageFolder,
+                                  JoinPath(packageLocation, QStringLiteral("PackLog.txt")),
+                                  PlanPackageArchive(sourceFolder, packageFolder).archivePath};
     return outputs;
 }
 
