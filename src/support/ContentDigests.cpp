@@ -2,9 +2,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
-#endif
 
-#ifndef Q_OS_WIN
 WrittenFileState WrittenStateOf(const struct stat& info)
 {
     const auto nanoseconds = [](const struct timespec& time) {
