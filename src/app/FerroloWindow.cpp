@@ -50,8 +50,10 @@
 
 namespace {
 
+#ifdef Q_OS_WIN
 // The system menu command of the About box; Windows keeps the low four bits for itself.
 constexpr unsigned kAboutCommand = 0x0010;
+#endif
 
 // How often the bar and the line under it show what the run has noted.
 constexpr int kRefreshIntervalMs = 50;
