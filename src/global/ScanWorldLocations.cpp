@@ -6,6 +6,7 @@
 
 #include "global/XmlText.h"
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -273,9 +274,10 @@ bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteAr
     if (stop.Requested())
         return false;
     const QString outputPath = JoinPath(sourceFolder, kLocationFile);
-    if (!WriteFileReplacing(outputPath, output)) {
+    ErrorRecord failure;
+    if (!WriteFileReplacing(outputPath, output, &failure)) {
         // A source that cannot be written still gets its registration into the package.
-        log.AddWarningLine(kTextWarnFailedToSave + outputPath);
+        log.AddWarningLine(kTextWarnFailedToSave + outputPath, failure);
         unsaved = output;
         return false;
     }
@@ -324,8 +326,9 @@ bool KeepScanWorldLocationsInPackage(const QByteArray& unsaved, const QString& p
     if (unsaved.isEmpty())
         return true;
     const QString packagePath = JoinPath(packageFolder, kLocationFile);
-    if (!WriteFileReplacing(packagePath, unsaved)) {
-        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + packagePath);
+    ErrorRecord failure;
+    if (!WriteFileReplacing(packagePath, unsaved, &failure)) {
+        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + packagePath, failure);
         return false;
     }
     return true;

@@ -236,9 +236,12 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
             written = false;
         return written;
     };
+    auto logFailedSave = [&]() {
+        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath, output.Failure());
+    };
     auto failedToSave = [&]() {
         output.Close();
-        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        logFailedSave();
         return false;
     };
 
@@ -303,7 +306,7 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
                     if ((mapOpen && !writeLine("\t</map>")) || !writeLine("</maps>"))
                         return failedToSave();
                     if (!output.Close())
-                        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+                        logFailedSave();
                     return false;
                 }
                 const CXmlNodeWrapper root(document.RootNode());
@@ -323,7 +326,7 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
     writeLine("</maps>");
     const bool closed = output.Close();
     if (!written || !closed) {
-        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        logFailedSave();
         return false;
     }
     return true;

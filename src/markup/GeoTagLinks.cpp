@@ -43,7 +43,7 @@ bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
     ErrorRecord failure;
     if (!document.SaveFile(geoTagsPath, &failure)) {
         run.NoteWriteFailure(failure);
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + geoTagsPath);
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + geoTagsPath, failure);
         return false;
     }
     return true;

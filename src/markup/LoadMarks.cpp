@@ -121,7 +121,7 @@ bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks)
 
     CTextFileWriter temp;
     if (!temp.Open(tempPath)) {
-        log.AddErrorLine(kTextCanNotOpen + tempPath);
+        log.AddErrorLine(kTextCanNotOpen + tempPath, temp.Failure());
         return false;
     }
 
@@ -130,7 +130,7 @@ bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks)
     const bool written = temp.Write(switched);
     if (!temp.Close() || !written) {
         RemoveFile(tempPath);
-        log.AddErrorLine(failedLine);
+        log.AddErrorLine(failedLine, temp.Failure());
         return false;
     }
 

@@ -105,7 +105,7 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
     ErrorRecord failure;
     if (!document.SaveFile(metaPath, &failure)) {
         run.NoteWriteFailure(failure);
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + metaPath);
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + metaPath, failure);
         return false;
     }
 
@@ -133,8 +133,9 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
     const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
     if (!CopyFileContent(storePath, markupPath, CStopToken::Never(), nullptr, &failure)) {
         run.NoteWriteFailure(failure);
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ")
-                       + markupPath);
+        run.log.AddWarningLine(
+            LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ") + markupPath,
+            failure);
         return false;
     }
     return true;
