@@ -12,6 +12,7 @@
 #include "support/TextEncoding.h"
 #include "support/TextFile.h"
 #include "support/TreeWalk.h"
+#include "support/WindowsNames.h"
 #include "support/XmlDocument.h"
 
 #include <QDir>
@@ -61,11 +62,16 @@ void ListFilesByExtension(const QString& folder, const QString& extension, QStri
         return;
     // Hidden and system entries (broken links among them) are listed as a directory search
     // lists them; only the name decides.
+    QStringList found;
     for (const QString& name : ListEntryNames(folder)) {
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot >= 0 && name.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0)
-            files.append(JoinPath(folder, name));
+            found.append(JoinPath(folder, name));
     }
+    // In the order the sites are taken: in the disk's order one source would give different
+    // files on different disks.
+    SortAsWindowsLists(found);
+    files.append(found);
 }
 
 QString Utf8ToWide(const QByteArray& utf8)
