@@ -5,6 +5,7 @@
 #include "markup/MarkupSteps.h"
 
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -134,9 +135,11 @@ bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks)
         return false;
     }
 
-    // The text begins with "Warning:", yet a page left unswitched counts as an error.
-    if (!DeletePath(pagePath) || !RenamePath(tempPath, pagePath)) {
-        log.AddErrorLine(failedLine);
+    // The text begins with "Warning:", yet a page left unswitched counts as an error. The page
+    // was read as a file: only a file (or a link to one) is deleted in its place.
+    ErrorRecord failure;
+    if (!DeleteFileEntry(pagePath, &failure) || !RenamePath(tempPath, pagePath, &failure)) {
+        log.AddErrorLine(failedLine, failure);
         return false;
     }
     return true;

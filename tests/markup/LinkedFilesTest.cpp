@@ -497,8 +497,8 @@ TEST_F(RewriteMarkupLinksTest, UnsavableMarkupIsLoggedAsErrorAndItsCopiesStay)
     SKIP_UNLESS_ACTIVE(locked);
 
     EXPECT_FALSE(run.RewriteMarkupLinks(markupPath, QStringLiteral("new-guid")));
-    EXPECT_TRUE(IsRefusedWriteLine(run.m_log.Lines(), QStringLiteral("Error: failed to save ") + markupPath,
-                                   markupPath));
+    EXPECT_TRUE(IsRefusedLine(run.m_log.Lines(), QStringLiteral("Error: failed to save ") + markupPath
+                                                      + QStringLiteral(": cannot write ") + markupPath));
     EXPECT_EQ(run.m_log.ErrorCount(), 1);
     EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_TRUE(tree.Exists(QStringLiteral("Package/SharedData/a.pdf")));

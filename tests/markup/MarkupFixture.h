@@ -91,20 +91,18 @@ protected:
         return QStringLiteral("..\\SharedData\\") + storedName;
     }
 
-    // The one line `lines` should hold for a write of `path` that an unchangeable folder
-    // refused: `start` as it always read, then why, in the system's words (the immutable
-    // flag refuses as "Operation not permitted", missing permissions as "Permission denied").
-    static ::testing::AssertionResult IsRefusedWriteLine(const QStringList& lines,
-                                                         const QString& start, const QString& path)
+    // True when `lines` is the one line `line` followed by the reason an unchangeable folder
+    // gives, in the system's words (the immutable flag refuses as "Operation not permitted",
+    // missing permissions as "Permission denied").
+    static ::testing::AssertionResult IsRefusedLine(const QStringList& lines, const QString& line)
     {
-        const QString withReason = start + QStringLiteral(": cannot write ") + path;
         for (const char* reason : {": Operation not permitted", ": Permission denied"}) {
-            if (lines == QStringList{withReason + QLatin1String(reason)})
+            if (lines == QStringList{line + QLatin1String(reason)})
                 return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure()
-               << "expected " << withReason.toStdString() << ": <reason>, got "
-               << lines.join(QLatin1Char('|')).toStdString();
+        return ::testing::AssertionFailure() << "expected " << line.toStdString()
+                                             << ": <reason>, got "
+                                             << lines.join(QLatin1Char('|')).toStdString();
     }
 
     TempTree tree;
