@@ -48,20 +48,20 @@ ZipCompression CompressionOf(const QByteArray& name)
 
 #ifndef Q_OS_WIN
 // Opens the regular file `name` of the open folder `folder` (-1: a folder that is not there)
-// and looks at the open file, so that what is described is what is read. Non-blocking, so
-// that a pipe put in the file's place cannot hang the run; it is then no regular file and
-// refused. The descriptor, or -1 with the system's error number.
-int OpenRegularFileAt(int folder, const QByteArray& name, bool followLink, struct stat& status,
-                      int& error)
+// that the walk saw as `expected`, and looks at the open file, so that what is described is
+// what is read; `found` tells what stands there (see OpenWalkedFile). The descriptor, or -1
+// with the system's error number.
+int OpenRegularFileAt(int folder, const QByteArray& name, bool followLink,
+                      const FileIdentity& expected, struct stat& status, int& error,
+                      posix_tree::WalkedFile& found)
 {
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    const int fd = folder < 0 ? -1 : ::openat(folder, name.constData(), flags);
-    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-        return fd;
-    error = folder < 0 ? ENOENT : fd < 0 ? errno : EINVAL;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
+    found = posix_tree::WalkedFile::Same;
+    const int fd = folder < 0 ? -1
+                              : posix_tree::OpenWalkedFile(folder, name.constData(), followLink,
+                                                           expected, status, found);
+    if (fd < 0)
+        error = folder < 0 ? ENOENT : errno;
+    return fd;
 }
 
 void TakeStatus(const struct stat& status, ZipEntryInfo& info)
@@ -71,11 +71,12 @@ void TakeStatus(const struct stat& status, ZipEntryInfo& info)
     info.mode = status.st_mode;
 }
 
-bool OpenContentAt(int folder, const QByteArray& name, bool followLink, CNativeFile& content,
-                   ZipEntryInfo& info, int& error)
+bool OpenContentAt(int folder, const QByteArray& name, bool followLink,
+                   const FileIdentity& expected, CNativeFile& content, ZipEntryInfo& info,
+                   int& error, posix_tree::WalkedFile& found)
 {
     struct stat status {};
-    const int fd = OpenRegularFileAt(folder, name, followLink, status, error);
+    const int fd = OpenRegularFileAt(folder, name, followLink, expected, status, error, found);
     if (fd < 0)
         return false;
     content.Adopt(fd);
@@ -84,9 +85,19 @@ bool OpenContentAt(int folder, const QByteArray& name, bool followLink, CNativeF
 }
 #endif
 
-// Opens the file the walk found.
-bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info, int& error)
+// What stands where the walk saw a file (on Windows, whose walk tells no identity, always the
+// same file).
+#ifdef Q_OS_WIN
+enum class FoundFile { Same, Another, Replaced };
+#else
+using FoundFile = posix_tree::WalkedFile;
+#endif
+
+// Opens the file the walk found; `found` tells what stands in its place now.
+bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info, int& error,
+                 FoundFile& found)
 {
+    found = FoundFile::Same;
 #ifdef Q_OS_WIN
     if (!content.OpenRead(NativePath::FromFs(file.path))) {
         error = EACCES;
@@ -97,7 +108,8 @@ bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info
     info.mode = file.mode;
     return true;
 #else
-    return OpenContentAt(file.folder->Fd(), file.name, file.throughLink, content, info, error);
+    return OpenContentAt(file.folder->Fd(), file.name, file.throughLink, file.identity, content,
+                         info, error, found);
 #endif
 }
 
@@ -148,12 +160,14 @@ public:
         info.name = m_prefix + file.relativePath;
         CNativeFile content;
         int error = 0;
-        if (!OpenContent(file, content, info, error))
-            return LeftOut(LeftOutEntry(file, LeftOutReason::Unreadable, error));
+        FoundFile found = FoundFile::Same;
+        if (!OpenContent(file, content, info, error, found))
+            return LeftOut(found == FoundFile::Replaced ? LeftOutEntry(file, LeftOutReason::Replaced)
+                                                        : LeftOutEntry(file, LeftOutReason::Unreadable, error));
         bool changed = false;
         if (!m_writer.AddFile(info, content, CompressionOf(info.name), &changed))
             return Failed(true);
-        if (changed && m_changed)
+        if ((changed || found == FoundFile::Another) && m_changed)
             m_changed(TreeEntryPath(m_folder, file));
         return WalkStep::Go;
     }
@@ -193,6 +207,7 @@ struct PreparedEntry {
     QByteArray name;          // its own name
     bool inPackage = false;   // the package folder holds it: the run wrote it there
     int error = 0;            // a file that cannot be read: why
+    FoundFile found = FoundFile::Same;  // what stands where the walk saw the file
     ZipEntryInfo info;        // a file's size, time and permissions as it was opened
     bool whole = false;       // `content` holds the file
     bool changed = false;     // it kept changing while it was read: `content` is its last read
@@ -408,36 +423,44 @@ private:
         OpenAt(Below(m_sources.sourceFolder, entry.listed.relativePath), entry);
     }
 #else
-    // The open folders along the current path, the walked folder first; -1 where the folder
-    // is not there (the package folder holds only what the run wrote).
+    // The open folders along the current path, the walked folder first; absent where the
+    // folder is not there (the package folder holds only what the run wrote). A trail holds
+    // few of them open however deep the path goes.
     struct Folders {
-        std::vector<int> fds;
-        ~Folders() { Trail(0); }
+        posix_tree::FolderTrail trail;
         void Trail(size_t depth)
         {
-            while (fds.size() > depth) {
-                if (fds.back() >= 0)
-                    ::close(fds.back());
-                fds.pop_back();
-            }
+            while (trail.Depth() > depth)
+                trail.Pop();
         }
-        int Last() const { return fds.empty() ? -1 : fds.back(); }
+        int Last() const { return trail.IsEmpty() || !trail.Last() ? -1 : trail.Last()->Fd(); }
+        // Opens `path` as the first folder; true when it is there.
+        bool OpenRoot(const QString& path)
+        {
+            const int fd = ::open(NativePathBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            trail.Push(std::make_shared<const FolderHandle>(fd));
+            return true;
+        }
         // Opens `name` of the last folder; true when it is there.
         bool Enter(const QByteArray& name, bool followLink)
         {
             const int parent = Last();
             const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-            fds.push_back(parent < 0 ? -1 : ::openat(parent, name.constData(), flags));
-            return fds.back() >= 0;
+            const int fd = parent < 0 ? -1 : ::openat(parent, name.constData(), flags);
+            if (fd < 0) {
+                trail.PushAbsent();
+                return false;
+            }
+            trail.Push(std::make_shared<const FolderHandle>(fd), name.toStdString(), followLink);
+            return true;
         }
     };
 
     bool OpenRoots()
     {
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-        m_source.fds.push_back(::open(NativePathBytes(m_sources.sourceFolder).constData(), flags));
-        m_package.fds.push_back(::open(NativePathBytes(m_sources.packageFolder).constData(), flags));
-        return m_source.Last() >= 0 && m_package.Last() >= 0;
+        return m_source.OpenRoot(m_sources.sourceFolder) && m_package.OpenRoot(m_sources.packageFolder);
     }
 
     void Trail(int depth)
@@ -452,11 +475,13 @@ private:
         return m_package.Enter(entry.name, false);
     }
 
-    // Opens the regular file of the entry in `folder`; reads a small one whole.
-    static bool OpenAt(int folder, bool followLink, PreparedEntry& entry)
+    // Opens the regular file of the entry in `folder` (the one the walk saw, when `expected`
+    // is known); reads a small one whole.
+    static bool OpenAt(int folder, bool followLink, const FileIdentity& expected, PreparedEntry& entry)
     {
         struct stat status {};
-        const int fd = OpenRegularFileAt(folder, entry.name, followLink, status, entry.error);
+        const int fd = OpenRegularFileAt(folder, entry.name, followLink, expected, status,
+                                         entry.error, entry.found);
         if (fd < 0)
             return false;
         entry.error = 0;
@@ -471,12 +496,13 @@ private:
 
     bool OpenWritten(PreparedEntry& entry)
     {
-        return m_package.Last() >= 0 && OpenAt(m_package.Last(), false, entry);
+        // The run's own file, which the walk of the source never saw.
+        return m_package.Last() >= 0 && OpenAt(m_package.Last(), false, FileIdentity(), entry);
     }
 
     void OpenListed(PreparedEntry& entry)
     {
-        OpenAt(m_source.Last(), entry.listed.throughLink, entry);
+        OpenAt(m_source.Last(), entry.listed.throughLink, entry.listed.identity, entry);
     }
 
     Folders m_source;
@@ -523,7 +549,8 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                 return false;
             continue;
         }
-        if (entry.error != 0) {
+        const bool replaced = entry.found == FoundFile::Replaced;
+        if (entry.error != 0 || replaced) {
             if (leftOut) {
                 TreeEntry file;
                 file.name = entry.name;
@@ -531,7 +558,8 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
                 file.depth = listed.depth;
                 file.size = listed.size;
                 leftOut(TreeEntryPath(sources.sourceFolder, file),
-                        LeftOutEntry(file, LeftOutReason::Unreadable, entry.error));
+                        replaced ? LeftOutEntry(file, LeftOutReason::Replaced)
+                                 : LeftOutEntry(file, LeftOutReason::Unreadable, entry.error));
             }
             continue;
         }
@@ -553,7 +581,8 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
             if (!writer.AddFile(entry.info, large, compression, &changed))
                 return false;
         }
-        if (changed && changedFile) {
+        // Another file than the walk saw is the file as it is now: it changed all the same.
+        if ((changed || entry.found == FoundFile::Another) && changedFile) {
             TreeEntry file;
             file.relativePath = listed.relativePath;
             changedFile(TreeEntryPath(sources.sourceFolder, file));

@@ -11,7 +11,7 @@ constexpr int kMemoryLimit = 256 << 10;
 constexpr int kFileBlock = 64 << 10;
 
 // A record: flags, depth and name length, the name, then a folder's time and mode or a file's
-// size, all little-endian.
+// size and identity (device and number, both 0 when not known), all little-endian.
 constexpr quint8 kFolderFlag = 1;
 constexpr quint8 kLinkFlag = 2;
 constexpr int kHeaderSize = 1 + 2 + 2;
@@ -40,7 +40,7 @@ bool CPackageEntryList::Append(const TreeEntry& entry)
     if (m_writeFailed || entry.depth < 1 || entry.depth > 0xFFFF || entry.name.size() > 0xFFFF)
         return false;
     QByteArray record;
-    record.reserve(kHeaderSize + entry.name.size() + 12);
+    record.reserve(kHeaderSize + entry.name.size() + 24);
     record.append(char((folder ? kFolderFlag : 0) | (entry.throughLink ? kLinkFlag : 0)));
     PutNumber(record, quint64(entry.depth), 2);
     PutNumber(record, quint64(entry.name.size()), 2);
@@ -50,6 +50,8 @@ bool CPackageEntryList::Append(const TreeEntry& entry)
         PutNumber(record, entry.mode, 4);
     } else {
         PutNumber(record, entry.size, 8);
+        PutNumber(record, entry.identity.known ? entry.identity.device : 0, 8);
+        PutNumber(record, entry.identity.known ? entry.identity.node : 0, 8);
     }
     if (!m_file.IsOpen() && m_records.size() + record.size() > kMemoryLimit && !MoveToFile())
         return false;
@@ -139,9 +141,9 @@ bool CPackageEntryList::Next(ListedEntry& entry)
     const int depth = int(TakeNumber(header + 1, 2));
     const int nameSize = int(TakeNumber(header + 3, 2));
     QByteArray name(nameSize, Qt::Uninitialized);
-    char tail[12];
+    char tail[24];
     const bool folder = flags & kFolderFlag;
-    const int tailSize = folder ? 12 : 8;
+    const int tailSize = folder ? 12 : 24;
     // The folders before an entry are its path: one deeper than them at most.
     if (depth < 1 || size_t(depth) > m_folders.size() + 1
         || !ReadExactly(name.data(), nameSize)
@@ -159,11 +161,15 @@ bool CPackageEntryList::Next(ListedEntry& entry)
     entry.throughLink = flags & kLinkFlag;
     if (folder) {
         entry.size = 0;
+        entry.identity = FileIdentity();
         entry.modifiedSeconds = qint64(TakeNumber(tail, 8));
         entry.mode = quint32(TakeNumber(tail + 8, 4));
         m_folders.push_back(name);
     } else {
         entry.size = TakeNumber(tail, 8);
+        entry.identity.device = TakeNumber(tail + 8, 8);
+        entry.identity.node = TakeNumber(tail + 16, 8);
+        entry.identity.known = entry.identity.device != 0 || entry.identity.node != 0;
         entry.modifiedSeconds = 0;
         entry.mode = 0;
     }

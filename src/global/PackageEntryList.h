@@ -22,6 +22,7 @@ struct ListedEntry {
     int depth = 1;
     bool throughLink = false;
     quint64 size = 0;            // a file's size when the walk saw it
+    FileIdentity identity;       // the file the walk saw (see TreeEntry)
     qint64 modifiedSeconds = 0;  // a folder's time and permissions
     quint32 mode = 0;
 };

@@ -205,7 +205,16 @@ bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteA
     if (!FolderHasEntry(sourceFolder, kLocationFile))
         return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     const QString locationPath = JoinPath(sourceFolder, kLocationFile);
-    switch (JudgeExistingLocations(locationPath)) {
+    QByteArray bytes;
+    ErrorRecord refusal;
+    if (!ReadWholeFile(locationPath, bytes, &refusal, stop)) {
+        // A stop ends the step without a line: the run says it stopped.
+        if (stop.Requested())
+            return false;
+        log.AddWarningLine(WithReason(LoadResourceString(IDS_WARN_OPEN) + locationPath, refusal));
+        return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
+    }
+    switch (JudgeExistingLocationsBytes(bytes)) {
     case ExistingLocations::Kept:
         return true;
     case ExistingLocations::Unreadable:
@@ -240,8 +249,12 @@ bool AppendScanWorldEntries(const QString& sourceFolder, CPackLog& log, QByteArr
             return false;
         }
         CXmlDocumentWrapper document;
-        if (!document.IsValid() || !document.LoadFile(documentPath)) {
-            log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + documentPath);
+        if (!document.IsValid() || !document.LoadFile(documentPath, stop)) {
+            // A stop ends the step without a line: the run says it stopped.
+            if (stop.Requested())
+                return false;
+            log.AddWarningLine(
+                WithReason(LoadResourceString(IDS_WARN_OPEN) + documentPath, document.ReadRefusal()));
             return false;
         }
         if (!WriteScanWorldEntry(log, output, CXmlNodeWrapper(document.RootNode()), subFolder))

@@ -6,6 +6,7 @@
 #include "global/GlobalPackage.h"
 #include "global/XmlText.h"
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -263,12 +264,15 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
         // A page that cannot be read (a pipe, a device) adds nothing, with a line that says
         // so; a folder of a page's name is passed over without one.
         QByteArray content;
-        const bool read = ReadWholeFile(page, content);
+        ErrorRecord refusal;
+        const bool read = ReadWholeFile(page, content, &refusal, stop);
         std::error_code ec;
         if (!read && std::filesystem::is_directory(ToFsPath(page), ec))
             continue;
         if (!read) {
-            log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + page);
+            if (stop.Requested())
+                return false;
+            log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_OPEN) + page, refusal));
             continue;
         }
         // A page whose declared encoding no codec here knows is read as UTF-8, as a page that
@@ -305,8 +309,11 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
                     || !PathExists(PackagedFileSource(package, siteDocument)))
                     continue;
                 CXmlDocumentWrapper document;
-                if (!document.IsValid() || !document.LoadFile(PackagedFileSource(package, siteDocument))) {
-                    log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + siteDocument);
+                if (!document.IsValid() || !document.LoadFile(PackagedFileSource(package, siteDocument), stop)) {
+                    if (stop.Requested())
+                        return false;
+                    log.AddWarningLine(WithReason(LoadResourceString(IDS_WARN_OPEN) + siteDocument,
+                                                  document.ReadRefusal()));
                     // The index ends before the site, yet stays a whole document: a cut-off
                     // file would reach the recipient as XML that no reader takes.
                     if ((mapOpen && !writeLine("\t</map>")) || !writeLine("</maps>"))

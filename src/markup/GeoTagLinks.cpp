@@ -20,8 +20,12 @@ bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
     const QString geoTagsPath = JoinPath(packageFolder, geoTagsName);
 
     CXmlDocumentWrapper document;
-    if (!document.IsValid() || !document.LoadFile(geoTagsPath)) {
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + geoTagsPath);
+    if (!document.IsValid() || !document.LoadFile(geoTagsPath, run.stop)) {
+        // A stop ends the step without a line: the run says it stopped.
+        if (run.stop.Requested())
+            return false;
+        run.log.AddErrorLine(
+            WithReason(LoadResourceString(IDS_ERR_OPEN) + geoTagsPath, document.ReadRefusal()));
         return false;
     }
 

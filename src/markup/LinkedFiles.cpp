@@ -295,7 +295,7 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
     // A Global package keeps the name, so the earlier file's links now show this one; the
     // log tells when that is another file, not the same one found along another path.
     const QString replaced = run.global ? run.filePairs.EarlierSourceOf(storedName) : QString();
-    const bool replacesOther = !replaced.isEmpty() && !SameFileContent(readPath, destination);
+    const bool replacesOther = !replaced.isEmpty() && !SameFileContent(readPath, destination, run.stop);
     bool changed = false;
     ErrorRecord failure;
     if (!CopyFileContent(readPath, destination, run.stop, &changed, &failure)) {
@@ -317,8 +317,12 @@ bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString
 {
     // Read without a tree: a markup can hold hundreds of megabytes.
     CXmlElementTexts markup;
-    if (!markup.LoadFile(PackagedFileSource(run.package, markupPath), MarkupElementNames())) {
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + markupPath);
+    if (!markup.LoadFile(PackagedFileSource(run.package, markupPath), MarkupElementNames(), run.stop)) {
+        // A stop ends the step without a line: the run says it stopped.
+        if (run.stop.Requested())
+            return false;
+        run.log.AddErrorLine(
+            WithReason(LoadResourceString(IDS_ERR_OPEN) + markupPath, markup.ReadRefusal()));
         return false;
     }
 

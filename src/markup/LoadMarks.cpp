@@ -110,8 +110,9 @@ bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks)
     // Only a regular file is read: a pipe would hold the run, a device give endless data.
     QByteArray page;
     QByteArray switched;
-    if (!ReadWholeFile(pagePath, page) || !SwitchPage(page, loadMarks, switched)) {
-        log.AddErrorLine(kTextCanNotOpen + pagePath);
+    ErrorRecord refusal;
+    if (!ReadWholeFile(pagePath, page, &refusal) || !SwitchPage(page, loadMarks, switched)) {
+        log.AddErrorLine(WithReason(kTextCanNotOpen + pagePath, refusal));
         return false;
     }
 

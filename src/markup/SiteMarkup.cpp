@@ -79,8 +79,12 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
     }
 
     CXmlDocumentWrapper document;
-    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(run.package, metaPath))) {
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + metaPath);
+    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(run.package, metaPath), run.stop)) {
+        // A stop ends the step without a line: the run says it stopped.
+        if (run.stop.Requested())
+            return false;
+        run.log.AddWarningLine(
+            WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, document.ReadRefusal()));
         return false;
     }
     const CXmlNodeList uids = CXmlNodeWrapper(document.RootNode())

@@ -145,6 +145,20 @@ QString SameNameForm(const QByteArray& name)
     return WindowsSameNameForm(PathFromNativeBytes(name.endsWith('/') ? name.chopped(1) : name));
 }
 
+// Adds the forms of the folders that `name` lies in, from its own folder up to the first one
+// known already: every known form comes with the forms of the folders above it, so a deep tree
+// costs once per folder rather than once per level of every entry.
+void AddImpliedFolders(const QByteArray& name, QSet<QString>& folders)
+{
+    for (int slash = name.lastIndexOf('/', name.endsWith('/') ? name.size() - 2 : -1); slash > 0;
+         slash = name.lastIndexOf('/', slash - 1)) {
+        const QString form = SameNameForm(name.left(slash));
+        if (folders.contains(form))
+            return;
+        folders.insert(form);
+    }
+}
+
 // The entries one by one, and the names that Windows would unpack into one file: repeats,
 // names that differ only as Windows ignores, a file where a folder of the same name is.
 void CheckEntries(const std::vector<ZipReaderEntry>& entries, const LinkTargets& linkTargets,
@@ -163,9 +177,7 @@ void CheckEntries(const std::vector<ZipReaderEntry>& entries, const LinkTargets&
             report.AddError(path, QStringLiteral("two entries have this name"));
         seen.insert(entry.name);
         const QString form = SameNameForm(entry.name);
-        for (int slash = entry.name.indexOf('/'); slash >= 0 && slash + 1 < entry.name.size();
-             slash = entry.name.indexOf('/', slash + 1))
-            folders.insert(SameNameForm(entry.name.left(slash)));
+        AddImpliedFolders(entry.name, folders);
         if (entry.IsFolder()) {
             folders.insert(form);
             continue;
@@ -234,7 +246,8 @@ bool CArchiveContent::HasFile(const QString& relativePath) const
     return m_files.contains(relativePath);
 }
 
-bool CArchiveContent::ReadDocument(const QString& relativePath, QByteArray& bytes) const
+bool CArchiveContent::ReadDocument(const QString& relativePath, QByteArray& bytes,
+                                   ErrorRecord*) const
 {
     const auto found = m_documents.constFind(relativePath);
     if (found == m_documents.constEnd())

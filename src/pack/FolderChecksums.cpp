@@ -6,6 +6,7 @@
 
 #include "platform/NativePath.h"
 #include "support/ChecksumList.h"
+#include "support/ErrorRecord.h"
 
 #include <set>
 
@@ -37,8 +38,10 @@ bool CheckFolderChecksums(const CReceivedFolder& folder, VerifyReport& report,
     if (folder.Entries().count(listName) == 0)
         return true;
     QByteArray listText;
-    if (!folder.ReadFile(listName, kLargestList, listText)) {
-        report.AddError(listShown, QStringLiteral("cannot be read"));
+    ErrorRecord refusal;
+    if (!folder.ReadFile(listName, kLargestList, listText, &refusal)) {
+        report.AddError(listShown,
+                        refusal.IsSet() ? refusal.reason : QStringLiteral("cannot be read"));
         return true;
     }
     report.contentsChecked = true;

@@ -7,6 +7,7 @@
 #include "markup/LinkedFiles.h"
 #include "platform/NativePath.h"
 #include "platform/PathRules.h"
+#include "support/ErrorRecord.h"
 #include "support/Messages.h"
 #include "support/WindowsNames.h"
 #include "support/XmlDocument.h"
@@ -84,6 +85,9 @@ public:
     void CheckLocations();
 
 private:
+    // Reads the document at `path`. False when it cannot be: then, when it is `required`, an
+    // error says why (missing, too large to be read whole, or not read otherwise).
+    bool ReadDocument(const QString& path, QByteArray& bytes, bool required);
     // Loads a CXmlDocumentWrapper, or a CXmlElementTexts with the element names to find.
     template <typename Document, typename... Names>
     bool Load(const QString& path, Document& document, bool required, const Names&... names);
@@ -120,16 +124,28 @@ MeaningCheck::MeaningCheck(const IPackageContent& content, VerifyReport& report)
         m_packLogLines = PackLogLines(log);
 }
 
+bool MeaningCheck::ReadDocument(const QString& path, QByteArray& bytes, bool required)
+{
+    ErrorRecord refusal;
+    if (m_content.ReadDocument(path, bytes, &refusal))
+        return true;
+    if (!required)
+        return false;
+    if (refusal.IsSet())
+        Error(path, refusal.reason);
+    else
+        Error(path, m_content.HasFile(path) ? QStringLiteral("cannot be read")
+                                            : QStringLiteral("missing"));
+    return false;
+}
+
 template <typename Document, typename... Names>
 bool MeaningCheck::Load(const QString& path, Document& document, bool required,
                         const Names&... names)
 {
     QByteArray bytes;
-    if (!m_content.ReadDocument(path, bytes)) {
-        if (required)
-            Error(path, QStringLiteral("missing"));
+    if (!ReadDocument(path, bytes, required))
         return false;
-    }
     if (!document.LoadBytes(std::move(bytes), names...)) {
         Error(path, QStringLiteral("does not load: not well-formed XML"));
         return false;
@@ -161,10 +177,8 @@ bool MeaningCheck::CheckSiteGuid(const QString& site)
 {
     const QString metaPath = InSite(site, kMetaName);
     QByteArray bytes;
-    if (!m_content.ReadDocument(metaPath, bytes)) {
-        Error(metaPath, QStringLiteral("missing"));
+    if (!ReadDocument(metaPath, bytes, true))
         return false;
-    }
     CXmlDocumentWrapper document;
     if (!document.LoadBytes(std::move(bytes)))
         return RunCause(metaPath, IDS_WARN_OPEN,
@@ -301,10 +315,8 @@ void MeaningCheck::CheckSitesInfo()
 void MeaningCheck::CheckLocations()
 {
     QByteArray bytes;
-    if (!m_content.ReadDocument(kLocationName, bytes)) {
-        Error(kLocationName, QStringLiteral("missing"));
+    if (!ReadDocument(kLocationName, bytes, true))
         return;
-    }
     CXmlDocumentWrapper document;
     if (document.LoadBytes(bytes))
         return;
@@ -344,9 +356,11 @@ bool CFolderContent::HasFile(const QString& relativePath) const
     return m_listing.KindAt(NativePathBytes(relativePath)) == ReceivedEntry::Kind::File;
 }
 
-bool CFolderContent::ReadDocument(const QString& relativePath, QByteArray& bytes) const
+bool CFolderContent::ReadDocument(const QString& relativePath, QByteArray& bytes,
+                                  ErrorRecord* refusal) const
 {
-    return m_listing.ReadFile(NativePathBytes(relativePath), kLargestFolderDocument, bytes);
+    return m_listing.ReadFile(NativePathBytes(relativePath), kLargestFolderDocument, bytes,
+                              refusal);
 }
 
 void CheckPackageMeaning(const IPackageContent& content, bool archive, VerifyReport& report)

@@ -12,6 +12,7 @@
 #include "pack/SpaceChecks.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
@@ -335,7 +336,8 @@ void FindSiteMarkup(PreflightSite& site, PreflightReport& report)
     const QString metaPath = JoinPath(site.folder, QStringLiteral("CubeMapMeta.xml"));
     CXmlDocumentWrapper meta;
     if (!meta.LoadFile(metaPath)) {
-        report.warnings.append(LoadResourceString(IDS_WARN_OPEN) + metaPath);
+        report.warnings.append(
+            WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, meta.ReadRefusal()));
         return;
     }
     const CXmlNodeList uids =
@@ -387,7 +389,8 @@ void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const Ru
         return;
     CXmlElementTexts markup;
     if (!markup.LoadFile(site.markupFile, MarkupElementNames())) {
-        report.errors.append(LoadResourceString(IDS_ERR_OPEN) + site.markupFile);
+        report.errors.append(
+            WithReason(LoadResourceString(IDS_ERR_OPEN) + site.markupFile, markup.ReadRefusal()));
         return;
     }
     // Links that climb with ".." are written from the site's folder in the source.

@@ -2,6 +2,8 @@
 
 #include "platform/NativeFile.h"
 #include "platform/NativePath.h"
+#include "support/ErrorRecord.h"
+#include "support/FileSystem.h"
 
 #include <QList>
 
@@ -116,7 +118,7 @@ ReceivedEntry::Kind CReceivedFolder::KindAt(const QByteArray& relativePath) cons
 }
 
 bool CReceivedFolder::ReadFile(const QByteArray& relativePath, quint64 limit,
-                               QByteArray& bytes) const
+                               QByteArray& bytes, ErrorRecord* refusal) const
 {
     QByteArray real;
     CNativeFile file;
@@ -125,14 +127,23 @@ bool CReceivedFolder::ReadFile(const QByteArray& relativePath, quint64 limit,
         return false;
     // Read to the file's end, not to the size it was listed with, yet never beyond `limit`.
     bytes.clear();
-    const qint64 listedSize = qint64(m_entries.at(real).size);
-    if (quint64(listedSize) <= limit)
-        bytes.reserve(int(listedSize));
+    const quint64 listedSize = m_entries.at(real).size;
+    const auto refused = [&](quint64 size) {
+        bytes.clear();
+        if (refusal)
+            *refusal = TooLargeToRead(size, limit);
+        return false;
+    };
+    if (listedSize > limit)
+        return refused(listedSize);
+    bytes.reserve(int(listedSize));
     QByteArray block(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 count = file.Read(block.data(), block.size());
-        if (count < 0 || quint64(bytes.size()) + quint64(count) > limit)
+        if (count < 0)
             return false;
+        if (quint64(bytes.size()) + quint64(count) > limit)
+            return refused(quint64(bytes.size()) + quint64(count));
         if (count == 0)
             return true;
         bytes.append(block.constData(), int(count));

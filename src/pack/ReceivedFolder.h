@@ -15,6 +15,8 @@
 
 #include <map>
 
+struct ErrorRecord;
+
 class CNativeFile;
 
 // One entry of the folder as it lies there.
@@ -57,8 +59,10 @@ public:
 
     // Reads the whole regular file that `relativePath` leads to inside the package, when it
     // is no larger than `limit` bytes. False when it leads elsewhere, is no regular file, is
-    // larger or cannot be read.
-    bool ReadFile(const QByteArray& relativePath, quint64 limit, QByteArray& bytes) const;
+    // larger or cannot be read; for a larger file `refusal` (when given) says its size and
+    // the limit.
+    bool ReadFile(const QByteArray& relativePath, quint64 limit, QByteArray& bytes,
+                  ErrorRecord* refusal = nullptr) const;
     // The SHA-256 of the regular file at the real path `realPath`, as HashFile gives it.
     FileHashEnd HashFile(const QByteArray& realPath, QByteArray& hexDigest, const CStopToken& stop,
                          const ProgressReport& progress) const;

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+struct ErrorRecord;
+
 // A package as the meaning checks read it. Paths are relative to the package folder,
 // '/'-separated.
 class IPackageContent {
@@ -27,8 +29,9 @@ public:
     // True when a regular file is at `relativePath`.
     virtual bool HasFile(const QString& relativePath) const = 0;
     // The whole content of the document at `relativePath`; false when it is missing or cannot
-    // be read.
-    virtual bool ReadDocument(const QString& relativePath, QByteArray& bytes) const = 0;
+    // be read, and `refusal` (when given) says why when it is too large to be read whole.
+    virtual bool ReadDocument(const QString& relativePath, QByteArray& bytes,
+                              ErrorRecord* refusal = nullptr) const = 0;
     // How the report names `relativePath`.
     virtual QString ReportPath(const QString& relativePath) const = 0;
     // True when the package carries the sender's PackLog.txt, when the run wrote one (a
@@ -47,7 +50,8 @@ public:
     QString Root() const override { return m_folder; }
     QStringList SiteFolders() const override;
     bool HasFile(const QString& relativePath) const override;
-    bool ReadDocument(const QString& relativePath, QByteArray& bytes) const override;
+    bool ReadDocument(const QString& relativePath, QByteArray& bytes,
+                      ErrorRecord* refusal = nullptr) const override;
     QString ReportPath(const QString& relativePath) const override { return relativePath; }
     bool HasPackLog() const override { return true; }
 
@@ -68,7 +72,8 @@ public:
     QString Root() const override;
     QStringList SiteFolders() const override;
     bool HasFile(const QString& relativePath) const override;
-    bool ReadDocument(const QString& relativePath, QByteArray& bytes) const override;
+    bool ReadDocument(const QString& relativePath, QByteArray& bytes,
+                      ErrorRecord* refusal = nullptr) const override;
     QString ReportPath(const QString& relativePath) const override;
 
     // True for the files below the top folder whose content the meaning checks read.

@@ -4,6 +4,7 @@
 #include "platform/NativeFile.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/ByteSize.h"
 #include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/PosixFileTree.h"
@@ -304,23 +305,46 @@ bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, 
 }
 
 #ifdef Q_OS_WIN
-// Removes the entries below `folder` (never entering a link), going on past failures.
+// Removes the entries below `folder` (never entering a link), going on past failures. The
+// folders being emptied are kept on a stack of their own, so that no depth costs the thread's.
 bool DeleteEntries(const fs::path& folder, quint64& removed, const CStopToken& stop,
                    const ProgressReport& progress)
 {
-    std::vector<fs::directory_entry> entries;
+    struct FolderToEmpty {
+        fs::path path;
+        std::vector<fs::directory_entry> entries;
+        size_t next = 0;
+    };
+    std::vector<FolderToEmpty> emptying(1);
+    emptying.back().path = folder;
     // Collect first: removing entries while the search is open may make it skip some.
-    ReadEntries(folder, entries);
-    for (const fs::directory_entry& entry : entries) {
+    ReadEntries(folder, emptying.back().entries);
+    const auto remove = [&](const fs::path& path) {
         std::error_code ec;
-        if (KindOf(entry) == EntryKind::Folder
-            && !DeleteEntries(entry.path(), removed, stop, progress))
-            return false;
-        if (!fs::remove(entry.path(), ec) || ec)
-            continue;
+        if (!fs::remove(path, ec) || ec)
+            return true;
         if (progress)
             progress(++removed);
-        if (stop.Requested())
+        return !stop.Requested();
+    };
+    while (!emptying.empty()) {
+        FolderToEmpty& current = emptying.back();
+        if (current.next == current.entries.size()) {
+            const fs::path emptied = current.path;
+            emptying.pop_back();
+            if (!emptying.empty() && !remove(emptied))
+                return false;
+            continue;
+        }
+        const fs::directory_entry& entry = current.entries[current.next++];
+        if (KindOf(entry) == EntryKind::Folder) {
+            FolderToEmpty below;
+            below.path = entry.path();
+            ReadEntries(below.path, below.entries);
+            emptying.push_back(std::move(below));
+            continue;
+        }
+        if (!remove(entry.path()))
             return false;
     }
     return true;
@@ -479,7 +503,7 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
 #else
     int error = 0;
     const posix_tree::FileCopy result =
-        posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, AT_FDCWD,
+        posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, FileIdentity(), AT_FDCWD,
                                ToFsPath(temporary).c_str(), stop, ProgressReport(), &error);
     const bool copied =
         result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Changed;
@@ -650,53 +674,78 @@ bool DeleteFileEntry(const NativePath& path, ErrorRecord* failure)
     return false;
 }
 
-bool ReadWholeFile(const NativePath& path, QByteArray& bytes)
+ErrorRecord TooLargeToRead(quint64 size, quint64 limit)
 {
+    return ErrorRecord{QString(), QString(),
+                       QStringLiteral("too large to read: %1, more than the limit of %2")
+                           .arg(FormatBytes(size), FormatBytes(limit))};
+}
+
+bool ReadWholeFile(const NativePath& path, QByteArray& bytes, ErrorRecord* refusal,
+                   const CStopToken& stop)
+{
+    bytes.clear();
     CNativeFile file;
     if (path.IsEmpty() || !file.OpenRead(path))
         return false;
-    // A file may grow while it is read: read to its end, not to the size it had.
-    const qint64 size = file.Size();
-    bytes.resize(int(qMax<qint64>(size, 0)) + 1);
+    const auto refused = [&bytes, refusal](quint64 size) {
+        bytes.clear();
+        if (refusal)
+            *refusal = TooLargeToRead(size);
+        return false;
+    };
+    const qint64 size = qMax<qint64>(file.Size(), 0);
+    if (quint64(size) > kWholeFileLimit)
+        return refused(quint64(size));
+    // A file may grow while it is read: read to its end, not to the size it had, yet never
+    // more than one byte past the limit, which is enough to know it is too large.
+    constexpr qint64 kBlock = qint64(16) << 20;
+    constexpr qint64 kAtMost = qint64(kWholeFileLimit) + 1;
+    bytes.resize(int(size + 1));
     qint64 done = 0;
     for (;;) {
-        const qint64 count = file.Read(bytes.data() + done, bytes.size() - done);
-        if (count < 0)
+        if (stop.Requested()) {
+            bytes.clear();
             return false;
+        }
+        const qint64 want = qMin<qint64>(qint64(bytes.size()) - done, kBlock);
+        const qint64 count = file.Read(bytes.data() + done, want);
+        if (count < 0) {
+            bytes.clear();
+            return false;
+        }
         done += count;
-        if (done < bytes.size())
+        if (count < want)
             break;
-        bytes.resize(bytes.size() * 2);
+        if (done == kAtMost)
+            return refused(quint64(done));
+        if (done == qint64(bytes.size()))
+            bytes.resize(int(qMin<qint64>(qMax<qint64>(done * 2, kBlock), kAtMost)));
     }
     bytes.truncate(int(done));
     return true;
 }
 
-bool SameFileContent(const NativePath& first, const NativePath& second)
+bool SameFileContent(const NativePath& first, const NativePath& second, const CStopToken& stop)
 {
-    const fs::path a = first.Fs();
-    const fs::path b = second.Fs();
-    std::error_code ec;
-    if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(b, ec)
-        || fs::file_size(a, ec) != fs::file_size(b, ec) || ec)
+    // Opened as documents are: a pipe put in either's place cannot hold the caller.
+    CNativeFile a;
+    CNativeFile b;
+    if (first.IsEmpty() || second.IsEmpty() || !a.OpenRead(first) || !b.OpenRead(second)
+        || a.Size() != b.Size())
         return false;
-    std::ifstream inA(a, std::ios::binary);
-    std::ifstream inB(b, std::ios::binary);
-    if (!inA || !inB)
-        return false;
-    std::vector<char> bufferA(size_t(1) << 16);
-    std::vector<char> bufferB(bufferA.size());
+    constexpr qint64 kBlock = qint64(1) << 16;
+    std::vector<char> blockA(size_t(kBlock), '\0');
+    std::vector<char> blockB(size_t(kBlock), '\0');
     for (;;) {
-        inA.read(bufferA.data(), std::streamsize(bufferA.size()));
-        inB.read(bufferB.data(), std::streamsize(bufferB.size()));
-        const std::streamsize count = inA.gcount();
-        if (count != inB.gcount()
-            || !std::equal(bufferA.begin(), bufferA.begin() + count, bufferB.begin()))
+        if (stop.Requested())
             return false;
-        if (count == 0 || inA.eof())
-            return inB.eof() || inB.peek() == std::char_traits<char>::eof();
-        if (inA.bad() || inB.bad())
+        const qint64 count = a.Read(blockA.data(), kBlock);
+        if (count < 0 || b.Read(blockB.data(), kBlock) != count
+            || !std::equal(blockA.begin(), blockA.begin() + count, blockB.begin()))
             return false;
+        if (count < kBlock)
+            return true;
     }
 }
 

@@ -113,12 +113,27 @@ QStringList ListEntryNames(const NativePath& folder);
 // `failure`, when given, says why.
 bool DeleteFileEntry(const NativePath& path, ErrorRecord* failure = nullptr);
 
+// The most bytes a file read whole into memory may hold (a document, a viewer page, a checksum
+// list): 1 GiB, five times the largest markup met so far (200 MB, which the run holds in 1.74
+// times its size) and well inside what a QByteArray of Qt 5 can hold.
+constexpr quint64 kWholeFileLimit = quint64(1) << 30;
+
+// The reason a file of `size` bytes is not read whole: its size and the `limit`.
+ErrorRecord TooLargeToRead(quint64 size, quint64 limit = kWholeFileLimit);
+
 // Reads the whole file at `path` (a link there followed). False when it cannot be opened or
 // read, and for anything but a regular file: a pipe, a device or a link to one is not opened.
-bool ReadWholeFile(const NativePath& path, QByteArray& bytes);
+// A file larger than kWholeFileLimit, also one that grows past it while it is read, is refused
+// without being held whole: false, and `refusal` (when given) receives the reason, which names
+// the file's size and the limit (for any other failure it stays unset). `stop` is asked between
+// blocks of 16 MiB: false once it said stop.
+bool ReadWholeFile(const NativePath& path, QByteArray& bytes, ErrorRecord* refusal = nullptr,
+                   const CStopToken& stop = CStopToken::Never());
 
-// True when both paths name regular files of equal content. False when either cannot be read.
-bool SameFileContent(const NativePath& first, const NativePath& second);
+// True when both paths name regular files of equal content. False when either cannot be read,
+// and when `stop` said stop (asked per block).
+bool SameFileContent(const NativePath& first, const NativePath& second,
+                     const CStopToken& stop = CStopToken::Never());
 
 // A path beside `path` in the same folder, of a name that no other file there has, for a file
 // that will take `path`'s place.

@@ -23,7 +23,119 @@
 #include <sys/sendfile.h>
 #endif
 
+FolderHandle::~FolderHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 namespace posix_tree {
+
+void FolderTrail::Push(std::shared_ptr<const FolderHandle> folder, const std::string& name,
+                       bool throughLink)
+{
+    Folder added;
+    struct stat info;
+    // A folder that cannot be told again is never let go.
+    added.keepOpen = ::fstat(folder->Fd(), &info) != 0;
+    if (!added.keepOpen) {
+        added.device = info.st_dev;
+        added.inode = info.st_ino;
+    }
+    added.handle = std::move(folder);
+    added.name = name;
+    added.throughLink = throughLink;
+    m_folders.push_back(std::move(added));
+    ++m_open;
+    LetGoAboveBudget();
+}
+
+void FolderTrail::PushAbsent()
+{
+    Folder added;
+    added.absent = true;
+    m_folders.push_back(std::move(added));
+}
+
+void FolderTrail::LetGoAboveBudget()
+{
+    // The first folder stays: everything else is found again from it.
+    m_nextToLetGo = std::max<size_t>(m_nextToLetGo, 1);
+    while (m_open > kOpenFolderBudget && m_nextToLetGo + 1 < m_folders.size()) {
+        Folder& folder = m_folders[m_nextToLetGo++];
+        if (folder.handle && !folder.keepOpen) {
+            folder.handle.reset();
+            --m_open;
+        }
+    }
+}
+
+bool FolderTrail::IsSame(int fd, const Folder& folder) const
+{
+    struct stat info;
+    return ::fstat(fd, &info) == 0 && info.st_dev == folder.device && info.st_ino == folder.inode;
+}
+
+int FolderTrail::OpenByNames(size_t index) const
+{
+    size_t open = index;
+    while (open > 0 && !m_folders[open].handle)
+        --open;
+    if (!m_folders[open].handle) {
+        errno = ENOENT;
+        return -1;
+    }
+    int fd = ::dup(m_folders[open].handle->Fd());
+    for (size_t next = open + 1; fd >= 0 && next <= index; ++next) {
+        const Folder& folder = m_folders[next];
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.throughLink ? 0 : O_NOFOLLOW);
+        const int below = ::openat(fd, folder.name.c_str(), flags);
+        ::close(fd);
+        fd = below;
+        if (fd >= 0 && !IsSame(fd, folder)) {
+            ::close(fd);
+            errno = ENOENT;
+            return -1;
+        }
+    }
+    return fd;
+}
+
+int FolderTrail::Reopen(size_t index, const Folder& below) const
+{
+    const Folder& folder = m_folders[index];
+    // The usual way back is one step; a sub-folder entered through a link has another "..".
+    if (below.handle && !below.throughLink) {
+        const int fd = ::openat(below.handle->Fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 && IsSame(fd, folder))
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return OpenByNames(index);
+}
+
+bool FolderTrail::Pop()
+{
+    const Folder left = std::move(m_folders.back());
+    m_folders.pop_back();
+    if (left.handle)
+        --m_open;
+    if (m_folders.empty())
+        return true;
+    Folder& last = m_folders.back();
+    m_nextToLetGo = std::min(m_nextToLetGo, m_folders.size() - 1);
+    if (last.handle || last.absent)
+        return true;
+    const int fd = Reopen(m_folders.size() - 1, left);
+    if (fd < 0) {
+        last.absent = true;
+        return false;
+    }
+    last.handle = std::make_shared<const FolderHandle>(fd);
+    ++m_open;
+    return true;
+}
 
 Descriptor::~Descriptor()
 {
@@ -349,8 +461,43 @@ WrittenFileState WrittenStateOf(const struct stat& info)
             nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
+int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIdentity& expected,
+                   struct stat& info, WalkedFile& found)
+{
+    found = WalkedFile::Same;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
+    const int fd = ::openat(folder, name, flags);
+    // A link where the walk saw a file, which is not followed.
+    if (fd < 0 && errno == ELOOP && !followLink && expected.known) {
+        found = WalkedFile::Replaced;
+        return -1;
+    }
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const bool regular = S_ISREG(info.st_mode);
+    const bool same =
+        !expected.known || FileIdentity{quint64(info.st_dev), quint64(info.st_ino), true} == expected;
+    // Another file in the source folder itself is what the walk would find there now; one
+    // behind a followed link may lie anywhere, and the walk's word on where is stale.
+    if (regular && !same && !followLink)
+        found = WalkedFile::Another;
+    if (regular && (same || !followLink))
+        return fd;
+    ::close(fd);
+    if (expected.known)
+        found = WalkedFile::Replaced;
+    errno = EINVAL;
+    return -1;
+}
+
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
-                    int destinationFolder, const char* destinationName, const CStopToken& stop,
+                    const FileIdentity& expected, int destinationFolder, const char* destinationName, const CStopToken& stop,
                     const ProgressReport& progress, int* error, CContentDigests* digests,
                     bool startWriteBack)
 {
@@ -360,16 +507,13 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
         return result;
     };
     const auto unreadable = [&ended](int number) { return ended(FileCopy::SourceUnreadable, number); };
-    // Non-blocking, so that a pipe put in place of the file cannot hold the copy for ever.
-    const int openFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
-    Descriptor in(::openat(sourceFolder, sourceName, openFlags));
+    struct stat info;
+    WalkedFile found = WalkedFile::Same;
+    Descriptor in(OpenWalkedFile(sourceFolder, sourceName, followLink, expected, info, found));
+    if (found == WalkedFile::Replaced)
+        return FileCopy::Replaced;
     if (!in.IsOpen())
         return unreadable(errno);
-    struct stat info;
-    if (::fstat(in.Get(), &info) != 0)
-        return unreadable(errno);
-    if (!S_ISREG(info.st_mode))
-        return unreadable(EINVAL);
 
     const int createFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
     const mode_t mode = info.st_mode & 0777;
@@ -410,7 +554,7 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     if (closed && finished) {
         if (hashedAsWritten)
             digests->Record(WrittenStateOf(written), hash->HexDigest());
-        return changed ? FileCopy::Changed : FileCopy::Copied;
+        return changed || found == WalkedFile::Another ? FileCopy::Changed : FileCopy::Copied;
     }
     if (finished)
         moveError = errno;
@@ -425,31 +569,77 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     }
 }
 
+namespace {
+
+// A folder being emptied: its entries, and how far the delete has come through them.
+struct FolderToEmpty {
+    std::vector<FolderEntry> entries;
+    size_t next = 0;
+};
+
+bool IsFolderEntry(int folder, const FolderEntry& entry)
+{
+    if (entry.type != DT_UNKNOWN)
+        return entry.type == DT_DIR;
+    struct stat info;
+    return ::fstatat(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+           && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
 bool RemoveFolderContent(int folder, quint64& removed, const CStopToken& stop,
                          const ProgressReport& progress)
 {
-    std::vector<FolderEntry> entries;
-    ReadFolder(folder, entries);
-    for (const FolderEntry& entry : entries) {
-        const char* name = entry.name.c_str();
-        bool isFolder = entry.type == DT_DIR;
-        if (entry.type == DT_UNKNOWN) {
-            struct stat info;
-            isFolder = ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                       && S_ISDIR(info.st_mode);
-        }
-        if (isFolder) {
-            const Descriptor child(OpenFolderAt(folder, name));
-            if (child.IsOpen() && !RemoveFolderContent(child.Get(), removed, stop, progress))
+    // The folders being emptied are kept on a stack of their own, so that a tree of any depth
+    // is deleted; their open folders are held by a trail, which keeps few of them open.
+    const int top = ::dup(folder);
+    if (top < 0)
+        return true;
+    FolderTrail trail;
+    trail.Push(std::make_shared<const FolderHandle>(top));
+    std::vector<FolderToEmpty> emptying(1);
+    ReadFolder(folder, emptying.back().entries);
+    const auto removedOne = [&] {
+        ++removed;
+        if (progress)
+            progress(removed);
+        return !stop.Requested();
+    };
+    while (!emptying.empty()) {
+        FolderToEmpty& current = emptying.back();
+        const int here = trail.Last() ? trail.Last()->Fd() : -1;
+        if (current.next == current.entries.size() || here < 0) {
+            // Emptied (or out of reach): the folder above removes it next.
+            emptying.pop_back();
+            if (emptying.empty())
+                break;
+            trail.Pop();
+            const FolderToEmpty& above = emptying.back();
+            const int parent = trail.Last() ? trail.Last()->Fd() : -1;
+            if (parent >= 0
+                && ::unlinkat(parent, above.entries[above.next - 1].name.c_str(), AT_REMOVEDIR) == 0
+                && !removedOne())
                 return false;
+            continue;
         }
-        if (::unlinkat(folder, name, isFolder ? AT_REMOVEDIR : 0) == 0) {
-            ++removed;
-            if (progress)
-                progress(removed);
-            if (stop.Requested())
+        const FolderEntry& entry = current.entries[current.next++];
+        if (IsFolderEntry(here, entry)) {
+            const int child = OpenFolderAt(here, entry.name.c_str());
+            if (child >= 0) {
+                FolderToEmpty below;
+                ReadFolder(child, below.entries);
+                trail.Push(std::make_shared<const FolderHandle>(child), entry.name);
+                emptying.push_back(std::move(below));
+                continue;
+            }
+            // Not to be opened (no permission): an empty one can still be removed.
+            if (::unlinkat(here, entry.name.c_str(), AT_REMOVEDIR) == 0 && !removedOne())
                 return false;
+            continue;
         }
+        if (::unlinkat(here, entry.name.c_str(), 0) == 0 && !removedOne())
+            return false;
     }
     return true;
 }

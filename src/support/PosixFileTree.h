@@ -8,15 +8,33 @@
 
 #ifndef Q_OS_WIN
 
+#include "platform/FileIdentity.h"
 #include "support/ProgressReport.h"
 #include "support/StopToken.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 class CContentDigests;
 struct WrittenFileState;
 struct stat;
+
+// An open folder, shared by whoever still needs to open entries in it (the copy's workers hold
+// the walk's folders until their file is done). Closes itself with its last holder.
+class FolderHandle {
+public:
+    explicit FolderHandle(int fd) : m_fd(fd) {}
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 namespace posix_tree {
 
@@ -37,6 +55,56 @@ private:
     int m_fd;
 };
 
+// The open folders along the path a walk, copy or delete is on, from its first folder down,
+// holding at most kOpenFolderBudget of them open however deep the path goes: below that, the
+// folders nearer the first one are let go, and opened again once the work comes back up to
+// them: through ".." of their sub-folder, or, where that leads elsewhere (the sub-folder was
+// moved, or entered through a link), by their names from the nearest folder still open; either
+// way checked to be the same folder. So a tree of any depth costs neither stack nor more
+// descriptors than the system grants.
+class FolderTrail {
+public:
+    // The most folders held open; a path no deeper than this never lets one go.
+    static constexpr size_t kOpenFolderBudget = 48;
+
+    // Adds `folder` (open, never null), the entry `name` of the last folder, below it;
+    // `throughLink` when that entry is a link. The first folder's name is not used. A folder
+    // whose identity cannot be asked is never let go.
+    void Push(std::shared_ptr<const FolderHandle> folder, const std::string& name = std::string(),
+              bool throughLink = false);
+    // Adds a place where no folder is (nothing below it is either), to keep the depths even.
+    void PushAbsent();
+    // Drops the last folder. False, with errno, when the folder now last had been let go and
+    // cannot be opened again as the same folder (it was removed, or moved with the folders
+    // above it): it is absent then.
+    bool Pop();
+    // The last folder; null where none is (absent, or lost, see Pop).
+    const std::shared_ptr<const FolderHandle>& Last() const { return m_folders.back().handle; }
+    size_t Depth() const { return m_folders.size(); }
+    bool IsEmpty() const { return m_folders.empty(); }
+
+private:
+    struct Folder {
+        std::shared_ptr<const FolderHandle> handle;  // null when let go or absent
+        std::string name;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool throughLink = false;
+        bool keepOpen = false;  // its identity is not known
+        bool absent = false;    // never there, or lost
+    };
+
+    void LetGoAboveBudget();
+    // Opens the folder at `index` again; -1 with errno when it is not found as it was.
+    int Reopen(size_t index, const Folder& below) const;
+    int OpenByNames(size_t index) const;
+    bool IsSame(int fd, const Folder& folder) const;
+
+    std::vector<Folder> m_folders;
+    size_t m_open = 0;        // folders holding a handle
+    size_t m_nextToLetGo = 0; // the first folder that may still hold a handle; below it only kept ones do
+};
+
 struct FolderEntry {
     std::string name;
     unsigned char type;  // DT_* as the search read it; DT_UNKNOWN where it could not tell
@@ -51,16 +119,35 @@ int OpenFolderAt(int parent, const char* name);
 // errno, when the search cannot start or breaks off.
 bool ReadFolder(int folder, std::vector<FolderEntry>& entries);
 
+// What stands where a walk saw a file, when it is opened.
+enum class WalkedFile {
+    Same,      // the file the walk saw (or, with no identity known, a regular file)
+    Another,   // another regular file, not reached through a link: the file as it is now
+    Replaced,  // a link that is not followed, anything but a regular file, or through a link
+               // the walk followed another file than it saw: nothing of it is to be taken
+};
+
+// Opens for reading the regular file `name` of `folder` (a descriptor, or AT_FDCWD with a
+// path) without waiting, so that a pipe put in its place cannot hold the caller, following a
+// link only with `followLink`; `info` receives the open file's status. With a known `expected`
+// (the identity a walk saw), `found` tells whether it is that file; Replaced comes with -1.
+// Otherwise -1 with errno when it cannot be opened or is no regular file.
+int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIdentity& expected,
+                   struct stat& info, WalkedFile& found);
+
 // Changed: copied, but the source changed while it was read (its size or modification time
 // moved, or it ended before or after the size it had) and again while it was read once more:
 // the destination holds what that second read found.
-enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped };
+// Replaced: not copied, something the copy must not take stands where the walk saw the file
+// (see OpenWalkedFile); another regular file there is copied as it is and counts as Changed.
+enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped, Replaced };
 
 // Copies the regular file `sourceName` of `sourceFolder` onto `destinationName` of
 // `destinationFolder` (descriptors, or AT_FDCWD with paths), replacing a file there; the copy
 // keeps the source's modification time, a new file its permission bits (less the umask), and
 // a file with holes its holes (only its data is moved; the holes count as copied in progress).
-// A link at the source is followed only with `followLink`; a link at the destination is
+// A link at the source is followed only with `followLink`, and the source must be the file
+// `expected` names when that is known (Replaced otherwise); a link at the destination is
 // replaced, never written through. A source that changed while it was read is read once more
 // (Changed when it changed again). SourceUnreadable when the source cannot be opened or read
 // or is no regular file; Failed when the destination cannot be written; either with the
@@ -73,7 +160,8 @@ enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped };
 // by side into a package that is flushed whole later, where the disk then writes while the
 // next files are copied. (A copy made alone waits longer for that than the flush would.)
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
-                    int destinationFolder, const char* destinationName, const CStopToken& stop,
+                    const FileIdentity& expected, int destinationFolder,
+                    const char* destinationName, const CStopToken& stop,
                     const ProgressReport& progress, int* error = nullptr,
                     CContentDigests* digests = nullptr, bool startWriteBack = false);
 

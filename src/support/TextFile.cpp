@@ -7,11 +7,11 @@
 #include <system_error>
 
 
-bool ReadTextLines(const NativePath& path, QList<QByteArray>& lines)
+bool ReadTextLines(const NativePath& path, QList<QByteArray>& lines, const CStopToken& stop)
 {
     lines.clear();
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes))
+    if (!ReadWholeFile(path, bytes, nullptr, stop))
         return false;
     lines = SplitTextLines(bytes);
     return true;

@@ -5,14 +5,17 @@
 
 #include "platform/NativeFile.h"
 #include "support/ErrorRecord.h"
+#include "support/StopToken.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-// Reads the lines of a text file. False when it cannot be opened or read, or is not a regular
-// file.
-bool ReadTextLines(const NativePath& path, QList<QByteArray>& lines);
+// Reads the lines of a text file. False when it cannot be opened or read, is not a regular
+// file or is larger than a file read whole may be (see ReadWholeFile), and once `stop` said
+// stop.
+bool ReadTextLines(const NativePath& path, QList<QByteArray>& lines,
+                   const CStopToken& stop = CStopToken::Never());
 
 // The lines of 8-bit text, split as ReadTextLines splits a file.
 QList<QByteArray> SplitTextLines(const QByteArray& bytes);

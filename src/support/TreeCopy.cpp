@@ -42,10 +42,11 @@ bool Taken(posix_tree::FileCopy result)
     return result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Changed;
 }
 
-// A file a worker could not copy as it was listed: gone, or changing while it was read.
+// A file a worker could not copy as it was listed: gone, replaced, or changing while it was
+// read.
 struct ToldFile {
     TreeEntry file;
-    bool changed = false;  // copied as its last read found it; otherwise left out, gone
+    bool changed = false;  // copied as its last read found it; otherwise left out, gone or replaced
 };
 
 // Files of one destination folder for one worker, in walk order: one hand-over for several
@@ -251,7 +252,7 @@ private:
         int error = 0;
         quint64 counted = 0;
         const posix_tree::FileCopy result = posix_tree::CopyFileAt(
-            file.folder->Fd(), file.name.constData(), file.throughLink, to->Fd(),
+            file.folder->Fd(), file.name.constData(), file.throughLink, file.identity, to->Fd(),
             file.name.constData(), m_stop,
             [this, &counted](quint64 copied) {
                 m_bytes += copied - counted;
@@ -267,6 +268,8 @@ private:
         const TreeEntry leftOut = LeftOutEntry(file, LeftOutReason::Unreadable, error);
         if (result == posix_tree::FileCopy::SourceUnreadable && IsVanished(leftOut)) {
             m_told.emplace_back(order, ToldFile{leftOut, false});
+        } else if (result == posix_tree::FileCopy::Replaced) {
+            m_told.emplace_back(order, ToldFile{LeftOutEntry(file, LeftOutReason::Replaced), false});
         } else if (result == posix_tree::FileCopy::Changed) {
             m_told.emplace_back(order, ToldFile{file, true});
         } else if (!m_failed) {
@@ -324,7 +327,7 @@ public:
             m_failure = ErrnoRecord(QStringLiteral("cannot open"), m_destination.Text(), errno);
             return false;
         }
-        m_destinations.push_back(std::make_shared<const FolderHandle>(fd));
+        m_destinations.Push(std::make_shared<const FolderHandle>(fd));
         if (m_rules.workers > 1 && !m_rules.leaveOutUnreadable) {
             m_pool = std::make_unique<CopyPool>(m_rules.workers, m_rules.digests, m_stop, m_source,
                                                 m_destination.Text());
@@ -385,17 +388,16 @@ public:
         if (m_rules.listed && !m_rules.listed(folder))
             return Fail(NotListed(folder));
         if (!Writing() || (m_rules.copyContent && !m_rules.copyContent(folder))) {
-            m_destinations.push_back({});
+            NotWritten();
             return WalkStep::Go;
         }
         const ErrorRecord notMade = MakeFolder(folder);
         return notMade.IsSet() ? Fail(notMade) : WalkStep::Go;
     }
 
-    WalkStep LeaveFolder(const TreeEntry&) override
+    WalkStep LeaveFolder(const TreeEntry& folder) override
     {
-        m_destinations.pop_back();
-        return WalkStep::Go;
+        return LeaveDestination(folder);
     }
 
     WalkStep VisitFile(const TreeEntry& file) override
@@ -433,7 +435,7 @@ private:
 #ifdef Q_OS_WIN
         return !m_destinations.back().empty();
 #else
-        return m_destinations.back() != nullptr;
+        return m_destinations.Last() != nullptr;
 #endif
     }
 
@@ -498,6 +500,15 @@ private:
     }
 
 #ifdef Q_OS_WIN
+    // Below a folder that is not made nothing is written.
+    void NotWritten() { m_destinations.push_back({}); }
+
+    WalkStep LeaveDestination(const TreeEntry&)
+    {
+        m_destinations.pop_back();
+        return WalkStep::Go;
+    }
+
     // Makes the folder in the destination and enters it; an unset record when it was made.
     ErrorRecord MakeFolder(const TreeEntry& folder)
     {
@@ -541,10 +552,26 @@ private:
 
     std::vector<std::filesystem::path> m_destinations;
 #else
+    // Below a folder that is not made nothing is written.
+    void NotWritten() { m_destinations.PushAbsent(); }
+
+    // Goes back up to the destination folder above `folder`'s. When it was let go meanwhile and
+    // cannot be found again (another program moved it), the copy fails: nothing more can be
+    // written where it belongs.
+    WalkStep LeaveDestination(const TreeEntry& folder)
+    {
+        if (m_destinations.Pop())
+            return WalkStep::Go;
+        TreeEntry above;
+        above.relativePath = folder.relativePath.left(folder.relativePath.lastIndexOf('/'));
+        return Fail(ErrnoRecord(QStringLiteral("cannot write"),
+                                TreeEntryPath(m_destination.Text(), above), errno));
+    }
+
     // Makes the folder in the destination and enters it; an unset record when it was made.
     ErrorRecord MakeFolder(const TreeEntry& folder)
     {
-        const int parent = m_destinations.back()->Fd();
+        const int parent = m_destinations.Last()->Fd();
         const char* name = folder.name.constData();
         const auto failed = [this, &folder] {
             return ErrnoRecord(QStringLiteral("cannot create"), TreeEntryPath(m_destination.Text(), folder), errno);
@@ -556,14 +583,14 @@ private:
         const int fd = posix_tree::OpenFolderAt(parent, name);
         if (fd < 0)
             return failed();
-        m_destinations.push_back(std::make_shared<const FolderHandle>(fd));
+        m_destinations.Push(std::make_shared<const FolderHandle>(fd), folder.name.toStdString());
         return ErrorRecord();
     }
 
     WalkStep CopyFile(const TreeEntry& file)
     {
         if (m_pool) {
-            if (!m_pool->Submit(file, m_destinations.back(), [this] { Report(); })) {
+            if (!m_pool->Submit(file, m_destinations.Last(), [this] { Report(); })) {
                 // The pool's failure is taken when it finishes.
                 if (m_pool->Failed()) {
                     m_end = TreeCopyEnd::Failed;
@@ -577,8 +604,8 @@ private:
         const quint64 before = m_bytes;
         int error = 0;
         const posix_tree::FileCopy result = posix_tree::CopyFileAt(
-            file.folder->Fd(), file.name.constData(), file.throughLink,
-            m_destinations.back()->Fd(), file.name.constData(), m_stop,
+            file.folder->Fd(), file.name.constData(), file.throughLink, file.identity,
+            m_destinations.Last()->Fd(), file.name.constData(), m_stop,
             [this, before](quint64 copied) {
                 m_bytes = before + copied;
                 Report();
@@ -594,6 +621,10 @@ private:
             break;
         case posix_tree::FileCopy::Stopped:
             return Stopped();
+        case posix_tree::FileCopy::Replaced:
+            m_bytes = before;
+            Tell(m_rules.leftOut, LeftOutEntry(file, LeftOutReason::Replaced));
+            break;
         case posix_tree::FileCopy::Failed:
             return Fail(CopyFailure(result, m_source, m_destination.Text(), file.relativePath, error));
         case posix_tree::FileCopy::SourceUnreadable: {
@@ -609,7 +640,7 @@ private:
         return Reported();
     }
 
-    std::vector<std::shared_ptr<const FolderHandle>> m_destinations;
+    posix_tree::FolderTrail m_destinations;
     std::unique_ptr<CopyPool> m_pool;
 #endif
 

@@ -29,11 +29,13 @@ struct TreeCopyRules {
     // folder not made is written. Unset: everything kept is written.
     std::function<bool(const TreeEntry&)> copyContent;
     // An entry the copy leaves out for a reason of its own (loop, link pointing nowhere,
-    // pipe, device, socket, an entry gone since its folder was listed (IsVanished), and with
-    // `leaveOutUnreadable` an entry that cannot be read).
+    // pipe, device, socket, an entry gone since its folder was listed (IsVanished), a file
+    // that something other than a file of the source took the place of since the walk looked
+    // at it (Replaced), and with `leaveOutUnreadable` an entry that cannot be read).
     std::function<void(const TreeEntry&)> leftOut;
-    // A file that changed while it was copied, and again while it was copied once more: the
-    // copy holds what that second read found. Unset: nobody is told.
+    // A file that changed while it was copied, and again while it was copied once more (the
+    // copy holds what that second read found), or that another file of the source took the
+    // place of after the walk (the copy holds that file). Unset: nobody is told.
     std::function<void(const TreeEntry&)> changed;
     // The source folder's own entries were read: `count` of them follow.
     std::function<void(int count)> rootListed;
@@ -67,7 +69,10 @@ struct TreeCopyTotals {
 // exist; folders already there are merged into, files replaced). Failed at the first file
 // or folder that cannot be written (or read, see the rules); the rest is then not copied.
 // A file or folder that another program removes while the copy runs is left out, never a
-// failure: one changing entry does not decide the copy. A file that changes while it is read
+// failure: one changing entry does not decide the copy. So is a file that a link, a folder
+// or a pipe took the place of after the walk looked at it: a file is opened without following
+// a link the walk did not follow, and must be the file the walk saw; another file in its
+// place is copied as it is, as a file that changed. A file that changes while it is read
 // is read once more, and taken as that read found it when it changed again (`changed`).
 // Stopped when `stop` said stop (asked per entry and per large block; workers end after
 // their block). `copied`, when given, receives the files and bytes taken: copied, or only

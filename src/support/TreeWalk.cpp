@@ -60,6 +60,8 @@ QString ReasonText(const TreeEntry& entry)
         return QStringLiteral("a socket");
     case LeftOutReason::WindowsName:
         return QStringLiteral("name not valid on Windows");
+    case LeftOutReason::Replaced:
+        return QStringLiteral("changed while it was read");
     case LeftOutReason::Unreadable:
         break;
     }
@@ -81,12 +83,6 @@ QString LeftOutWarning(const QString& path, const TreeEntry& entry)
 }
 
 #ifndef Q_OS_WIN
-
-FolderHandle::~FolderHandle()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
 
 namespace {
 
@@ -128,6 +124,17 @@ void SortEntriesAsWindowsLists(std::vector<FolderEntry>& entries)
         entries[i] = std::move(named[i].second);
 }
 
+// A folder the walk is in: its entries, and how far the walk has come through them.
+struct OpenFolder {
+    TreeEntry entry;  // as entered; the walked folder itself has depth 0
+    std::vector<FolderEntry> entries;
+    size_t next = 0;
+    bool insideAdded = false;  // its outside target is among the folders the walk is in
+};
+
+// The walk keeps the folders it is in on a stack of its own, not on the thread's: a tree of
+// any depth the file system holds is walked (the thread's stack ended about 6,500 deep), and
+// the open folders along the way are held by a FolderTrail, which keeps few of them open.
 class Walker {
 public:
     Walker(ITreeVisitor& visitor, const WalkOptions& options)
@@ -146,13 +153,16 @@ public:
         const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return WalkEnd::RootUnreadable;
-        const auto folder = std::make_shared<const FolderHandle>(fd);
-        std::vector<FolderEntry> entries;
-        if (!AddAncestors(fd) || !posix_tree::ReadFolder(fd, entries))
+        auto folder = std::make_shared<const FolderHandle>(fd);
+        OpenFolder walked;
+        walked.entry.kind = TreeEntry::Kind::Folder;
+        walked.entry.depth = 0;
+        if (!AddAncestors(fd) || !posix_tree::ReadFolder(fd, walked.entries))
             return WalkEnd::RootUnreadable;
-        m_visitor.RootListed(int(entries.size()));
-        return WalkEntries(folder, entries, QByteArray(), 1) == WalkStep::Stop ? WalkEnd::Stopped
-                                                                                : WalkEnd::Walked;
+        m_visitor.RootListed(int(walked.entries.size()));
+        m_trail.Push(std::move(folder));
+        Open(std::move(walked));
+        return Walk() == WalkStep::Stop ? WalkEnd::Stopped : WalkEnd::Walked;
     }
 
 private:
@@ -179,21 +189,59 @@ private:
         return true;
     }
 
-    WalkStep WalkEntries(const std::shared_ptr<const FolderHandle>& folder,
-                         std::vector<FolderEntry>& entries, const QByteArray& prefix, int depth)
+    // Makes `folder` the one whose entries come next.
+    void Open(OpenFolder folder)
     {
         if (m_sortByName)
-            SortEntriesAsWindowsLists(entries);
-        for (const FolderEntry& found : entries) {
+            SortEntriesAsWindowsLists(folder.entries);
+        m_open.push_back(std::move(folder));
+    }
+
+    // Visits the entries of the open folders, each folder's content before its next entry.
+    WalkStep Walk()
+    {
+        while (!m_open.empty()) {
+            OpenFolder& folder = m_open.back();
+            if (folder.next == folder.entries.size()) {
+                if (Leave() == WalkStep::Stop)
+                    return WalkStep::Stop;
+                continue;
+            }
+            const FolderEntry& found = folder.entries[folder.next++];
             TreeEntry entry;
             entry.name = QByteArray(found.name.data(), int(found.name.size()));
-            entry.relativePath = prefix.isEmpty() ? entry.name : prefix + '/' + entry.name;
-            entry.depth = depth;
-            entry.folder = folder;
+            entry.relativePath = folder.entry.depth == 0 ? entry.name
+                                                         : folder.entry.relativePath + '/' + entry.name;
+            entry.depth = folder.entry.depth + 1;
+            entry.folder = m_trail.Last();
+            // `folder` and `found` may move once a folder below is opened.
             if (Visit(std::move(entry), found.type) == WalkStep::Stop)
                 return WalkStep::Stop;
         }
         return WalkStep::Go;
+    }
+
+    // The last open folder's entries are done: the walk goes back up to the folder above.
+    WalkStep Leave()
+    {
+        OpenFolder done = std::move(m_open.back());
+        m_open.pop_back();
+        if (m_open.empty())
+            return WalkStep::Go;
+        m_ancestors.pop_back();
+        if (done.insideAdded)
+            m_insideFolders.removeLast();
+        const bool reached = m_trail.Pop();
+        const int error = errno;
+        if (m_visitor.LeaveFolder(done.entry) == WalkStep::Stop)
+            return WalkStep::Stop;
+        if (reached)
+            return WalkStep::Go;
+        // The folder above was moved or removed while the walk was below it: the rest of its
+        // content is out of reach.
+        OpenFolder& above = m_open.back();
+        above.next = above.entries.size();
+        return m_visitor.LeftOut(LeftOutEntry(above.entry, LeftOutReason::Unreadable, error));
     }
 
     // Decides what one entry is and hands it to the visitor.
@@ -226,6 +274,7 @@ private:
         if (S_ISREG(info.st_mode)) {
             entry.kind = TreeEntry::Kind::File;
             entry.size = quint64(info.st_size);
+            entry.identity = {quint64(info.st_dev), quint64(info.st_ino), true};
             TakeTimes(info, entry);
             return m_visitor.VisitFile(entry);
         }
@@ -238,6 +287,7 @@ private:
         return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Device));
     }
 
+    // Enters a folder: its content comes next, then its LeaveFolder.
     WalkStep VisitFolder(TreeEntry entry)
     {
         const int parent = entry.folder->Fd();
@@ -248,7 +298,7 @@ private:
                            : posix_tree::OpenFolderAt(parent, name);
         if (fd < 0)
             return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable, errno));
-        const auto folder = std::make_shared<const FolderHandle>(fd);
+        auto folder = std::make_shared<const FolderHandle>(fd);
         struct stat info;
         if (::fstat(fd, &info) != 0)
             return m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable, errno));
@@ -264,22 +314,20 @@ private:
         if (step != WalkStep::Go)
             return step == WalkStep::Skip ? WalkStep::Go : WalkStep::Stop;
 
-        std::vector<FolderEntry> entries;
-        WalkStep content = WalkStep::Go;
-        if (!posix_tree::ReadFolder(fd, entries))
-            content = m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable, errno));
-        if (content != WalkStep::Stop) {
-            m_ancestors.push_back(identity);
-            if (!entry.outsideTarget.isEmpty())
-                m_insideFolders.append(entry.outsideTarget);
-            content = WalkEntries(folder, entries, entry.relativePath, entry.depth + 1);
-            if (!entry.outsideTarget.isEmpty())
-                m_insideFolders.removeLast();
-            m_ancestors.pop_back();
-        }
-        if (content == WalkStep::Stop)
+        OpenFolder entered;
+        if (!posix_tree::ReadFolder(fd, entered.entries)
+            && m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable, errno)) == WalkStep::Stop)
             return WalkStep::Stop;
-        return m_visitor.LeaveFolder(entry) == WalkStep::Stop ? WalkStep::Stop : WalkStep::Go;
+        m_ancestors.push_back(identity);
+        entered.insideAdded = !entry.outsideTarget.isEmpty();
+        if (entered.insideAdded)
+            m_insideFolders.append(entry.outsideTarget);
+        m_trail.Push(std::move(folder), entry.name.toStdString(), entry.throughLink);
+        // The folder above is not held open by the folder's own entry: the trail decides that.
+        entry.folder.reset();
+        entered.entry = std::move(entry);
+        Open(std::move(entered));
+        return WalkStep::Go;
     }
 
     // The real path of the link `entry` leads to, when that lies outside the folders the walk
@@ -311,6 +359,8 @@ private:
     // is a loop.
     std::vector<Identity> m_ancestors;
     Identity m_destination{0, 0};
+    std::vector<OpenFolder> m_open;  // the walked folder first
+    posix_tree::FolderTrail m_trail;  // their open folders
 };
 
 } // namespace
@@ -342,6 +392,16 @@ void TakeTimes(const fs::path& path, TreeEntry& entry)
     entry.modifiedNanoseconds = qint32(since.count() % 1000000000);
 }
 
+// A folder the walk is in: its entries, and how far the walk has come through them.
+struct OpenFolder {
+    TreeEntry entry;  // as entered; the walked folder itself has depth 0
+    std::vector<fs::path> entries;
+    size_t next = 0;
+    bool insideAdded = false;  // its outside target is among the folders the walk is in
+};
+
+// The folders the walk is in are kept on a stack of its own, not on the thread's, so that a
+// tree of any depth is walked.
 class Walker {
 public:
     Walker(ITreeVisitor& visitor, const WalkOptions& options)
@@ -358,10 +418,12 @@ public:
         std::error_code realError;
         const fs::path realRoot = fs::canonical(path, realError);
         m_insideFolders.append(realError ? root.Text() : FromFsPath(realRoot));
-        std::vector<fs::path> entries;
-        if (!Read(path, entries))
+        OpenFolder walked;
+        walked.entry.kind = TreeEntry::Kind::Folder;
+        walked.entry.depth = 0;
+        if (!Read(path, walked.entries))
             return WalkEnd::RootUnreadable;
-        m_visitor.RootListed(int(entries.size()));
+        m_visitor.RootListed(int(walked.entries.size()));
         std::error_code error;
         // The walked folder and every folder above it: a link to one of them is a loop.
         for (fs::path up = fs::canonical(path, error); !error; up = up.parent_path()) {
@@ -369,8 +431,8 @@ public:
             if (up == up.parent_path())
                 break;
         }
-        return WalkEntries(entries, QByteArray(), 1) == WalkStep::Stop ? WalkEnd::Stopped
-                                                                       : WalkEnd::Walked;
+        m_open.push_back(std::move(walked));
+        return Walk() == WalkStep::Stop ? WalkEnd::Stopped : WalkEnd::Walked;
     }
 
 private:
@@ -386,18 +448,39 @@ private:
         return true;
     }
 
-    WalkStep WalkEntries(const std::vector<fs::path>& entries, const QByteArray& prefix, int depth)
+    // Visits the entries of the open folders, each folder's content before its next entry.
+    WalkStep Walk()
     {
-        for (const fs::path& path : entries) {
+        while (!m_open.empty()) {
+            OpenFolder& folder = m_open.back();
+            if (folder.next == folder.entries.size()) {
+                if (Leave() == WalkStep::Stop)
+                    return WalkStep::Stop;
+                continue;
+            }
             TreeEntry entry;
-            entry.name = FromFsPath(path.filename()).toUtf8();
-            entry.relativePath = prefix.isEmpty() ? entry.name : prefix + '/' + entry.name;
-            entry.depth = depth;
-            entry.path = path;
+            entry.path = folder.entries[folder.next++];
+            entry.name = FromFsPath(entry.path.filename()).toUtf8();
+            entry.relativePath = folder.entry.depth == 0 ? entry.name
+                                                         : folder.entry.relativePath + '/' + entry.name;
+            entry.depth = folder.entry.depth + 1;
             if (Visit(std::move(entry)) == WalkStep::Stop)
                 return WalkStep::Stop;
         }
         return WalkStep::Go;
+    }
+
+    // The last open folder's entries are done: the walk goes back up to the folder above.
+    WalkStep Leave()
+    {
+        OpenFolder done = std::move(m_open.back());
+        m_open.pop_back();
+        if (m_open.empty())
+            return WalkStep::Go;
+        m_ancestors.pop_back();
+        if (done.insideAdded)
+            m_insideFolders.removeLast();
+        return m_visitor.LeaveFolder(done.entry);
     }
 
     WalkStep Visit(TreeEntry entry)
@@ -431,22 +514,17 @@ private:
         const WalkStep step = m_visitor.EnterFolder(entry);
         if (step != WalkStep::Go)
             return step == WalkStep::Skip ? WalkStep::Go : WalkStep::Stop;
-        std::vector<fs::path> entries;
-        WalkStep content = WalkStep::Go;
-        if (!Read(entry.path, entries))
-            content = m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable));
-        if (content != WalkStep::Stop) {
-            m_ancestors.push_back(identity);
-            if (!entry.outsideTarget.isEmpty())
-                m_insideFolders.append(entry.outsideTarget);
-            content = WalkEntries(entries, entry.relativePath, entry.depth + 1);
-            if (!entry.outsideTarget.isEmpty())
-                m_insideFolders.removeLast();
-            m_ancestors.pop_back();
-        }
-        if (content == WalkStep::Stop)
+        OpenFolder entered;
+        if (!Read(entry.path, entered.entries)
+            && m_visitor.LeftOut(LeftOutEntry(entry, LeftOutReason::Unreadable)) == WalkStep::Stop)
             return WalkStep::Stop;
-        return m_visitor.LeaveFolder(entry) == WalkStep::Stop ? WalkStep::Stop : WalkStep::Go;
+        m_ancestors.push_back(identity);
+        entered.insideAdded = !entry.outsideTarget.isEmpty();
+        if (entered.insideAdded)
+            m_insideFolders.append(entry.outsideTarget);
+        entered.entry = std::move(entry);
+        m_open.push_back(std::move(entered));
+        return WalkStep::Go;
     }
 
     // The real path of the link `entry` leads to, when that lies outside the folders the walk
@@ -475,6 +553,7 @@ private:
     QStringList m_insideFolders;
     std::vector<fs::path> m_ancestors;
     fs::path m_destination;
+    std::vector<OpenFolder> m_open;  // the walked folder first
 };
 
 } // namespace

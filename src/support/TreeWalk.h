@@ -13,6 +13,7 @@
 // and names stay the bytes the file system holds.
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 
 #include <QByteArray>
@@ -25,29 +26,19 @@
 
 #ifdef Q_OS_WIN
 #include <filesystem>
+#else
+#include "support/PosixFileTree.h"
 #endif
 
 // Why an entry is left out. WindowsName is never the walk's own: an archive, which Windows
 // unpacks by its entry names, leaves out a name Windows cannot hold (WindowsNames.h).
 enum class LeftOutReason {
-    LinkNowhere, LinkLoop, Destination, Pipe, Device, Socket, Unreadable, WindowsName
+    LinkNowhere, LinkLoop, Destination, Pipe, Device, Socket, Unreadable, WindowsName,
+    // Between the walk's look and its reading, a link, a folder, a pipe or the like was put in
+    // the file's place, or a link the walk followed now leads to another file: what is there
+    // now was never looked at, so nothing of it is taken.
+    Replaced
 };
-
-#ifndef Q_OS_WIN
-// An open folder of the walk, shared by whoever still needs to open entries in it (the copy's
-// workers hold it until their file is done). Closes itself with its last holder.
-class FolderHandle {
-public:
-    explicit FolderHandle(int fd) : m_fd(fd) {}
-    ~FolderHandle();
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-#endif
 
 struct TreeEntry {
     enum class Kind { Folder, File, LeftOut };
@@ -64,12 +55,17 @@ struct TreeEntry {
     qint64 modifiedSeconds = 0;  // last modification (files and folders), seconds and
     qint32 modifiedNanoseconds = 0;  // nanoseconds since the epoch
     quint32 mode = 0;         // permission bits
+    // A file's identity as the walk looked at it (its target's, through a link): the file a
+    // later open finds must be this one. Not known where the platform's walk does not tell it
+    // (Windows).
+    FileIdentity identity;
     LeftOutReason reason = LeftOutReason::Unreadable;  // for Kind::LeftOut
     int error = 0;            // the system's error number behind an unreadable entry
 #ifdef Q_OS_WIN
     std::filesystem::path path;  // the entry's full path
 #else
     // The open folder that holds the entry: the entry can be opened relative to it by `name`.
+    // Unset in the folder that LeaveFolder hears of (the walk holds few folders open).
     std::shared_ptr<const FolderHandle> folder;
 #endif
 };

@@ -98,10 +98,11 @@ bool CXmlDocumentWrapper::IsValid() const
     return true;
 }
 
-bool CXmlDocumentWrapper::LoadFile(const NativePath& path)
+bool CXmlDocumentWrapper::LoadFile(const NativePath& path, const CStopToken& stop)
 {
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    m_readRefusal = ErrorRecord();
+    if (!ReadWholeFile(path, bytes, &m_readRefusal, stop)) {
         LoadBytes(QByteArray());  // no earlier document stays loaded
         return false;
     }

@@ -13,6 +13,8 @@
 #pragma once
 
 #include "platform/NativePath.h"
+#include "support/ErrorRecord.h"
+#include "support/StopToken.h"
 #include "support/XmlEncoding.h"
 
 #include <QByteArray>
@@ -37,7 +39,11 @@ public:
     // document that is not well-formed (judged by a conforming parser, not by pugixml alone),
     // for anything but a regular file (a pipe, a device, a link to one), for a declared
     // encoding that no codec here knows and for bytes that are not valid in the encoding.
-    bool LoadFile(const NativePath& path);
+    // `stop` is asked while the file is read (false once it said stop).
+    bool LoadFile(const NativePath& path, const CStopToken& stop = CStopToken::Never());
+    // Why the last LoadFile did not read the file: set only for a file too large to be read
+    // whole (see ReadWholeFile), for the caller's line to name.
+    const ErrorRecord& ReadRefusal() const { return m_readRefusal; }
     // LoadFile for a file's bytes that are already in memory (an entry read from an archive).
     bool LoadBytes(QByteArray bytes);
     // True when the whole document was written to `path`, in the encoding it was loaded in.
@@ -53,6 +59,7 @@ private:
     QByteArray m_text;  // the loaded text, parsed in place: the document's strings point into it
     pugi::xml_document m_document;
     XmlFileForm m_form;  // what the document is saved in
+    ErrorRecord m_readRefusal;
 };
 
 class CXmlNodeWrapper {

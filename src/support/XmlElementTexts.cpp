@@ -59,10 +59,12 @@ QByteArray ContentText(const char* p, const char* end)
 
 } // namespace
 
-bool CXmlElementTexts::LoadFile(const NativePath& path, const QStringList& names)
+bool CXmlElementTexts::LoadFile(const NativePath& path, const QStringList& names,
+                                const CStopToken& stop)
 {
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    m_readRefusal = ErrorRecord();
+    if (!ReadWholeFile(path, bytes, &m_readRefusal, stop)) {
         LoadBytes(QByteArray(), names);  // nothing of an earlier document stays
         return false;
     }

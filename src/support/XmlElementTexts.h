@@ -11,6 +11,8 @@
 #pragma once
 
 #include "platform/NativePath.h"
+#include "support/ErrorRecord.h"
+#include "support/StopToken.h"
 #include "support/XmlEncoding.h"
 
 #include <QByteArray>
@@ -27,7 +29,12 @@ public:
     // Reads the file at `path` and finds every element named one of `names`. False for a
     // missing or unreadable file, anything but a regular file, an encoding that no codec here
     // knows, bytes not valid in it, and a document that is not well-formed.
-    bool LoadFile(const NativePath& path, const QStringList& names);
+    // `stop` is asked while the file is read (false once it said stop).
+    bool LoadFile(const NativePath& path, const QStringList& names,
+                  const CStopToken& stop = CStopToken::Never());
+    // Why the last LoadFile did not read the file: set only for a file too large to be read
+    // whole (see ReadWholeFile), for the caller's line to name.
+    const ErrorRecord& ReadRefusal() const { return m_readRefusal; }
     // LoadFile for a file's bytes that are already in memory.
     bool LoadBytes(QByteArray bytes, const QStringList& names);
 
@@ -65,4 +72,5 @@ private:
     XmlFileForm m_form;
     QList<QByteArray> m_names;
     std::vector<Element> m_elements;
+    ErrorRecord m_readRefusal;
 };

@@ -1,8 +1,11 @@
 // The files that the steps read as documents and the files they write beside the data: only
 // regular files are read, and a write or copy that breaks off (a full disk) leaves the earlier
 // file whole and nothing half-written behind.
+#include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/TextFile.h"
+#include "support/XmlDocument.h"
+#include "support/XmlElementTexts.h"
 
 #include "common/Fifo.h"
 #include "common/FileSizeLimit.h"
@@ -81,6 +84,56 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"Missing", [](TempTree& t) { return t.Path(QStringLiteral("doc")); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file larger than anything read whole (sparse, so it takes no disk) is refused at once,
+// with a reason that names its size and the limit; a stop ends a read before its next block.
+TEST(ReadWholeFileLimit, RefusesAFileLargerThanTheLimitWithItsReason)
+{
+    TempTree tree;
+    const QString path = tree.WriteFile(QStringLiteral("CubeMapMeta.xml"), "<a/>");
+    QFile file(path);
+    ASSERT_TRUE(file.resize(qint64(3) << 30));
+    QByteArray bytes;
+    ErrorRecord refusal;
+    EXPECT_FALSE(ReadWholeFile(path, bytes, &refusal));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(refusal.Text(), QStringLiteral("too large to read: 3.0 GiB, more than the limit of 1.0 GiB"));
+
+    ASSERT_TRUE(file.resize(qint64(kWholeFileLimit) + 1));
+    EXPECT_FALSE(ReadWholeFile(path, bytes, &refusal));
+    EXPECT_TRUE(refusal.IsSet());
+}
+
+TEST(ReadWholeFileLimit, SetsNoReasonForOtherFailuresAndEndsOnAStop)
+{
+    TempTree tree;
+    const QString path = tree.WriteFile(QStringLiteral("doc"), "<a/>");
+    QByteArray bytes;
+    ErrorRecord refusal;
+    EXPECT_FALSE(ReadWholeFile(tree.Path(QStringLiteral("missing")), bytes, &refusal));
+    EXPECT_FALSE(refusal.IsSet());
+
+    CStopToken stop;
+    stop.Request();
+    EXPECT_FALSE(ReadWholeFile(path, bytes, &refusal, stop));
+    EXPECT_FALSE(refusal.IsSet());
+    EXPECT_TRUE(ReadWholeFile(path, bytes, &refusal));
+    EXPECT_EQ(bytes, QByteArray("<a/>"));
+}
+
+TEST(ReadWholeFileLimit, DocumentsAreNotLoadedOnceAStopWasAsked)
+{
+    TempTree tree;
+    const QString path = tree.WriteFile(QStringLiteral("doc.xml"), "<?xml version=\"1.0\"?>\n<a><b>t</b></a>\n");
+    CStopToken stop;
+    stop.Request();
+    CXmlDocumentWrapper document;
+    EXPECT_FALSE(document.LoadFile(path, stop));
+    EXPECT_TRUE(document.LoadFile(path));
+    CXmlElementTexts texts;
+    EXPECT_FALSE(texts.LoadFile(path, {QStringLiteral("b")}, stop));
+    EXPECT_TRUE(texts.LoadFile(path, {QStringLiteral("b")}));
+}
+
 TEST(SameFileContent, ComparesContentOfRegularFiles)
 {
     TempTree tree;
@@ -93,6 +146,9 @@ TEST(SameFileContent, ComparesContentOfRegularFiles)
     EXPECT_FALSE(SameFileContent(a, d));
     EXPECT_FALSE(SameFileContent(a, tree.Path(QStringLiteral("missing"))));
     EXPECT_FALSE(SameFileContent(a, MakePipe(tree, "pipe")));
+    CStopToken stop;
+    stop.Request();
+    EXPECT_FALSE(SameFileContent(a, b, stop));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "support/FileSystem.h"
 #include "support/TreeCopy.h"
 
+#include "common/FileLinks.h"
 #include "common/FileSizeLimit.h"
 #include "common/TempTree.h"
 
@@ -70,22 +71,23 @@ struct CopyFailureRow {
     std::function<QString(const TempTree& tree)> expected;
 };
 
-void ReplaceBByAFolderAfterTheWalk(TempTree& tree, TreeCopyRules& rules)
+void MakeBUnreadableAfterTheWalk(TempTree& tree, TreeCopyRules& rules)
 {
-    // The walk has looked at b.bin when it lists it; a folder takes its place before it is
-    // copied. (A file that is only gone is left out, never a failure.)
+    // The walk has looked at b.bin when it lists it; it cannot be read when it is copied. (A
+    // file that is only gone, or that something else took the place of, is left out, never a
+    // failure.)
     const QString b = tree.Path(QStringLiteral("src/b.bin"));
     rules.listed = [b](const TreeEntry& entry) {
-        if (entry.name == "b.bin" && QFile::remove(b))
-            QDir().mkdir(b);
+        if (entry.name == "b.bin")
+            QFile::setPermissions(b, QFileDevice::WriteOwner);
         return true;
     };
 }
 
-QString BNoLongerAFile(const TempTree& tree)
+QString BUnreadable(const TempTree& tree)
 {
     return QStringLiteral("cannot read ") + tree.Path(QStringLiteral("src/b.bin"))
-           + QStringLiteral(": Invalid argument");
+           + QStringLiteral(": Permission denied");
 }
 
 void FolderInAFilesPlace(TempTree& tree, TreeCopyRules&)
@@ -108,6 +110,8 @@ class CopyFailureTest : public ::testing::TestWithParam<CopyFailureRow> {};
 
 TEST_P(CopyFailureTest, NamesTheFileTheSideAndTheReason)
 {
+    if (RunsAsRoot() && std::string(GetParam().rowName).find("unreadable") != std::string::npos)
+        GTEST_SKIP() << "root reads every file";
     TempTree tree;
     tree.WriteFile(QStringLiteral("src/a.bin"), "a");
     tree.WriteFile(QStringLiteral("src/b.bin"), "b");
@@ -127,10 +131,10 @@ TEST_P(CopyFailureTest, NamesTheFileTheSideAndTheReason)
 INSTANTIATE_TEST_SUITE_P(
     Rows, CopyFailureTest,
     ::testing::Values(
-        CopyFailureRow{"source_file_replaced_after_the_walk_alone", 1, ReplaceBByAFolderAfterTheWalk,
-                       BNoLongerAFile},
-        CopyFailureRow{"source_file_replaced_after_the_walk_pool", 4, ReplaceBByAFolderAfterTheWalk,
-                       BNoLongerAFile},
+        CopyFailureRow{"source_file_unreadable_after_the_walk_alone", 1, MakeBUnreadableAfterTheWalk,
+                       BUnreadable},
+        CopyFailureRow{"source_file_unreadable_after_the_walk_pool", 4, MakeBUnreadableAfterTheWalk,
+                       BUnreadable},
         CopyFailureRow{"folder_in_a_files_place_alone", 1, FolderInAFilesPlace, FolderInAFilesPlaceText},
         CopyFailureRow{"folder_in_a_files_place_pool", 4, FolderInAFilesPlace, FolderInAFilesPlaceText},
         CopyFailureRow{"file_in_a_folders_place", 1,
