@@ -211,7 +211,7 @@ bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteA
         // A stop ends the step without a line: the run says it stopped.
         if (stop.Requested())
             return false;
-        log.AddWarningLine(WithReason(LoadResourceString(IDS_WARN_OPEN) + locationPath, refusal));
+        log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + locationPath, refusal);
         return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     }
     switch (JudgeExistingLocationsBytes(bytes)) {
@@ -253,8 +253,8 @@ bool AppendScanWorldEntries(const QString& sourceFolder, CPackLog& log, QByteArr
             // A stop ends the step without a line: the run says it stopped.
             if (stop.Requested())
                 return false;
-            log.AddWarningLine(
-                WithReason(LoadResourceString(IDS_WARN_OPEN) + documentPath, document.ReadRefusal()));
+            log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + documentPath,
+                               document.ReadRefusal());
             return false;
         }
         if (!WriteScanWorldEntry(log, output, CXmlNodeWrapper(document.RootNode()), subFolder))

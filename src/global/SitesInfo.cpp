@@ -272,7 +272,7 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
         if (!read) {
             if (stop.Requested())
                 return false;
-            log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_OPEN) + page, refusal));
+            log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + page, refusal);
             continue;
         }
         // A page whose declared encoding no codec here knows is read as UTF-8, as a page that
@@ -312,8 +312,8 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
                 if (!document.IsValid() || !document.LoadFile(PackagedFileSource(package, siteDocument), stop)) {
                     if (stop.Requested())
                         return false;
-                    log.AddWarningLine(WithReason(LoadResourceString(IDS_WARN_OPEN) + siteDocument,
-                                                  document.ReadRefusal()));
+                    log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + siteDocument,
+                                       document.ReadRefusal());
                     // The index ends before the site, yet stays a whole document: a cut-off
                     // file would reach the recipient as XML that no reader takes.
                     if ((mapOpen && !writeLine("\t</map>")) || !writeLine("</maps>"))

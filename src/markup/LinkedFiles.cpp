@@ -321,8 +321,7 @@ bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString
         // A stop ends the step without a line: the run says it stopped.
         if (run.stop.Requested())
             return false;
-        run.log.AddErrorLine(
-            WithReason(LoadResourceString(IDS_ERR_OPEN) + markupPath, markup.ReadRefusal()));
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + markupPath, markup.ReadRefusal());
         return false;
     }
 

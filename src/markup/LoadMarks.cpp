@@ -112,7 +112,7 @@ bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks)
     QByteArray switched;
     ErrorRecord refusal;
     if (!ReadWholeFile(pagePath, page, &refusal) || !SwitchPage(page, loadMarks, switched)) {
-        log.AddErrorLine(WithReason(kTextCanNotOpen + pagePath, refusal));
+        log.AddErrorLine(kTextCanNotOpen + pagePath, refusal);
         return false;
     }
 

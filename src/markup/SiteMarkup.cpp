@@ -83,8 +83,8 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
         // A stop ends the step without a line: the run says it stopped.
         if (run.stop.Requested())
             return false;
-        run.log.AddWarningLine(
-            WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, document.ReadRefusal()));
+        run.log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + metaPath,
+                               document.ReadRefusal());
         return false;
     }
     const CXmlNodeList uids = CXmlNodeWrapper(document.RootNode())
