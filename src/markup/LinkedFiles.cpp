@@ -144,8 +144,8 @@ RunOutputs RunOutputsOf(const QString& sourceFolder, const QString& packageFolde
         outputs.folder = packageFolder;
         return outputs;
     }
-    outputs.entries = {packageFolder, JoinPath(packageLocation, QStringLiteral("PackLog.txt")),
-                       PlanPackageArchive(sourceFolder, packageFolder).archivePath};
+    outputs.entries << packageFolder << JoinPath(packageLocation, QStringLiteral("PackLog.txt"))
+                    << PlanPackageArchive(sourceFolder, packageFolder).archivePath;
     return outputs;
 }
 
