@@ -23,10 +23,9 @@ public:
     // text: a line that reads "Error: ..." may be counted as a warning.
     void AddErrorLine(const QString& line);
     void AddWarningLine(const QString& line);
-    // The same, for a file that could not be written: `line` keeps its start as it is, so
-    // that counts and readers of the log still find it, and the reason that `failure` records
-    // follows it as "<line>: <what> <path>: <reason>" (WithReason); `line` alone when nothing
-    // was recorded.
+    // The same, with why it failed: `line` keeps its start as it is, so that counts and
+    // readers of the log still find it, and the reason that `failure` records follows it as
+    // "<line>: <what> <path>: <reason>" (WithReason); `line` alone when nothing was recorded.
     void AddErrorLine(const QString& line, const ErrorRecord& failure);
     void AddWarningLine(const QString& line, const ErrorRecord& failure);
 
