@@ -5,6 +5,7 @@
 #pragma once
 
 #include "markup/LinkedFileRecord.h"
+#include "support/XmlDocument.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,13 @@ void PrepareSite(MarkupRun& run, const QString& siteFolder);
 // this computer's store keeps markup for the site's former GUID, that markup replaces the
 // site's markup.xml. False (with a pack-log line) when the site cannot take part further.
 bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSiteGuid);
+
+// Loads the site metadata read from `readPath` (the packaged site's CubeMapMeta.xml at
+// `metaPath`, or where the package takes it from) into `document`, with its Qarn:Uid elements
+// in `uids`. False, with the warning the run logs about `metaPath` in `warning`, when it is
+// missing, does not load or holds no GUID; false without a warning when `stop` ended the read.
+bool LoadSiteGuids(const QString& metaPath, const QString& readPath, CXmlDocumentWrapper& document,
+                   CXmlNodeList& uids, QString& warning, const CStopToken& stop);
 
 // What a run does about the markup that the viewer keeps for a site on this computer.
 enum class StoredMarkupAction {

@@ -53,6 +53,27 @@ bool IsFolder(const QString& path)
 
 } // namespace
 
+bool LoadSiteGuids(const QString& metaPath, const QString& readPath, CXmlDocumentWrapper& document,
+                   CXmlNodeList& uids, QString& warning, const CStopToken& stop)
+{
+    // The text says "Error:", yet a site without metadata only costs a warning.
+    if (!PathExists(readPath)) {
+        warning = LoadResourceString(IDS_ERR_OPEN) + metaPath;
+        return false;
+    }
+    if (!document.IsValid() || !document.LoadFile(readPath, stop)) {
+        if (!stop.Requested())
+            warning = WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, document.ReadRefusal());
+        return false;
+    }
+    uids = CXmlNodeWrapper(document.RootNode()).SelectNodes(QStringLiteral("//Qarn:Uid"));
+    if (uids.empty()) {
+        warning = LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath;
+        return false;
+    }
+    return true;
+}
+
 bool StoredMarkupDecision::SiteGoesOn() const
 {
     return action == StoredMarkupAction::GuidNotAName || action == StoredMarkupAction::NotStored
@@ -133,25 +154,14 @@ void PrepareSite(MarkupRun& run, const QString& siteFolder)
 bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSiteGuid)
 {
     const QString metaPath = JoinPath(siteFolder, QStringLiteral("CubeMapMeta.xml"));
-    // The text says "Error:", yet a site without metadata only costs a warning.
-    if (!PathExists(PackagedFileSource(run.package, metaPath))) {
-        run.log.AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + metaPath);
-        return false;
-    }
-
     CXmlDocumentWrapper document;
-    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(run.package, metaPath), run.stop)) {
+    CXmlNodeList uids;
+    QString warning;
+    if (!LoadSiteGuids(metaPath, PackagedFileSource(run.package, metaPath), document, uids,
+                       warning, run.stop)) {
         // A stop ends the step without a line: the run says it stopped.
-        if (run.stop.Requested())
-            return false;
-        run.log.AddWarningLine(
-            WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, document.ReadRefusal()));
-        return false;
-    }
-    const CXmlNodeList uids = CXmlNodeWrapper(document.RootNode())
-                                  .SelectNodes(QStringLiteral("//Qarn:Uid"));
-    if (uids.empty()) {
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
+        if (!warning.isEmpty())
+            run.log.AddWarningLine(warning);
         return false;
     }
 

@@ -334,17 +334,14 @@ void ForeseeSpaceCheck(PreflightReport& report)
 // problems become the warnings the run would log; the run then keeps the site's markup unread.
 void FindSiteMarkup(PreflightSite& site, const QString& packagedSite, PreflightReport& report)
 {
-    const QString metaPath = JoinPath(site.folder, QStringLiteral("CubeMapMeta.xml"));
+    // The run reads the copy of the source's metadata and names the copy.
+    const QString metaName = QStringLiteral("CubeMapMeta.xml");
     CXmlDocumentWrapper meta;
-    if (!meta.LoadFile(metaPath)) {
-        report.warnings.append(
-            WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, meta.ReadRefusal()));
-        return;
-    }
-    const CXmlNodeList uids =
-        CXmlNodeWrapper(meta.RootNode()).SelectNodes(QStringLiteral("//Qarn:Uid"));
-    if (uids.empty()) {
-        report.warnings.append(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
+    CXmlNodeList uids;
+    QString warning;
+    if (!LoadSiteGuids(JoinPath(packagedSite, metaName), JoinPath(site.folder, metaName), meta,
+                       uids, warning, CStopToken::Never())) {
+        report.warnings.append(warning);
         return;
     }
     const StoredMarkupDecision stored =
@@ -368,13 +365,16 @@ void FindSiteMarkup(PreflightSite& site, const QString& packagedSite, PreflightR
 void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const RunOutputs& outputs,
                       PreflightReport& report)
 {
-    FindSiteMarkup(site, JoinPath(report.packageFolder, site.name), report);
+    const QString packagedSite = JoinPath(report.packageFolder, site.name);
+    FindSiteMarkup(site, packagedSite, report);
     if (site.markupFile.isEmpty())
         return;
     CXmlElementTexts markup;
     if (!markup.LoadFile(site.markupFile, MarkupElementNames())) {
+        // The run reads the markup from the package, where it names it.
+        const QString packagedMarkup = JoinPath(packagedSite, QStringLiteral("markup.xml"));
         report.errors.append(
-            WithReason(LoadResourceString(IDS_ERR_OPEN) + site.markupFile, markup.ReadRefusal()));
+            WithReason(LoadResourceString(IDS_ERR_OPEN) + packagedMarkup, markup.ReadRefusal()));
         return;
     }
     // Links that climb with ".." are written from the site's folder in the source.
