@@ -79,6 +79,25 @@ QString ArchiveActionName(ArchiveAction action)
     return QString();
 }
 
+// Why a found linked file is not gathered; empty for one that is, or is not found.
+QString LinkRefusalName(LinkedFileAction action)
+{
+    switch (action) {
+    case LinkedFileAction::InSystemFolder:
+        return QStringLiteral("systemFolder");
+    case LinkedFileAction::PartOfPackage:
+        return QStringLiteral("partOfPackage");
+    case LinkedFileAction::NotAFile:
+        return QStringLiteral("notAFile");
+    case LinkedFileAction::NotFound:
+    case LinkedFileAction::Known:
+    case LinkedFileAction::InPlace:
+    case LinkedFileAction::Copy:
+        break;
+    }
+    return QString();
+}
+
 QString VerdictName(PreflightVerdict verdict)
 {
     switch (verdict) {
@@ -154,6 +173,7 @@ QJsonObject PreflightJson(const PreflightReport& report)
                                      {QStringLiteral("path"), link.path},
                                      {QStringLiteral("found"), link.found},
                                      {QStringLiteral("storedName"), TextOrNull(link.storedName)},
+                                     {QStringLiteral("refused"), TextOrNull(LinkRefusalName(link.action))},
                                      {QStringLiteral("replacedBy"), TextOrNull(link.replacedBy)}});
         sites.append(QJsonObject{{QStringLiteral("name"), site.name},
                                  {QStringLiteral("folder"), site.folder},

@@ -63,6 +63,24 @@ bool IsSameEntry(const QString& path, const QString& output)
     return real == realOutput || IdentityOf(NativePath(real)) == IdentityOf(NativePath(realOutput));
 }
 
+// True when an entry (a file, a folder, a link even to nothing) has exactly the name that
+// ends `path`: a '?' or '*' in it is a character of the name, never a pattern. A path that
+// ends in a separator names no entry.
+bool HasEntryNamed(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(PathSeparator()) || path.endsWith(QLatin1Char('/')))
+        return false;
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(ToFsPath(path), ec));
+}
+
+// True when `path` is, or leads to, a regular file: the only kind a copy can read through.
+bool IsRegularFile(const QString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(ToFsPath(path), ec);
+}
+
 bool IsDecimalDigit(QChar ch)
 {
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
@@ -163,7 +181,7 @@ QString ReplacedLinkedFileWarning(const QString& linkPath, const QString& replac
 
 bool IsWebAddress(const QString& linkText)
 {
-    if (PathExists(linkText))
+    if (HasEntryNamed(linkText))
         return false;
 
     static const char* const kWebMarks[] = {"http:", "www.", ".com", ".org", ".net"};
@@ -256,60 +274,113 @@ bool GatherLink(MarkupRun& run, const QString& linkText, const QString& baseFold
     return true;
 }
 
-bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName)
+bool LinkedFileDecision::Gathered() const
 {
-    // A Global package's geotags link files of the package, which lie in the source folder.
-    const QString readPath = PackagedFileSource(run.package, linkPath);
-    if (!PathExists(readPath)) {
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_FIND_LINKED_FILE) + linkPath);
-        return false;
+    return action == LinkedFileAction::Known || action == LinkedFileAction::InPlace
+           || action == LinkedFileAction::Copy;
+}
+
+QString LinkedFileDecision::ErrorLine() const
+{
+    switch (action) {
+    case LinkedFileAction::NotFound:
+        return LoadResourceString(IDS_ERR_FIND_LINKED_FILE) + linkPath;
+    case LinkedFileAction::InSystemFolder:
+        return LoadResourceString(IDS_ERR_COPY) + linkPath;
+    case LinkedFileAction::PartOfPackage:
+        return PartOfPackageError(linkPath);
+    case LinkedFileAction::NotAFile:
+        return LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ") + destination;
+    case LinkedFileAction::Known:
+    case LinkedFileAction::InPlace:
+    case LinkedFileAction::Copy:
+        break;
     }
+    return QString();
+}
+
+LinkedFileDecision DecideLinkedFile(const LinkedFilePlace& place, const CLinkedFileRecord& gathered,
+                                    const QString& linkPath, const CStopToken& stop)
+{
+    LinkedFileDecision decision;
+    decision.linkPath = linkPath;
+    // A Global package's geotags link files of the package, which lie in the source folder.
+    decision.readPath = PackagedFileSource(place.package, linkPath);
+    if (!HasEntryNamed(decision.readPath))
+        return decision;
 
     // Nothing of the system's own folders goes into a package: a link there could carry the
     // environment or endless device data.
-    if (LeadsIntoSystemFolder(readPath)) {
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath);
-        return false;
+    if (LeadsIntoSystemFolder(decision.readPath)) {
+        decision.action = LinkedFileAction::InSystemFolder;
+        return decision;
     }
 
-    storedName.clear();
-    const int known = run.filePairs.FindSource(linkPath);
+    const int known = gathered.FindSource(linkPath);
     if (known >= 0) {
-        storedName = run.filePairs[static_cast<std::size_t>(known)].strStoredName;
-        return true;
+        decision.action = LinkedFileAction::Known;
+        decision.storedName = gathered[static_cast<std::size_t>(known)].strStoredName;
+        return decision;
     }
 
-    storedName = run.filePairs.StoredNameFor(LastPathComponent(linkPath), run.global);
-    const QString destination = JoinPath(run.sharedDataFolder, storedName);
-    if (linkPath == destination) {
-        run.filePairs.push_back({linkPath, storedName});
-        return true;
+    const QString storedName = gathered.StoredNameFor(LastPathComponent(linkPath), place.global);
+    decision.destination = JoinPath(place.sharedDataFolder, storedName);
+    if (linkPath == decision.destination) {
+        decision.action = LinkedFileAction::InPlace;
+        decision.storedName = storedName;
+        return decision;
     }
     // Anything else the run writes is no file of the source's: gathered, it would carry the
     // run's own output into the package.
-    if (IsRunOutput(run.outputs, readPath)) {
-        run.log.AddErrorLine(PartOfPackageError(linkPath));
-        storedName.clear();
+    if (IsRunOutput(place.outputs, decision.readPath)) {
+        decision.action = LinkedFileAction::PartOfPackage;
+        return decision;
+    }
+    if (!IsRegularFile(decision.readPath)) {
+        decision.action = LinkedFileAction::NotAFile;
+        return decision;
+    }
+    decision.action = LinkedFileAction::Copy;
+    decision.storedName = storedName;
+    // A Global package keeps the name, so the earlier file's links now show this one; that
+    // is worth a line when it is another file, not the same one found along another path.
+    const QString earlier = place.global ? gathered.EarlierSourceOf(storedName) : QString();
+    if (!earlier.isEmpty()
+        && !SameFileContent(decision.readPath, PackagedFileSource(place.package, earlier), stop))
+        decision.replaces = earlier;
+    return decision;
+}
+
+bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName)
+{
+    const LinkedFilePlace place{run.package, run.sharedDataFolder, run.global, run.outputs};
+    const LinkedFileDecision decision = DecideLinkedFile(place, run.filePairs, linkPath, run.stop);
+    storedName = decision.storedName;
+    if (!decision.Gathered()) {
+        run.log.AddErrorLine(decision.ErrorLine());
         return false;
     }
-    // A Global package keeps the name, so the earlier file's links now show this one; the
-    // log tells when that is another file, not the same one found along another path.
-    const QString replaced = run.global ? run.filePairs.EarlierSourceOf(storedName) : QString();
-    const bool replacesOther = !replaced.isEmpty() && !SameFileContent(readPath, destination, run.stop);
-    bool changed = false;
-    ErrorRecord failure;
-    if (!CopyFileContent(readPath, destination, run.stop, &changed, &failure)) {
-        run.NoteWriteFailure(failure);
-        run.log.AddErrorLine(
-            LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ") + destination,
-            failure);
-        return false;
+    if (decision.action == LinkedFileAction::Copy) {
+        const QString& readPath = decision.readPath;
+        const QString& destination = decision.destination;
+        bool changed = false;
+        ErrorRecord failure;
+        if (!CopyFileContent(readPath, destination, run.stop, &changed, &failure)) {
+            run.NoteWriteFailure(failure);
+            run.log.AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath
+                                     + QStringLiteral(" to ") + destination,
+                                 failure);
+            storedName.clear();
+            return false;
+        }
+        if (changed)
+            run.log.AddWarningLine(ChangedWhileCopiedWarning(linkPath));
+        if (!decision.replaces.isEmpty())
+            run.log.AddWarningLine(
+                ReplacedLinkedFileWarning(linkPath, decision.replaces, run.sharedDataFolder));
     }
-    if (changed)
-        run.log.AddWarningLine(ChangedWhileCopiedWarning(linkPath));
-    if (replacesOther)
-        run.log.AddWarningLine(ReplacedLinkedFileWarning(linkPath, replaced, run.sharedDataFolder));
-    run.filePairs.push_back({linkPath, storedName});
+    if (decision.action != LinkedFileAction::Known)
+        run.filePairs.push_back({linkPath, storedName});
     return true;
 }
 

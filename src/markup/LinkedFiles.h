@@ -5,6 +5,7 @@
 #pragma once
 
 #include "markup/MarkupSteps.h"
+#include "support/StopToken.h"
 #include "platform/PathRules.h"
 #include "support/XmlElementTexts.h"
 
@@ -76,6 +77,52 @@ QStringList MarkupElementNames();
 // processed: its mv:Url elements (or, when it has none, its mv:Link elements), then its
 // mv:HREF elements.
 std::vector<std::size_t> MarkupLinkElements(const CXmlElementTexts& markup);
+
+// What a run does with one linked file, decided before anything is copied; the run carries
+// it out and the dry run reports it.
+enum class LinkedFileAction {
+    NotFound,        // no entry of exactly that name: the link stays
+    InSystemFolder,  // refused: it is, or leads into, a folder of the system
+    PartOfPackage,   // refused: it is part of what the run writes
+    NotAFile,        // refused: a folder, a pipe, a device, a link that points nowhere
+    Known,           // gathered before in this run: its stored name, nothing is copied
+    InPlace,         // already in the shared data folder under its name: recorded, not copied
+    Copy,            // copied into the shared data folder under its stored name, then recorded
+};
+
+struct LinkedFileDecision {
+    LinkedFileAction action = LinkedFileAction::NotFound;
+    QString linkPath;     // the file as the link names it, as the record keeps it
+    QString readPath;     // where its content is read from
+    QString storedName;   // its name in the shared data folder; empty when refused or not found
+    QString destination;  // its path in the shared data folder; empty when refused before naming
+    // Copy in a Global package: the different file that the stored name held so far, which
+    // this one replaces; empty otherwise.
+    QString replaces;
+
+    // True when the link is rewritten to the shared data folder (Known, InPlace, Copy).
+    bool Gathered() const;
+    // The pack-log error line of a link that is not gathered; empty for a gathered one.
+    QString ErrorLine() const;
+};
+
+// Where a run gathers linked files, and what it never gathers.
+struct LinkedFilePlace {
+    // The package being made in a Global run (read through PackagedFileSource), or null.
+    const CGlobalPackage* package;
+    const QString& sharedDataFolder;
+    bool global;  // a Global package keeps every linked file's own name
+    const RunOutputs& outputs;
+};
+
+// Decides what a run does with the file at `linkPath`, given the files `gathered` so far,
+// without touching it: the entry of exactly that name (a '?' or '*' is a character of the
+// name, never a pattern), refused when it lies in a system folder, is part of the run's own
+// output or is no regular file, else named as the record names it. `stop` ends the comparison
+// of a replaced file's content (the file then counts as another).
+LinkedFileDecision DecideLinkedFile(const LinkedFilePlace& place, const CLinkedFileRecord& gathered,
+                                    const QString& linkPath,
+                                    const CStopToken& stop = CStopToken::Never());
 
 // One link of markup.xml or GeoTags.xml: its text, read as a path of this system, is
 // resolved against `baseFolder` when it climbs with ".." (left alone when `baseFolder` is

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "markup/LinkedFileRecord.h"
+#include "support/XmlDocument.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,41 @@ void PrepareSite(MarkupRun& run, const QString& siteFolder);
 // this computer's store keeps markup for the site's former GUID, that markup replaces the
 // site's markup.xml. False (with a pack-log line) when the site cannot take part further.
 bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSiteGuid);
+
+// Loads the site metadata read from `readPath` (the packaged site's CubeMapMeta.xml at
+// `metaPath`, or where the package takes it from) into `document`, with its Qarn:Uid elements
+// in `uids`. False, with the warning the run logs about `metaPath` in `warning`, when it is
+// missing, does not load or holds no GUID; false without a warning when `stop` ended the read.
+bool LoadSiteGuids(const QString& metaPath, const QString& readPath, CXmlDocumentWrapper& document,
+                   CXmlNodeList& uids, QString& warning, const CStopToken& stop);
+
+// What a run does about the markup that the viewer keeps for a site on this computer.
+enum class StoredMarkupAction {
+    NoStoreFolder,  // the local application data folder is unknown: the site goes no further
+    GuidNotAName,   // the former GUID would lead out of the store: the site keeps its markup
+    NotStored,      // nothing is stored for the GUID: the site keeps its markup
+    NotAFile,       // a pipe, a device or a socket stands there: the site goes no further
+    Folder,         // a folder stands there, which no copy reads: the site goes no further
+    Copy,           // the stored markup replaces the site's markup.xml
+};
+
+struct StoredMarkupDecision {
+    StoredMarkupAction action = StoredMarkupAction::NotStored;
+    QString storePath;   // the store file looked for; empty when none could be named
+    QString metaPath;    // the packaged site's CubeMapMeta.xml, which gave the GUID
+    QString markupPath;  // the packaged site's markup.xml
+
+    // True when the site's markup goes on to its links and its viewer page.
+    bool SiteGoesOn() const;
+    // The pack-log warning the decision costs; empty when none.
+    QString WarningLine() const;
+};
+
+// Decides, without reading or copying it, what becomes of the store file that holds the
+// viewer's markup for `oldSiteGuid` (the former text of the last Qarn:Uid) of the packaged
+// site at `siteFolder`. The GUID comes from the site's data and is looked up as the name it
+// stands for, never as a pattern or a path.
+StoredMarkupDecision FindStoredMarkup(const QString& siteFolder, const QString& oldSiteGuid);
 
 // Every local link of the markup is gathered into the shared data folder and rewritten, and
 // its GUID elements take `newSiteGuid` (when not empty). False (with a pack-log line) when

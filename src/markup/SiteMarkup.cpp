@@ -44,7 +44,89 @@ bool IsSpecialFile(const QString& path)
     return std::filesystem::is_other(ToFsPath(path), ec) && !ec;
 }
 
+// True when a folder (or a link to one) is at `path`.
+bool IsFolder(const QString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(ToFsPath(path), ec);
+}
+
 } // namespace
+
+bool LoadSiteGuids(const QString& metaPath, const QString& readPath, CXmlDocumentWrapper& document,
+                   CXmlNodeList& uids, QString& warning, const CStopToken& stop)
+{
+    // The text says "Error:", yet a site without metadata only costs a warning.
+    if (!PathExists(readPath)) {
+        warning = LoadResourceString(IDS_ERR_OPEN) + metaPath;
+        return false;
+    }
+    if (!document.IsValid() || !document.LoadFile(readPath, stop)) {
+        if (!stop.Requested())
+            warning = WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, document.ReadRefusal());
+        return false;
+    }
+    uids = CXmlNodeWrapper(document.RootNode()).SelectNodes(QStringLiteral("//Qarn:Uid"));
+    if (uids.empty()) {
+        warning = LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath;
+        return false;
+    }
+    return true;
+}
+
+bool StoredMarkupDecision::SiteGoesOn() const
+{
+    return action == StoredMarkupAction::GuidNotAName || action == StoredMarkupAction::NotStored
+           || action == StoredMarkupAction::Copy;
+}
+
+QString StoredMarkupDecision::WarningLine() const
+{
+    switch (action) {
+    case StoredMarkupAction::NoStoreFolder:
+        return LoadResourceString(IDS_WARN_ACCESS);
+    case StoredMarkupAction::GuidNotAName:
+        return LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath;
+    case StoredMarkupAction::NotAFile:
+        return LoadResourceString(IDS_WARN_OPEN) + storePath;
+    case StoredMarkupAction::Folder:
+        return LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ") + markupPath;
+    case StoredMarkupAction::NotStored:
+    case StoredMarkupAction::Copy:
+        break;
+    }
+    return QString();
+}
+
+StoredMarkupDecision FindStoredMarkup(const QString& siteFolder, const QString& oldSiteGuid)
+{
+    StoredMarkupDecision decision;
+    decision.metaPath = JoinPath(siteFolder, QStringLiteral("CubeMapMeta.xml"));
+    decision.markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
+    const QString appDataFolder = LocalAppDataFolder();
+    if (appDataFolder.isEmpty()) {
+        decision.action = StoredMarkupAction::NoStoreFolder;
+        return decision;
+    }
+    // The GUID names a file of the store; a text that would lead anywhere else is not
+    // followed, and the site keeps its own markup.
+    if (!IsPlainFileName(oldSiteGuid)) {
+        decision.action = StoredMarkupAction::GuidNotAName;
+        return decision;
+    }
+    decision.storePath = JoinPath(JoinPath(appDataFolder, QStringLiteral("Vantora")),
+                                  oldSiteGuid + QStringLiteral(".xml"));
+    // No markup stored on this computer: the markup.xml that came with the site stays.
+    if (!EntryExists(decision.storePath))
+        decision.action = StoredMarkupAction::NotStored;
+    else if (IsSpecialFile(decision.storePath))
+        decision.action = StoredMarkupAction::NotAFile;
+    else if (IsFolder(decision.storePath))
+        decision.action = StoredMarkupAction::Folder;
+    else
+        decision.action = StoredMarkupAction::Copy;
+    return decision;
+}
 
 void MarkupRun::NoteWriteFailure(const ErrorRecord& failure)
 {
@@ -72,25 +154,14 @@ void PrepareSite(MarkupRun& run, const QString& siteFolder)
 bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSiteGuid)
 {
     const QString metaPath = JoinPath(siteFolder, QStringLiteral("CubeMapMeta.xml"));
-    // The text says "Error:", yet a site without metadata only costs a warning.
-    if (!PathExists(PackagedFileSource(run.package, metaPath))) {
-        run.log.AddWarningLine(LoadResourceString(IDS_ERR_OPEN) + metaPath);
-        return false;
-    }
-
     CXmlDocumentWrapper document;
-    if (!document.IsValid() || !document.LoadFile(PackagedFileSource(run.package, metaPath), run.stop)) {
+    CXmlNodeList uids;
+    QString warning;
+    if (!LoadSiteGuids(metaPath, PackagedFileSource(run.package, metaPath), document, uids,
+                       warning, run.stop)) {
         // A stop ends the step without a line: the run says it stopped.
-        if (run.stop.Requested())
-            return false;
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + metaPath,
-                               document.ReadRefusal());
-        return false;
-    }
-    const CXmlNodeList uids = CXmlNodeWrapper(document.RootNode())
-                                  .SelectNodes(QStringLiteral("//Qarn:Uid"));
-    if (uids.empty()) {
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
+        if (!warning.isEmpty())
+            run.log.AddWarningLine(warning);
         return false;
     }
 
@@ -113,28 +184,14 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
         return false;
     }
 
-    const QString appDataFolder = LocalAppDataFolder();
-    if (appDataFolder.isEmpty()) {
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_ACCESS));
-        return false;
-    }
-    // The GUID comes from the site's data and names a file of the store; a text that would
-    // lead anywhere else is not followed, and the site keeps its own markup.
-    if (!IsPlainFileName(oldSiteGuid)) {
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
-        return true;
-    }
-    const QString storePath = JoinPath(JoinPath(appDataFolder, QStringLiteral("Vantora")),
-                                       oldSiteGuid + QStringLiteral(".xml"));
-    // No markup stored on this computer: the markup.xml that came with the site stays.
-    if (!EntryExists(storePath))
-        return true;
-    if (IsSpecialFile(storePath)) {
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + storePath);
-        return false;
-    }
+    const StoredMarkupDecision stored = FindStoredMarkup(siteFolder, oldSiteGuid);
+    if (!stored.WarningLine().isEmpty())
+        run.log.AddWarningLine(stored.WarningLine());
+    if (stored.action != StoredMarkupAction::Copy)
+        return stored.SiteGoesOn();
 
-    const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
+    const QString& storePath = stored.storePath;
+    const QString& markupPath = stored.markupPath;
     if (!CopyFileContent(storePath, markupPath, CStopToken::Never(), nullptr, &failure)) {
         run.NoteWriteFailure(failure);
         run.log.AddWarningLine(

@@ -6,6 +6,7 @@
 #include "global/PackageArchive.h"
 #include "global/ScanWorldLocations.h"
 #include "markup/LinkedFiles.h"
+#include "markup/MarkupSteps.h"
 #include "global/GlobalFilter.h"
 #include "support/TreeWalk.h"
 #include "pack/SiteDiscovery.h"
@@ -340,36 +341,30 @@ void ForeseeSpaceCheck(PreflightReport& report)
         report.refusals.append(LoadResourceString(IDS_NOT_ENOUGH_SPACE));
 }
 
-// The markup a run reads a site's links from: the one the viewer stored for the site's former
-// GUID (the last Qarn:Uid of its metadata) when there is one, else the site's own markup.xml.
-// Metadata problems become the warnings the run would log; the run then keeps the site's
-// markup unread.
-void FindSiteMarkup(PreflightSite& site, PreflightReport& report)
+// The markup a run reads a site's links from, as the run decides it for the packaged site at
+// `packagedSite`: the one the viewer stored for the site's former GUID (the last Qarn:Uid of
+// its metadata) when it is to be copied in, else the site's own markup.xml. Metadata and store
+// problems become the warnings the run would log; the run then keeps the site's markup unread.
+void FindSiteMarkup(PreflightSite& site, const QString& packagedSite, PreflightReport& report)
 {
-    const QString metaPath = JoinPath(site.folder, QStringLiteral("CubeMapMeta.xml"));
+    // The run reads the copy of the source's metadata and names the copy.
+    const QString metaName = QStringLiteral("CubeMapMeta.xml");
     CXmlDocumentWrapper meta;
-    if (!meta.LoadFile(metaPath)) {
-        report.warnings.append(
-            WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, meta.ReadRefusal()));
+    CXmlNodeList uids;
+    QString warning;
+    if (!LoadSiteGuids(JoinPath(packagedSite, metaName), JoinPath(site.folder, metaName), meta,
+                       uids, warning, CStopToken::Never())) {
+        report.warnings.append(warning);
         return;
     }
-    const CXmlNodeList uids =
-        CXmlNodeWrapper(meta.RootNode()).SelectNodes(QStringLiteral("//Qarn:Uid"));
-    if (uids.empty()) {
-        report.warnings.append(LoadResourceString(IDS_WARN_EXTRACT_GUID) + metaPath);
+    const StoredMarkupDecision stored =
+        FindStoredMarkup(packagedSite, CXmlNodeWrapper(uids.back()).GetText());
+    if (!stored.WarningLine().isEmpty())
+        report.warnings.append(stored.WarningLine());
+    if (!stored.SiteGoesOn())
         return;
-    }
-    const QString appDataFolder = LocalAppDataFolder();
-    if (appDataFolder.isEmpty()) {
-        report.warnings.append(LoadResourceString(IDS_WARN_ACCESS));
-        return;
-    }
-    const QString storePath = JoinPath(JoinPath(appDataFolder, QStringLiteral("Vantora")),
-                                       CXmlNodeWrapper(uids.back()).GetText()
-                                           + QStringLiteral(".xml"));
-    std::error_code error;
-    if (fs::exists(ToFsPath(storePath), error) && !error) {
-        site.markupFile = storePath;
+    if (stored.action == StoredMarkupAction::Copy) {
+        site.markupFile = stored.storePath;
         site.markupFromStore = true;
         return;
     }
@@ -378,65 +373,45 @@ void FindSiteMarkup(PreflightSite& site, PreflightReport& report)
         site.markupFile = ownMarkup;
 }
 
-// A Global package keeps every linked file's own name: a different file of a name gathered
-// before takes the earlier one's place, which the run warns about.
-void ForeseeReplacedFile(const PreflightLink& link, const CLinkedFileRecord& gathered,
-                         PreflightReport& report)
-{
-    if (!report.global)
-        return;
-    const QString replaced = gathered.EarlierSourceOf(link.storedName);
-    if (!replaced.isEmpty() && !SameFileContent(link.path, replaced)) {
-        const QString sharedData = JoinPath(report.packageFolder, QStringLiteral("SharedData"));
-        report.warnings.append(ReplacedLinkedFileWarning(link.path, replaced, sharedData));
-    }
-}
-
 // The site's links as the run would gather them, continuing the run's record of gathered
 // files in `gathered` so that stored names are numbered as the run numbers them.
 void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const RunOutputs& outputs,
                       PreflightReport& report)
 {
-    FindSiteMarkup(site, report);
+    const QString packagedSite = JoinPath(report.packageFolder, site.name);
+    FindSiteMarkup(site, packagedSite, report);
     if (site.markupFile.isEmpty())
         return;
     CXmlElementTexts markup;
     if (!markup.LoadFile(site.markupFile, MarkupElementNames())) {
+        // The run reads the markup from the package, where it names it.
+        const QString packagedMarkup = JoinPath(packagedSite, QStringLiteral("markup.xml"));
         report.errors.append(
-            WithReason(LoadResourceString(IDS_ERR_OPEN) + site.markupFile, markup.ReadRefusal()));
+            WithReason(LoadResourceString(IDS_ERR_OPEN) + packagedMarkup, markup.ReadRefusal()));
         return;
     }
     // Links that climb with ".." are written from the site's folder in the source.
     const QString baseFolder =
         LinkBaseFolder(JoinPath(site.folder, QStringLiteral("markup.xml")), report.sourceFolder);
+    const QString sharedData = JoinPath(report.packageFolder, QStringLiteral("SharedData"));
+    const LinkedFilePlace place{nullptr, sharedData, report.global, outputs};
     for (const std::size_t element : MarkupLinkElements(markup)) {
         PreflightLink link;
         link.linkText = markup.Text(element);
         link.path = LinkedFilePath(link.linkText, baseFolder);
         if (link.path.isEmpty())
             continue;
-        link.found = PathExists(link.path);
-        if (!link.found) {
-            report.errors.append(LoadResourceString(IDS_ERR_FIND_LINKED_FILE) + link.path);
-        } else {
-            const int known = gathered.FindSource(link.path);
-            if (known >= 0) {
-                link.storedName = gathered[static_cast<std::size_t>(known)].strStoredName;
-            } else {
-                link.storedName =
-                    gathered.StoredNameFor(LastPathComponent(link.path), report.global);
-                const QString sharedData = JoinPath(report.packageFolder, QStringLiteral("SharedData"));
-                link.partOfPackage = link.path != JoinPath(sharedData, link.storedName)
-                                     && IsRunOutput(outputs, link.path);
-                if (link.partOfPackage) {
-                    report.errors.append(PartOfPackageError(link.path));
-                    link.storedName.clear();
-                } else {
-                    ForeseeReplacedFile(link, gathered, report);
-                    gathered.push_back({link.path, link.storedName});
-                }
-            }
-        }
+        const LinkedFileDecision decision = DecideLinkedFile(place, gathered, link.path);
+        link.action = decision.action;
+        link.found = decision.action != LinkedFileAction::NotFound;
+        link.partOfPackage = decision.action == LinkedFileAction::PartOfPackage;
+        link.storedName = decision.storedName;
+        if (!decision.Gathered())
+            report.errors.append(decision.ErrorLine());
+        if (!decision.replaces.isEmpty())
+            report.warnings.append(ReplacedLinkedFileWarning(link.path, decision.replaces, sharedData));
+        if (decision.action == LinkedFileAction::Copy || decision.action == LinkedFileAction::InPlace)
+            gathered.push_back({link.path, link.storedName});
         site.links.push_back(link);
     }
 }
@@ -449,7 +424,7 @@ void ForeseeReplacedLinks(const CLinkedFileRecord& gathered, PreflightReport& re
         return;
     for (PreflightSite& site : report.sites) {
         for (PreflightLink& link : site.links) {
-            if (!link.found)
+            if (link.storedName.isEmpty())
                 continue;
             const QString holder = gathered.EarlierSourceOf(link.storedName);
             if (holder != link.path && !SameFileContent(link.path, holder))

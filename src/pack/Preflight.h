@@ -5,6 +5,7 @@
 // store. It never asks: it says which questions a run would ask.
 #pragma once
 
+#include "markup/LinkedFiles.h"
 #include "pack/EarlierContent.h"
 
 #include <QString>
@@ -19,6 +20,8 @@ struct PreflightLink {
     QString path;        // the file it names, as the run looks it up
     bool found = false;  // whether the run finds that file
     bool partOfPackage = false;  // found, but part of what the run writes: not gathered
+    // What the run does with it: gathered (Known, InPlace, Copy), or why it is not.
+    LinkedFileAction action = LinkedFileAction::NotFound;
     QString storedName;  // the name it gets in the shared data folder, when found
     QString replacedBy;  // Global: the different file of the same name that the package holds
                          // in its place, so that the link shows that file; empty otherwise

@@ -106,6 +106,26 @@ QStringList OtherWarnings(const PreflightReport& report)
     return others;
 }
 
+// What becomes of a link whose file is found: the name it is gathered under, or why the run
+// leaves it as it is.
+QString LinkOutcomeText(const PreflightLink& link)
+{
+    switch (link.action) {
+    case LinkedFileAction::InSystemFolder:
+        return QStringLiteral("  (in a folder of the system: not gathered)");
+    case LinkedFileAction::PartOfPackage:
+        return QStringLiteral("  (part of the package: not gathered)");
+    case LinkedFileAction::NotAFile:
+        return QStringLiteral("  (not a regular file: not gathered)");
+    case LinkedFileAction::NotFound:
+    case LinkedFileAction::Known:
+    case LinkedFileAction::InPlace:
+    case LinkedFileAction::Copy:
+        break;
+    }
+    return QStringLiteral("  ->  stored as ") + link.storedName;
+}
+
 // A question that a run would ask, with how its host answers it: the user of the window is
 // asked (the question's further lines indented below it); the command line answers by --yes.
 QString QuestionText(const PreflightQuestion& question, QuestionAnswers answers)
@@ -172,11 +192,8 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
             QString line = !link.found ? QStringLiteral("MISSING ") + link.linkText
                                              + QStringLiteral("  (looked up as ") + link.path
                                              + QLatin1Char(')')
-                           : link.partOfPackage
-                               ? QStringLiteral("found   ") + link.linkText
-                                     + QStringLiteral("  (part of the package: not gathered)")
-                               : QStringLiteral("found   ") + link.linkText
-                                     + QStringLiteral("  ->  stored as ") + link.storedName;
+                                       : QStringLiteral("found   ") + link.linkText
+                                             + LinkOutcomeText(link);
             if (!link.replacedBy.isEmpty())
                 line += QStringLiteral(", replaced by ") + link.replacedBy;
             text += ListLine(line);

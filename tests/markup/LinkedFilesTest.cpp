@@ -2,12 +2,16 @@
 // files are named in the shared data folder, and how markup.xml links are rewritten.
 #include "MarkupFixture.h"
 
+#include "common/Fifo.h"
+#include "common/FileLinks.h"
 #include "markup/LinkedFiles.h"
+#include "support/FileSystem.h"
 #include "support/Messages.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -334,6 +338,99 @@ TEST_F(CopyLinkedFileTest, LinkedFolderIsNotCopied)
     EXPECT_TRUE(run.m_log.Lines()[0].startsWith(QStringLiteral("Error: failed to copy ") + folder));
     EXPECT_TRUE(run.m_arrFilePairs.empty());
 }
+
+// ---------------------------------------------------------------------------------------------
+// DecideLinkedFile
+
+struct DecisionCase {
+    const char* name;
+    // Makes what the link names in the tree and gives the link path; empty when this system
+    // cannot make it.
+    std::function<QString(TempTree&)> link;
+    LinkedFileAction expected;
+};
+
+class DecideLinkedFileTest : public MarkupTest, public ::testing::WithParamInterface<DecisionCase> {};
+
+TEST_P(DecideLinkedFileTest, DecidesWithoutCopying)
+{
+    const QString link = GetParam().link(tree);
+    if (link.isEmpty())
+        GTEST_SKIP() << "this system cannot make the linked entry";
+    const RunOutputs outputs{run.m_strPackageFolder, {}};
+    const LinkedFilePlace place{nullptr, run.m_strSharedDataFolder, false, outputs};
+
+    const LinkedFileDecision decision = DecideLinkedFile(place, CLinkedFileRecord(), link);
+
+    EXPECT_EQ(decision.action, GetParam().expected);
+    // A refused or missing file gets a line and no name; a gathered one a name and no line.
+    EXPECT_EQ(decision.ErrorLine().isEmpty(), decision.Gathered()) << decision.ErrorLine().toStdString();
+    EXPECT_EQ(decision.storedName.isEmpty(), !decision.Gathered());
+    EXPECT_EQ(ListEntryNames(run.m_strSharedDataFolder).size(),
+              decision.action == LinkedFileAction::InPlace ? 1 : 0);
+}
+
+QString ExistingOrNothing(const QString& path)
+{
+    return QFile::exists(path) ? path : QString();
+}
+
+const DecisionCase kDecisions[] = {
+    {"regular_file_is_copied",
+     [](TempTree& tree) { return tree.WriteFile(QStringLiteral("Docs/a.pdf"), "a"); },
+     LinkedFileAction::Copy},
+    {"question_mark_is_a_character_of_the_name",
+     [](TempTree& tree) {
+         tree.WriteFile(QStringLiteral("Docs/ab.txt"), "ab");
+         return tree.Path(QStringLiteral("Docs/a?.txt"));
+     },
+     LinkedFileAction::NotFound},
+    {"star_is_a_character_of_the_name",
+     [](TempTree& tree) {
+         tree.WriteFile(QStringLiteral("Docs/ab.txt"), "ab");
+         return tree.Path(QStringLiteral("Docs/a*"));
+     },
+     LinkedFileAction::NotFound},
+    {"name_with_a_question_mark_that_is_there",
+     [](TempTree& tree) { return tree.WriteFile(QStringLiteral("Docs/a?.txt"), "a"); },
+     LinkedFileAction::Copy},
+    {"file_in_proc", [](TempTree&) { return ExistingOrNothing(QStringLiteral("/proc/version")); },
+     LinkedFileAction::InSystemFolder},
+    {"environment_of_the_process",
+     [](TempTree&) { return ExistingOrNothing(QStringLiteral("/proc/self/environ")); },
+     LinkedFileAction::InSystemFolder},
+    {"endless_device", [](TempTree&) { return ExistingOrNothing(QStringLiteral("/dev/zero")); },
+     LinkedFileAction::InSystemFolder},
+    {"link_to_a_device",
+     [](TempTree& tree) {
+         const QString link = tree.Path(QStringLiteral("zero.bin"));
+         return MakeLink(QStringLiteral("/dev/zero"), link) ? link : QString();
+     },
+     LinkedFileAction::InSystemFolder},
+    {"pipe",
+     [](TempTree& tree) {
+         const QString pipe = tree.Path(QStringLiteral("pipe.txt"));
+         return MakeFifo(pipe) ? pipe : QString();
+     },
+     LinkedFileAction::NotAFile},
+    {"folder", [](TempTree& tree) { return tree.MakeFolder(QStringLiteral("Docs/folder")); },
+     LinkedFileAction::NotAFile},
+    {"link_to_nothing",
+     [](TempTree& tree) {
+         const QString link = tree.Path(QStringLiteral("gone.pdf"));
+         return MakeLink(QStringLiteral("missing.pdf"), link) ? link : QString();
+     },
+     LinkedFileAction::NotAFile},
+    {"file_of_the_package",
+     [](TempTree& tree) { return tree.WriteFile(QStringLiteral("Package/PackLog.txt"), "log"); },
+     LinkedFileAction::PartOfPackage},
+    {"file_already_in_the_shared_data_folder",
+     [](TempTree& tree) { return tree.WriteFile(QStringLiteral("Package/SharedData/a.pdf"), "a"); },
+     LinkedFileAction::InPlace},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, DecideLinkedFileTest, ::testing::ValuesIn(kDecisions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // RewriteMarkupLinks
