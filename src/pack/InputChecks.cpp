@@ -13,6 +13,7 @@
 #include "platform/PathRules.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
+#include "support/FolderMeasure.h"
 #include "support/Messages.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 // The file-system helpers against real folder trees: sizes and counts, deleting and copying
 // trees that hold links (which must never be followed), listing, entry and pattern tests.
 #include "support/FileSystem.h"
+#include "support/FolderMeasure.h"
 
 #include "common/FileLinks.h"
 #include "common/TempTree.h"

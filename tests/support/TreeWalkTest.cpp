@@ -4,6 +4,7 @@
 #include "support/ChangingFiles.h"
 #include "support/ContentDigests.h"
 #include "support/FileSystem.h"
+#include "support/FolderMeasure.h"
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
 #include "support/WorkerThread.h"
