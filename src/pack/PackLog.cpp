@@ -6,6 +6,7 @@
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/ReplacingWrite.h"
 #include "support/TextFile.h"
 
 #include <QByteArray>

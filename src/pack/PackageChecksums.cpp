@@ -9,8 +9,8 @@
 #include "support/ChecksumList.h"
 #include "support/ContentDigests.h"
 #include "support/ErrorRecord.h"
-#include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/ReplacingWrite.h"
 #include "support/Sha256.h"
 #include "support/TreeWalk.h"
 

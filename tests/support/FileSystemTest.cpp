@@ -2,6 +2,7 @@
 // trees that hold links (which must never be followed), listing, entry and pattern tests.
 #include "support/FileSystem.h"
 #include "support/FolderMeasure.h"
+#include "support/ReplacingWrite.h"
 
 #include "common/FileLinks.h"
 #include "common/TempTree.h"
