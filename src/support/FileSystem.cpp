@@ -7,7 +7,6 @@
 #include "support/ErrorRecord.h"
 #include "support/PosixFileTree.h"
 #include "support/ReplacingWrite.h"
-#include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
 #include "support/WindowsNames.h"
 
@@ -260,34 +259,6 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
         return false;
     }
     return GiveTemporaryItsName(temporary, destination, writeFailure);
-}
-
-bool CopyFileTo(const NativePath& source, const NativePath& destination, const CStopToken& stop,
-                const ProgressReport& progress)
-{
-    if (source.IsEmpty() || destination.IsEmpty())
-        return false;
-    const fs::path from = source.Fs();
-    std::error_code ec;
-    const fs::file_status status = fs::status(from, ec);
-    if (fs::is_regular_file(status)) {
-        if (stop.Requested() || !CopyFileContent(source, destination))
-            return false;
-        if (progress)
-            progress(quint64(fs::file_size(from, ec)));
-        return true;
-    }
-    if (!fs::is_directory(status))
-        return false;
-    const fs::path to = destination.Fs();
-    const EntryKind existing = KindOf(to);
-    if (existing == EntryKind::Missing)
-        fs::create_directory(to, ec);
-    else if (existing != EntryKind::Folder)
-        return false;
-    TreeCopyRules rules;
-    rules.progress = progress;
-    return !ec && CopyTree(source, destination, rules, stop) == TreeCopyEnd::Copied;
 }
 
 bool RenamePath(const NativePath& current, const NativePath& renamed)

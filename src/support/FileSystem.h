@@ -37,16 +37,6 @@ bool DeleteFolderTree(const NativePath& folder, const CStopToken& stop = CStopTo
 bool EmptyFolder(const NativePath& folder, const CStopToken& stop = CStopToken::Never(),
                  const ProgressReport& progress = ProgressReport());
 
-// Copies a file, or a folder with everything in it, to the full destination path, replacing
-// existing files and keeping their modification times. A link is copied as what it points
-// to; a link already at a destination is replaced, never written through. Loops, links that
-// point nowhere, pipes, devices and sockets are left out. False at the first failure, and
-// when `stop` said stop (asked per file and per 64 MiB). `progress` hears the bytes copied so
-// far after every file and every 64 MiB of a large one.
-bool CopyFileTo(const NativePath& source, const NativePath& destination,
-                const CStopToken& stop = CStopToken::Never(),
-                const ProgressReport& progress = ProgressReport());
-
 // Copies the content of one file to the full destination path through the kernel's copy
 // path, replacing a file there and keeping the source's modification time. A link at `source` is followed (its content is what counts);
 // a link at `destination` is replaced, never written through. False for anything but a

@@ -4,6 +4,7 @@
 #include "support/FolderMeasure.h"
 #include "support/ReplacingWrite.h"
 
+#include "common/CopyFileTo.h"
 #include "common/FileLinks.h"
 #include "common/TempTree.h"
 #include "platform/SystemServices.h"

@@ -10,6 +10,7 @@
 #include "support/WorkerThread.h"
 
 #include "common/FileLinks.h"
+#include "common/CopyFileTo.h"
 #include "common/TempTree.h"
 
 #include <QCryptographicHash>
