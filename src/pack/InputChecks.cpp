@@ -15,6 +15,7 @@
 #include "support/FileSystem.h"
 #include "support/FolderMeasure.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
 
 #include <QDir>
 
@@ -356,7 +357,7 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
 
 bool CFerroloDlg::DeletePackageContent(bool keepMarker, quint64 entries)
 {
-    const QString marker = QStringLiteral("PackLog.txt");
+    const QString marker = QString::fromLatin1(kPackLogName);
     quint64 removed = 0;
     bool emptied = true;
     for (const QString& name : ListEntryNames(m_strPackageFolder)) {
@@ -406,7 +407,7 @@ bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
     // the place of the folder is not looked through: only the link goes, and a real folder
     // takes its place.
     if (!IsLink(m_strPackageFolder)) {
-        const bool hadLog = FolderHasEntry(m_strPackageFolder, QStringLiteral("PackLog.txt"));
+        const bool hadLog = FolderHasEntry(m_strPackageFolder, QString::fromLatin1(kPackLogName));
         const bool marked = !m_bGlobal && MarkPackageFolder();
         if (marked && hadLog && entries > 0)
             --entries;  // the earlier log became the marker, which stays

@@ -3,6 +3,7 @@
 #include "platform/DiskFlush.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
+#include "support/PackageNames.h"
 
 #include <QUuid>
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 QString TemporaryPathBeside(const QString& path)
 {
-    return path + QStringLiteral(".ferrolo-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    return path + QLatin1String(kTemporaryNameMark) + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
 bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path, ErrorRecord* failure)
