@@ -6,6 +6,7 @@
 
 #include "markup/LinkedFiles.h"
 #include "markup/MarkupSteps.h"
+#include "support/ErrorRecord.h"
 #include "support/PackLog.h"
 #include "support/StopToken.h"
 #include "support/XmlDocument.h"
@@ -90,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QMap<QString, QString> treeBefore = TreeOf(root);
     CPackLog log;
     CLinkedFileRecord pairs;
+    ErrorRecord storageFailure;
     MarkupRun run{log, CStopToken::Never(), nullptr, source, kSharedDataName, sharedData, pairs,
-                  false};
+                  false, storageFailure};
     RewriteMarkupLinks(run, markupPath, QString());
 
     const QMap<QString, QString> treeAfter = TreeOf(root);

@@ -5,7 +5,9 @@
 # the compiler defines _WIN32 and the headers take it to mean Q_OS_WIN, so their Windows
 # declarations and ours are what is checked; what those headers configure for Linux alone (the
 # QT_FEATURE values of qconfig.h) stays as it is. The Windows resources of both programs, as CMake
-# makes them, are compiled with windres.
+# makes them, are compiled with windres. A file of src/<folder>/ sees the include root that the
+# build gives that folder (build/src/include/<folder>: its layer and the layers below), so an
+# include that reaches up the layers fails here too, also in a Windows branch; tests see all.
 # BUILD_DIR (default build): the CMake build tree whose generated files are used.
 # Usage: scripts/check-windows.sh [FILE.cpp...]   (no files: every source file)
 set -euo pipefail
@@ -37,7 +39,7 @@ flags=(
   -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
   -DFERROLO_EXAMPLES_DIR=\"examples\" -DFERROLO_CLI_PATH=\"ferrolo.exe\" -DFERROLO_SOURCE_DIR=\"src\"
   -DFERROLO_WINDOW_PATH=\"vantora-ferrolo.exe\"
-  -Isrc -I"$build_dir/src/generated" -Itests
+  -I"$build_dir/src/generated" -Itests
   # Warnings inside the libraries' headers are theirs, not ours.
   -isystem "$includes" -isystem /usr/include/utf8cpp -isystem "$quazip_headers"
   -isystem "$qt_headers" -isystem "$qt_headers/QtCore" -isystem "$qt_headers/QtGui"
@@ -55,10 +57,16 @@ else
 fi
 echo "Compiling ${#sources[@]} source files for Windows (syntax and types)"
 failed="$includes/failed"
-export compiler failed
+export compiler failed build_dir
 # xargs appends one file to the flags; it is the last argument.
 printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$(nproc)" bash -c '
-  "$compiler" "$@" 2>&1 || echo "${!#}" >> "$failed"' _ "${flags[@]}" | sed 's/^/  /' >&2
+  file="${!#}"
+  root=src
+  if [[ "$file" == src/*/* ]]; then
+    folder="${file#src/}"
+    root="$build_dir/src/include/${folder%%/*}"
+  fi
+  "$compiler" -I"$root" "$@" 2>&1 || echo "$file" >> "$failed"' _ "${flags[@]}" | sed 's/^/  /' >&2
 
 for program in ferrolo vantora-ferrolo; do
   "$windres" -I"$build_dir/src" "$build_dir/src/$program.rc" -O coff -o "$includes/$program.res" \

@@ -11,7 +11,10 @@
 #   scripts/test.sh --tsan   the ThreadSanitizer build of the core, the command-line program and
 #                            the tests of support, pack, global and cli, one test per process,
 #                            plus an ordinary and a Global run on a generated source
-# The last line is "N passed, M failed": the tests and checks that ran.
+# Its builds (but the ThreadSanitizer one) treat warnings as errors (FERROLO_WERROR). The last
+# line is "N passed, S skipped, M failed": the tests and checks that ran, and the tests that
+# skipped (under root the permission tests do). CI exports CI=true: a test that would skip for
+# a missing tool (python3, unzip, bsdtar) fails then instead.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 mode="${1:-}"
@@ -22,6 +25,7 @@ esac
 
 export CCACHE_BASEDIR="$PWD"
 passed=0
+skipped=0
 failed=0
 failures=()
 
@@ -39,14 +43,16 @@ check() {
   fi
 }
 
-# Runs ctest with the given arguments and adds its counts; a build that failed counts as one
-# failure.
+# Runs ctest with the given arguments and adds its counts (ctest counts a skipped test among
+# those that passed); a build that failed counts as one failure.
 run_ctest() {
   local log
   log="$(mktemp)"
   ctest --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
   local summary
   summary="$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
+  local skipping
+  skipping="$(grep -cE '^\s+[0-9]+ - .* \(Skipped\)$' "$log")"
   rm -f "$log"
   if [ -z "$summary" ]; then
     if ! ctest "$@" -N 2>/dev/null | grep -q 'Total Tests: 0'; then
@@ -58,16 +64,17 @@ run_ctest() {
   local failing total
   failing="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")"
   total="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")"
-  passed=$((passed + total - failing))
+  passed=$((passed + total - failing - skipping))
+  skipped=$((skipped + skipping))
   failed=$((failed + failing))
   [ "$failing" -eq 0 ] || failures+=("ctest $*")
 }
 
-# Configures and builds one build folder; false when either fails.
+# Configures and builds one build folder, warnings as errors; false when either fails.
 build() {
   local folder="$1"
   shift
-  scripts/configure.sh "$folder" "$@" && cmake --build "$folder" -j"$(nproc)"
+  scripts/configure.sh "$folder" -DFERROLO_WERROR=ON "$@" && cmake --build "$folder" -j"$(nproc)"
 }
 
 # The clang build with AddressSanitizer and UndefinedBehaviorSanitizer, which also holds the fuzz
@@ -80,7 +87,7 @@ build_sanitized() {
 finish() {
   echo
   [ ${#failures[@]} -eq 0 ] || printf 'failed: %s\n' "${failures[@]}"
-  echo "$passed passed, $failed failed"
+  echo "$passed passed, $skipped skipped, $failed failed"
   [ "$failed" -eq 0 ]
   exit
 }
@@ -94,7 +101,7 @@ if [ "$mode" = "--tsan" ]; then
 fi
 
 step "Qt 6 build and tests"
-if check "Qt 6 build" scripts/build.sh; then
+if check "Qt 6 build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   grep -q libQt6Core < <(ldd build/src/ferrolo) \
     || { echo "test.sh: build/ is not a Qt 6 build (see FERROLO_QT in its cache)" >&2; failed=$((failed + 1)); }
   run_ctest --test-dir build -LE slow

@@ -1,20 +1,14 @@
 #include "app/FerroloApp.h"
 
 #include "app/AboutDlg.h"
-#include "app/EventLoopWait.h"
 #include "app/FerroloWindow.h"
+#include "app/Screenshots.h"
 #include "FerroloVersion.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPixmap>
-#include <QPushButton>
-#include <QTimer>
 
-#include <climits>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -39,88 +33,6 @@ std::optional<ScreenshotMoment> ScreenshotOptionMoment(const QString& argument)
 QString AbsoluteFolder(const QString& argument)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(argument).absoluteFilePath()));
-}
-
-// How long the running screenshot waits for the copy to begin, and then for the time
-// estimate that follows a few seconds of steady work.
-constexpr int kCopyWaitMs = 60000;
-constexpr int kEstimateWaitMs = 6000;
-
-// The window that a screenshot of a run shows: its folders filled, every message told on
-// standard error and every question answered No.
-void PrepareScreenshotRun(CFerroloWindow& window, const WindowOptions& options)
-{
-    window.SetMessageResponder(
-        [](const QString& text, const QString&, MessageIcon, MessageButtons buttons) {
-            std::fprintf(stderr, "vantora-ferrolo: %s\n", qPrintable(text));
-            return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
-        });
-    window.SetFieldTexts(options.sourceFolder, options.packageFolder);
-    window.show();
-}
-
-bool SavePicture(const QPixmap& picture, const QString& file)
-{
-    const bool saved = !picture.isNull() && picture.save(file, "PNG");
-    if (!saved)
-        std::fprintf(stderr, "vantora-ferrolo: can not save %s\n", qPrintable(file));
-    return saved;
-}
-
-int SaveAfterRunScreenshot(CFerroloWindow& window, const WindowOptions& options)
-{
-    PrepareScreenshotRun(window, options);
-    window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
-    WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
-    QCoreApplication::processEvents();
-    return SavePicture(window.grab(), options.screenshotFile) ? 0 : 1;
-}
-
-int SaveCheckScreenshot(CFerroloWindow& window, const WindowOptions& options)
-{
-    PrepareScreenshotRun(window, options);
-    // The report box is modal: its picture is taken from inside it, then it is closed.
-    bool saved = false;
-    QTimer look;
-    look.setInterval(20);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || box->objectName() != QLatin1String("checkReportBox"))
-            return;
-        look.stop();
-        QCoreApplication::processEvents();
-        saved = SavePicture(box->grab(), options.screenshotFile);
-        box->close();
-    });
-    look.start();
-    window.findChild<QPushButton*>(QStringLiteral("checkButton"))->click();
-    WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
-    return saved ? 0 : 1;
-}
-
-int SaveRunningScreenshot(CFerroloWindow& window, const WindowOptions& options)
-{
-    PrepareScreenshotRun(window, options);
-    window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
-
-    // The latest look at the window while its line tells the work, in case the run ends
-    // before the estimate shows.
-    const QLabel* line = window.findChild<QLabel*>(QStringLiteral("progressText"));
-    QPixmap picture;
-    const auto look = [&](const char* words) {
-        if (!window.IsRunning())
-            return true;
-        if (line->isVisible())
-            picture = window.grab();
-        return line->text().contains(QLatin1String(words));
-    };
-    WaitUntil([&] { return look("Copying"); }, kCopyWaitMs);
-    WaitUntil([&] { return look(" left"); }, kEstimateWaitMs);
-    const bool saved = SavePicture(picture, options.screenshotFile);
-
-    window.StopRun();
-    WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
-    return saved ? 0 : 1;
 }
 
 } // namespace
@@ -294,27 +206,12 @@ int RunMainWindow(const QStringList& arguments)
         return 0;
 
     CFerroloWindow window;
-    switch (options.screenshotMoment) {
-    case ScreenshotMoment::Start:
-        break;
-    case ScreenshotMoment::Running:
-        return SaveRunningScreenshot(window, options);
-    case ScreenshotMoment::AfterRun:
-        return SaveAfterRunScreenshot(window, options);
-    case ScreenshotMoment::CheckReport:
-        return SaveCheckScreenshot(window, options);
-    }
+    if (options.screenshotMoment != ScreenshotMoment::Start)
+        return SaveRunScreenshot(window, options.screenshotMoment, options.screenshotFile,
+                                 options.sourceFolder, options.packageFolder);
     window.PrefillFolders(options.sourceFolder, options.packageFolder);
-
-    if (!options.screenshotFile.isEmpty()) {
-        window.show();
-        QCoreApplication::processEvents();
-        const bool saved = window.grab().save(options.screenshotFile, "PNG");
-        if (!saved)
-            std::fprintf(stderr, "vantora-ferrolo: can not save %s\n",
-                         qPrintable(options.screenshotFile));
-        return saved ? 0 : 1;
-    }
+    if (!options.screenshotFile.isEmpty())
+        return SaveStartScreenshot(window, options.screenshotFile);
 
     window.exec();
     return 0;

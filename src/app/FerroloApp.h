@@ -1,6 +1,8 @@
 // The application object of the desktop program and its command line.
 #pragma once
 
+#include "app/Screenshots.h"
+
 #include <QApplication>
 #include <QString>
 #include <QStringList>
@@ -11,12 +13,8 @@
 //   vantora-ferrolo --help | --version
 // The folders fill fields that the remembered folders leave empty (one folder is the source,
 // as a desktop entry gives it); --screenshot saves a picture of the window as it starts and
-// ends the program. The other three need both folders and run "Prepare for Vantora" on them
-// (or its Check), answering every question No: --screenshot-running saves a picture during
-// the copy (once the time estimate shows, or after a few seconds), then stops the run (its
-// package is deleted); --screenshot-after-run saves the window with the run's result;
-// --screenshot-check saves the Check report. Each then ends the program.
-enum class ScreenshotMoment { Start, Running, AfterRun, CheckReport };
+// ends the program. The other three need both folders and save the pictures of a run
+// (app/Screenshots). Each then ends the program.
 
 struct WindowOptions {
     QString sourceFolder;    // absolute, clean, native separators; empty when not given

@@ -1,19 +1,18 @@
 #include "app/FerroloWindow.h"
 
 #include "app/AboutDlg.h"
-#include "app/PathWrap.h"
+#include "app/CheckCommand.h"
+#include "app/MessageBoxes.h"
 #include "app/RunResult.h"
-#include "pack/PreflightText.h"
+#include "app/VerifyCommand.h"
 #include "support/Messages.h"
 #include "support/WorkerThread.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -27,10 +26,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -53,8 +50,10 @@
 
 namespace {
 
+#ifdef Q_OS_WIN
 // The system menu command of the About box; Windows keeps the low four bits for itself.
 constexpr unsigned kAboutCommand = 0x0010;
+#endif
 
 // How often the bar and the line under it show what the run has noted.
 constexpr int kRefreshIntervalMs = 50;
@@ -88,19 +87,6 @@ bool IsArchiveFile(const QFileInfo& file)
     return file.isFile() && file.suffix().compare(QLatin1String("zpk"), Qt::CaseInsensitive) == 0;
 }
 
-QMessageBox::Icon ToQtIcon(MessageIcon icon)
-{
-    switch (icon) {
-    case MessageIcon::Information:
-        return QMessageBox::Information;
-    case MessageIcon::Warning:
-        return QMessageBox::Warning;
-    case MessageIcon::Error:
-        break;
-    }
-    return QMessageBox::Critical;
-}
-
 } // namespace
 
 CFerroloWindow::CFerroloWindow(QWidget* parent) : QDialog(parent), m_dlg(*this)
@@ -127,10 +113,8 @@ CFerroloWindow::~CFerroloWindow()
         return;
     // Normally unreachable: the window cannot be closed while a run works. Stop the run and
     // answer whatever it hands over meanwhile, or it would wait for this thread forever.
-    m_bClosing = true;
     m_bStopRequested = true;
-    PauseRun(false);
-    RunDeferredHandovers();
+    m_bridge.Close();
     while (!m_worker->wait(10))
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete m_worker;
@@ -215,7 +199,8 @@ void CFerroloWindow::BuildControls()
     fields->addWidget(m_checksumsBox, 2, 1);
     fields->addWidget(m_progressBar, 3, 0, 1, 3);
     fields->addWidget(m_progressText, 4, 0, 1, 3);
-    BuildResultPanel();
+    m_resultPanel = new CResultPanel(this);
+    connect(m_resultPanel, &CResultPanel::RowsChanged, this, &CFerroloWindow::FitHeight);
     fields->addWidget(m_resultPanel, 5, 0, 1, 3);
     fields->setColumnStretch(1, 1);
 
@@ -233,11 +218,11 @@ void CFerroloWindow::BuildControls()
 
     // The tab order follows the layout: each field, its Browse, the package option, the result,
     // then the commands.
-    const QList<QWidget*> order{m_sourceEdit,       m_browseSourceButton, m_packageEdit,
-                                m_browsePackageButton, m_checksumsBox, m_openFolderButton,
-                                m_openLogButton,    m_unopenedPath,     m_copyPathButton,
-                                m_checkButton,      m_prepareGlobalButton,
-                                m_prepareButton,    m_closeButton};
+    const QList<QWidget*> order =
+        QList<QWidget*>{m_sourceEdit, m_browseSourceButton, m_packageEdit, m_browsePackageButton,
+                        m_checksumsBox}
+        + m_resultPanel->TabOrder()
+        + QList<QWidget*>{m_checkButton, m_prepareGlobalButton, m_prepareButton, m_closeButton};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order.at(i), order.at(i + 1));
     m_sourceEdit->setFocus();
@@ -301,56 +286,6 @@ void CFerroloWindow::BuildControls()
     FitHeight();
 }
 
-void CFerroloWindow::BuildResultPanel()
-{
-    m_resultPanel = new QWidget(this);
-    m_resultPanel->setObjectName(QStringLiteral("resultPanel"));
-    m_resultText = new QLabel(m_resultPanel);
-    m_resultText->setObjectName(QStringLiteral("resultText"));
-    m_resultText->setTextFormat(Qt::PlainText);
-    m_resultText->setWordWrap(true);
-    m_resultText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_openFolderButton = new QPushButton(tr("Open &Folder"), m_resultPanel);
-    m_openFolderButton->setObjectName(QStringLiteral("openResultFolderButton"));
-    m_openLogButton = new QPushButton(tr("Open &Log"), m_resultPanel);
-    m_openLogButton->setObjectName(QStringLiteral("openResultLogButton"));
-
-    // Without a program that opens folders or files the path is there to copy.
-    m_unopenedRow = new QWidget(m_resultPanel);
-    m_unopenedRow->setObjectName(QStringLiteral("unopenedRow"));
-    auto* unopenedLabel = new QLabel(tr("No program here opens it; path to cop&y:"), m_unopenedRow);
-    m_unopenedPath = new QLineEdit(m_unopenedRow);
-    m_unopenedPath->setObjectName(QStringLiteral("unopenedPath"));
-    m_unopenedPath->setReadOnly(true);
-    unopenedLabel->setBuddy(m_unopenedPath);
-    m_copyPathButton = new QPushButton(tr("C&opy"), m_unopenedRow);
-    m_copyPathButton->setObjectName(QStringLiteral("copyPathButton"));
-    auto* unopened = new QHBoxLayout(m_unopenedRow);
-    unopened->setContentsMargins(0, 0, 0, 0);
-    unopened->addWidget(unopenedLabel);
-    unopened->addWidget(m_unopenedPath, 1);
-    unopened->addWidget(m_copyPathButton);
-    m_unopenedRow->hide();
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_openFolderButton);
-    buttons->addWidget(m_openLogButton);
-    buttons->addStretch(1);
-    auto* panel = new QVBoxLayout(m_resultPanel);
-    panel->setContentsMargins(0, 0, 0, 0);
-    panel->addWidget(m_resultText);
-    panel->addLayout(buttons);
-    panel->addWidget(m_unopenedRow);
-    m_resultPanel->hide();
-
-    connect(m_openFolderButton, &QPushButton::clicked, this,
-            [this] { OpenUrl(QUrl::fromLocalFile(m_resultFolder)); });
-    connect(m_openLogButton, &QPushButton::clicked, this,
-            [this] { OpenUrl(QUrl::fromLocalFile(m_resultLog)); });
-    connect(m_copyPathButton, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(m_unopenedPath->text()); });
-}
-
 void CFerroloWindow::DescribeControls()
 {
     struct Description {
@@ -370,11 +305,6 @@ void CFerroloWindow::DescribeControls()
          "Opens a folder picker for the package location"},
         {m_progressBar, "Progress", "How far the running command has come"},
         {m_progressText, "Progress details", "What the running command works on now"},
-        {m_resultText, "Result", "What the last run made, how much, and its pack log"},
-        {m_openFolderButton, "Open folder", "Opens the folder the last run made"},
-        {m_openLogButton, "Open log", "Opens the pack log of the last run"},
-        {m_unopenedPath, "Path to copy", "The path that no program here could open"},
-        {m_copyPathButton, "Copy path", "Copies the path to the clipboard"},
         {m_checkButton, "Check",
          "Looks at what Prepare for Vantora would do with these folders, without writing "
          "anything, and shows the report"},
@@ -423,25 +353,7 @@ std::unique_ptr<QMessageBox> CFerroloWindow::CreateMessageBox(const QString& tex
                                                               MessageButtons buttons,
                                                               QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(parent);
-    box->setWindowTitle(caption);
-    box->setIcon(ToQtIcon(icon));
-    // Paths may hold '<' or '&'; the texts are never markup. A long path wraps between its
-    // folders, never inside a name.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(WrapPathsAtSeparators(text));
-    if (buttons == MessageButtons::YesNo) {
-        // Every question here may lead to deleting data or a run's work: a stray Enter
-        // must not say Yes.
-        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box->setDefaultButton(QMessageBox::No);
-        box->setEscapeButton(QMessageBox::No);
-    } else {
-        box->setStandardButtons(QMessageBox::Ok);
-        box->setDefaultButton(QMessageBox::Ok);
-        box->setEscapeButton(QMessageBox::Ok);
-    }
-    return box;
+    return ::CreateMessageBox(text, caption, icon, buttons, parent);
 }
 
 QString CFerroloWindow::StopQuestion()
@@ -460,77 +372,14 @@ QString CFerroloWindow::StopVerifyQuestion()
     return tr("Stop checking the package?");
 }
 
-bool CFerroloWindow::OnWindowThread() const
-{
-    return QThread::currentThread() == thread();
-}
-
-void CFerroloWindow::RunOnWindowThread(const std::function<void()>& function)
-{
-    if (OnWindowThread()) {
-        function();
-        return;
-    }
-    // Nothing of the run comes up over the Stop question, least of all its closing message.
-    WaitWhilePaused();
-    if (m_bClosing)
-        return;
-    QSemaphore done;
-    const std::function<void()> handover = [this, &function, &done] {
-        if (!m_bClosing)
-            function();
-        done.release();
-    };
-    QMetaObject::invokeMethod(
-        this,
-        [this, handover] {
-            // Handed over just as the Stop question opened: it waits for the answer too.
-            if (m_bAskingToStop && !m_bClosing)
-                m_deferredHandovers.push_back(handover);
-            else
-                handover();
-        },
-        Qt::QueuedConnection);
-    done.acquire();
-}
-
-void CFerroloWindow::RunDeferredHandovers()
-{
-    std::vector<std::function<void()>> handovers;
-    handovers.swap(m_deferredHandovers);
-    for (const std::function<void()>& handover : handovers)
-        handover();
-}
-
-void CFerroloWindow::PauseRun(bool paused)
-{
-    QMutexLocker lock(&m_pauseLock);
-    m_bRunPaused = paused;
-    if (!paused)
-        m_pauseEnded.wakeAll();
-}
-
-void CFerroloWindow::WaitWhilePaused() const
-{
-    if (OnWindowThread() || !m_bRunPaused.load())
-        return;
-    QMutexLocker lock(&m_pauseLock);
-    ++m_pausedThreads;
-    while (m_bRunPaused.load() && !m_bClosing.load())
-        m_pauseEnded.wait(&m_pauseLock);
-    --m_pausedThreads;
-}
-
 bool CFerroloWindow::IsRunPaused() const
 {
-    QMutexLocker lock(&m_pauseLock);
-    // Once the pause ends the run is on its way, even before its thread has woken.
-    return m_bRunPaused.load() && m_pausedThreads > 0;
+    return m_bridge.IsRunWaiting();
 }
 
 bool CFerroloWindow::StopRequested() const
 {
-    WaitWhilePaused();
+    m_bridge.WaitWhileHeld();
     return m_bStopRequested.load();
 }
 
@@ -562,17 +411,17 @@ void CFerroloWindow::AskForAttentionIfLong()
 
 QString CFerroloWindow::SourceFieldText() const
 {
-    return OnWindowThread() ? m_sourceEdit->text() : m_runSourceText;
+    return m_bridge.OnWindowThread() ? m_sourceEdit->text() : m_runSourceText;
 }
 
 QString CFerroloWindow::PackageFieldText() const
 {
-    return OnWindowThread() ? m_packageEdit->text() : m_runPackageText;
+    return m_bridge.OnWindowThread() ? m_packageEdit->text() : m_runPackageText;
 }
 
 void CFerroloWindow::SetFieldTexts(const QString& source, const QString& package)
 {
-    RunOnWindowThread([&] {
+    m_bridge.RunOnWindowThread([&] {
         m_sourceEdit->setText(source);
         m_packageEdit->setText(package);
     });
@@ -583,7 +432,7 @@ MessageAnswer CFerroloWindow::ShowMessage(const QString& text, const QString& ca
 {
     // What a box answers when it cannot be shown any more: nothing is agreed to.
     MessageAnswer answer = buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
-    RunOnWindowThread([&] { answer = AskOnWindowThread(text, caption, icon, buttons); });
+    m_bridge.RunOnWindowThread([&] { answer = AskOnWindowThread(text, caption, icon, buttons); });
     return answer;
 }
 
@@ -607,7 +456,7 @@ void CFerroloWindow::ShowClosingMessage(const QString& text, const QString& capt
                                         MessageIcon icon, const QString& folderToOpen,
                                         const QString& logToOpen)
 {
-    RunOnWindowThread([&] {
+    m_bridge.RunOnWindowThread([&] {
         RefreshProgress();
         AskForAttentionIfLong();
         if (m_messageResponder) {
@@ -629,99 +478,50 @@ void CFerroloWindow::ShowClosingMessage(const QString& text, const QString& capt
         box->setDefaultButton(QMessageBox::Ok);
         box->exec();
         if (openFolder && box->clickedButton() == openFolder)
-            OpenUrl(QUrl::fromLocalFile(folderToOpen));
+            m_resultPanel->Open(QUrl::fromLocalFile(folderToOpen));
         else if (openLog && box->clickedButton() == openLog)
-            OpenUrl(QUrl::fromLocalFile(logToOpen));
+            m_resultPanel->Open(QUrl::fromLocalFile(logToOpen));
     });
-}
-
-void CFerroloWindow::OpenUrl(const QUrl& url)
-{
-    const bool opened = m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(url);
-    m_unopenedPath->setText(opened ? QString() : QDir::toNativeSeparators(url.toLocalFile()));
-    m_unopenedRow->setVisible(!opened);
-    if (!opened)
-        m_unopenedPath->setFocus();
-    FitHeight();
-}
-
-void CFerroloWindow::ShowResult()
-{
-    const std::optional<RunResult> result = CompletedRunResult(m_dlg, m_bRunGlobal);
-    m_resultFolder = result ? result->folderToOpen : QString();
-    m_resultLog = result ? result->log : QString();
-    if (result) {
-        // Plain paths: the user may select and copy them.
-        m_resultText->setText(RunResultText(*result));
-        m_openFolderButton->setVisible(!m_resultFolder.isEmpty());
-        m_openLogButton->setVisible(!m_resultLog.isEmpty());
-    }
-    m_resultPanel->setVisible(result.has_value());
-    FitHeight();
 }
 
 void CFerroloWindow::ShowProgress(bool visible)
 {
-    {
-        QMutexLocker lock(&m_progressLock);
-        m_bBarShownByRun = visible;
-        m_bBarEverShown = m_bBarEverShown || visible;
-    }
-    if (OnWindowThread())
+    m_progress.ShowBar(visible);
+    if (m_bridge.OnWindowThread())
         RefreshProgress();
 }
 
 void CFerroloWindow::SetProgressRange(int lower, int upper)
 {
-    {
-        QMutexLocker lock(&m_progressLock);
-        m_runProgress.SetRange(lower, upper);
-    }
-    if (OnWindowThread())
+    m_progress.SetRange(lower, upper);
+    if (m_bridge.OnWindowThread())
         RefreshProgress();
 }
 
 int CFerroloWindow::ProgressPosition() const
 {
-    QMutexLocker lock(&m_progressLock);
-    return m_runProgress.Position();
+    return m_progress.Position();
 }
 
 void CFerroloWindow::SetProgressPosition(int position)
 {
-    {
-        QMutexLocker lock(&m_progressLock);
-        m_runProgress.SetPosition(position);
-    }
-    if (OnWindowThread())
+    m_progress.SetPosition(position);
+    if (m_bridge.OnWindowThread())
         RefreshProgress();
 }
 
 void CFerroloWindow::ReportWork(const WorkProgress& work)
 {
-    QMutexLocker lock(&m_progressLock);
-    m_runProgress.Report(work, m_runClock.isValid() ? m_runClock.elapsed() : 0);
+    m_progress.Report(work, m_runClock.isValid() ? m_runClock.elapsed() : 0);
 }
 
 void CFerroloWindow::RefreshProgress()
 {
-    bool visible = false;
-    double fill = 0.0;
-    QString text;
-    {
-        QMutexLocker lock(&m_progressLock);
-        // Work reported before the run shows its bar (emptying the package folder) shows
-        // the bar too; from then on the run decides.
-        visible = m_bBarShownByRun
-                  || (m_bRunning && !m_bBarEverShown && m_runProgress.HasReportedWork());
-        fill = m_runProgress.Fill();
-        if (m_bRunning)
-            text = m_runProgress.Text(m_runClock.elapsed());
-    }
-    m_progressBar->setValue(qRound(fill * kBarScale));
-    m_progressBar->setVisible(visible);
-    m_progressText->setText(text);
-    m_progressText->setVisible(visible && m_bRunning);
+    const ProgressLook look = m_progress.Look(m_bRunning, m_bRunning ? m_runClock.elapsed() : 0);
+    m_progressBar->setValue(qRound(look.fill * kBarScale));
+    m_progressBar->setVisible(look.barVisible);
+    m_progressText->setText(look.text);
+    m_progressText->setVisible(look.barVisible && m_bRunning);
 }
 
 QString CFerroloWindow::BrowseForFolder(const QString& title, const QString& initialFolder,
@@ -871,9 +671,7 @@ void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
         return;
     // The result shown is that of the last run: a new run takes it away.
     m_bRunGlobal = global;
-    m_resultPanel->hide();
-    m_unopenedRow->hide();
-    FitHeight();
+    m_resultPanel->Clear();
     StartWork([this, command] { (m_dlg.*command)(); }, global);
 }
 
@@ -894,45 +692,23 @@ void CFerroloWindow::VerifyPackage(const QString& path)
 
 QString CFerroloWindow::PickPackage()
 {
-    if (m_packagePicker)
-        return m_packagePicker();
-    const std::unique_ptr<QMessageBox> box =
-        CreateMessageBox(tr("Which package do you want to check?"), tr("Verify a package"),
-                         MessageIcon::Information, MessageButtons::Ok, this);
-    box->removeButton(box->button(QMessageBox::Ok));
-    QPushButton* archive = box->addButton(tr("Archive (.zpk)\u2026"), QMessageBox::AcceptRole);
-    QPushButton* folder = box->addButton(tr("Folder\u2026"), QMessageBox::AcceptRole);
-    box->addButton(QMessageBox::Cancel);
-    box->exec();
-    QString path;
-    if (box->clickedButton() == archive)
-        path = QFileDialog::getOpenFileName(this, tr("Verify a package"), QString(),
-                                            tr("Vantora Global archives (*.zpk);;All files (*)"));
-    else if (box->clickedButton() == folder)
-        path = QFileDialog::getExistingDirectory(this, tr("Verify a package"), QString(),
-                                                 QFileDialog::ShowDirsOnly);
-    return QDir::toNativeSeparators(path);
+    return m_packagePicker ? m_packagePicker() : PickPackageToVerify(this);
 }
 
 QString CFerroloWindow::CheckCaption()
 {
-    return tr("Check before packing");
+    return CCheckReportBox::Caption();
 }
 
 void CFerroloWindow::CheckCommand(bool global)
 {
     if (m_bRunning)
         return;
-    // The dry run takes folders as the command line gives them: clean, without a trailing
-    // separator.
-    const auto folder = [](const QString& text) {
-        return text.isEmpty() ? text : QDir::toNativeSeparators(QDir::cleanPath(text));
-    };
-    const QString source = folder(m_sourceEdit->text());
-    const QString location = folder(m_packageEdit->text());
+    const QString source = m_sourceEdit->text();
+    const QString location = m_packageEdit->text();
     m_bChecking = true;
     StartWork([this, source, location,
-               global] { m_preflightReport = RunPreflight(source, location, global, false); },
+               global] { m_preflightReport = CheckFieldFolders(source, location, global); },
               global);
     // A dry run writes nothing and cannot be stopped half-way; it ends by itself.
     m_closeButton->setEnabled(false);
@@ -940,62 +716,18 @@ void CFerroloWindow::CheckCommand(bool global)
 
 void CFerroloWindow::ShowCheckReport()
 {
-    QDialog report(this);
-    report.setObjectName(QStringLiteral("checkReportBox"));
-    report.setWindowTitle(CheckCaption());
-    auto* lines = new QPlainTextEdit(PreflightText(m_preflightReport, QuestionAnswers::ByUser),
-                                     &report);
-    lines->setObjectName(QStringLiteral("checkReport"));
-    lines->setReadOnly(true);
-    lines->setLineWrapMode(QPlainTextEdit::NoWrap);
-    lines->setAccessibleName(tr("Check report"));
-    lines->setAccessibleDescription(tr("What a run with these folders would do and find"));
-    auto* close = new QPushButton(tr("&Close"), &report);
-    connect(close, &QPushButton::clicked, &report, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&report);
-    layout->addWidget(lines);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    report.resize(720, 480);
-    lines->setFocus();
+    CCheckReportBox report(m_preflightReport, this);
     report.exec();
 }
 
 void CFerroloWindow::ShowVerdict()
 {
-    const QString verdict = VerifyVerdictLine(m_verifyReport);
-    const QString caption = tr("Verify a package");
-    MessageIcon icon = MessageIcon::Error;
-    // A folder whose contents no checksum list vouches for is sound only as far as was checked.
-    if (m_verifyReport.outcome == VerifyOutcome::Sound)
-        icon = m_verifyReport.contentsChecked ? MessageIcon::Information : MessageIcon::Warning;
-    else if (m_verifyReport.outcome != VerifyOutcome::Unreadable)
-        icon = MessageIcon::Warning;
-    if (m_messageResponder) {
-        m_messageResponder(verdict, caption, icon, MessageButtons::Ok);
+    if (!m_messageResponder) {
+        ShowVerdictBox(m_verifyReport, this);
         return;
     }
-    const std::unique_ptr<QMessageBox> box =
-        CreateMessageBox(verdict, caption, icon, MessageButtons::Ok, this);
-    QPushButton* openReport = box->addButton(tr("Open Report"), QMessageBox::ActionRole);
-    openReport->setObjectName(QStringLiteral("openReportButton"));
-    box->setDefaultButton(QMessageBox::Ok);
-    box->exec();
-    if (box->clickedButton() != openReport)
-        return;
-
-    QDialog report(this);
-    report.setWindowTitle(caption);
-    auto* lines = new QPlainTextEdit(VerifyReportText(m_verifyReport), &report);
-    lines->setObjectName(QStringLiteral("reportLines"));
-    lines->setReadOnly(true);
-    lines->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* close = new QPushButton(tr("Close"), &report);
-    connect(close, &QPushButton::clicked, &report, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&report);
-    layout->addWidget(lines);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    report.resize(640, 360);
-    report.exec();
+    const VerdictMessage verdict = VerdictMessageOf(m_verifyReport);
+    m_messageResponder(verdict.text, verdict.caption, verdict.icon, MessageButtons::Ok);
 }
 
 void CFerroloWindow::StartWork(std::function<void()> work, bool global)
@@ -1004,11 +736,7 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
     m_bStopRequested = false;
     m_runSourceText = m_sourceEdit->text();
     m_runPackageText = m_packageEdit->text();
-    {
-        QMutexLocker lock(&m_progressLock);
-        m_runProgress = CRunProgress(global);
-        m_bBarEverShown = false;
-    }
+    m_progress.Start(global);
     m_runClock.start();
     m_bAttentionAsked = false;
     m_focusBeforeRun = focusWidget();
@@ -1032,7 +760,7 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
 
 void CFerroloWindow::EndRun()
 {
-    if (m_bClosing || !m_worker)
+    if (m_bridge.Closed() || !m_worker)
         return;
     m_worker->wait();
     delete m_worker;
@@ -1058,7 +786,7 @@ void CFerroloWindow::EndRun()
         ShowCheckReport();
         return;
     }
-    ShowResult();
+    m_resultPanel->ShowResult(CompletedRunResult(m_dlg, m_bRunGlobal));
     RestoreFocusAfterRun();
 }
 
@@ -1066,8 +794,8 @@ void CFerroloWindow::RestoreFocusAfterRun()
 {
     // Never back on a run button: a stray Enter would start the same run again.
     QWidget* focus = m_focusBeforeRun;
-    if (m_openFolderButton->isVisible())
-        focus = m_openFolderButton;
+    if (QWidget* openFolder = m_resultPanel->ShownOpenFolderButton())
+        focus = openFolder;
     else if (!focus || !focus->isVisible() || focus == m_prepareButton
              || focus == m_prepareGlobalButton)
         focus = m_sourceEdit;
@@ -1076,19 +804,13 @@ void CFerroloWindow::RestoreFocusAfterRun()
 
 void CFerroloWindow::AskToStop()
 {
-    if (!m_bRunning || m_bStopRequested || m_bAskingToStop || m_bChecking)
+    if (!m_bRunning || m_bStopRequested || m_bridge.Holding() || m_bChecking)
         return;
-    m_bAskingToStop = true;
-    PauseRun(true);
+    m_bridge.Hold();
     const QString caption = kCaptionWarning;
-    bool discarding = false;
-    {
-        QMutexLocker lock(&m_progressLock);
-        discarding = m_runProgress.DiscardingEarlierPackage();
-    }
-    const QString question = m_bVerifying ? StopVerifyQuestion()
-                             : discarding ? StopDiscardQuestion()
-                                          : StopQuestion();
+    const QString question = m_bVerifying                             ? StopVerifyQuestion()
+                             : m_progress.DiscardingEarlierPackage() ? StopDiscardQuestion()
+                                                                     : StopQuestion();
     MessageAnswer answer = MessageAnswer::No;
     if (m_messageResponder) {
         answer = m_messageResponder(question, caption, MessageIcon::Warning,
@@ -1101,12 +823,10 @@ void CFerroloWindow::AskToStop()
         if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
             answer = MessageAnswer::Yes;
     }
-    m_bAskingToStop = false;
     // The run goes on knowing the answer.
     if (answer == MessageAnswer::Yes)
         StopRun();
-    PauseRun(false);
-    RunDeferredHandovers();
+    m_bridge.Release();
 }
 
 void CFerroloWindow::StopRun()
@@ -1114,10 +834,7 @@ void CFerroloWindow::StopRun()
     if (!m_bRunning)
         return;
     m_bStopRequested = true;
-    {
-        QMutexLocker lock(&m_progressLock);
-        m_runProgress.SetStopping();
-    }
+    m_progress.SetStopping();
     m_closeButton->setEnabled(false);
     RefreshProgress();
 }

@@ -4,26 +4,28 @@
 // boxes here (the run waits for the answer), and Close turns into Stop until the run ends.
 // While Stop asks whether to stop, the run waits at its next check. What a completed run made
 // stays under the bar until the next run starts. Check shows what a run would do, writing
-// nothing; folders (and a .zpk archive to check) may be dropped on the window.
+// nothing; folders (and a .zpk archive to check) may be dropped on the window. The window lays
+// out and wires the parts: the worker's calls cross over through app/RunBridge and its progress
+// through app/SharedProgress; the result (app/ResultPanel), Check (app/CheckCommand) and Verify
+// (app/VerifyCommand) have files of their own.
 #pragma once
 
+#include "app/ResultPanel.h"
+#include "app/RunBridge.h"
+#include "app/SharedProgress.h"
 #include "pack/FerroloDlg.h"
 #include "pack/PackageVerify.h"
 #include "pack/Preflight.h"
-#include "pack/RunProgress.h"
 #include "platform/DialogHost.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QPointer>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -36,7 +38,6 @@ class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QThread;
-class QUrl;
 
 class CFerroloWindow : public QDialog, public IDialogHost {
     Q_OBJECT
@@ -50,7 +51,7 @@ public:
                                                const QString& initialFolder, bool newStyle)>;
     // Opens a folder or file in the desktop's own program (tests replace it); false when no
     // program opens it.
-    using UrlOpener = std::function<bool(const QUrl& url)>;
+    using UrlOpener = CResultPanel::UrlOpener;
     // Picks the package to check, a folder or a .zpk archive, instead of the pickers (tests);
     // empty means cancelled.
     using PackagePicker = std::function<QString()>;
@@ -83,7 +84,7 @@ public:
     // run's messages and questions, its closing message and the Stop question.
     void SetMessageResponder(MessageResponder responder) { m_messageResponder = std::move(responder); }
     void SetFolderPicker(FolderPicker picker) { m_folderPicker = std::move(picker); }
-    void SetUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
+    void SetUrlOpener(UrlOpener opener) { m_resultPanel->SetUrlOpener(std::move(opener)); }
     void SetPackagePicker(PackagePicker picker) { m_packagePicker = std::move(picker); }
 
     // The result of the package check that ran last.
@@ -92,8 +93,8 @@ public:
     // The caption of the Check report.
     static QString CheckCaption();
 
-    // The message box that ShowMessage runs: caption, icon, plain text (a line feed starts a
-    // new line) and OK, or Yes/No with No as the default and for Escape.
+    // The message box that ShowMessage runs (app/MessageBoxes): caption, icon, plain text (a
+    // line feed starts a new line) and OK, or Yes/No with No as the default and for Escape.
     static std::unique_ptr<QMessageBox> CreateMessageBox(const QString& text,
                                                          const QString& caption,
                                                          MessageIcon icon,
@@ -173,15 +174,13 @@ private:
     void AddRecentFoldersAction(QLineEdit* field, const QString& name,
                                 QStringList (CFerroloDlg::*folders)() const);
     void BuildControls();
-    // The rows under the bar that show what the last run made.
-    void BuildResultPanel();
     // Runs a browse command of the run context at once, on this thread.
     void RunBrowseCommand(void (CFerroloDlg::*command)());
     // Starts a prepare command on a worker thread.
     void StartRun(void (CFerroloDlg::*command)(), bool global);
     // Starts `work` on a worker thread with the bar and Stop (`global`: the bar of a Global run).
     void StartWork(std::function<void()> work, bool global);
-    // The pickers of "Verify a package…": an archive or a folder, as the user chooses.
+    // The package that "Verify a package…" checks, from the picker; empty when cancelled.
     QString PickPackage();
     // Checks the package folder or archive at `path` on a worker thread; its verdict follows.
     void VerifyPackage(const QString& path);
@@ -202,22 +201,8 @@ private:
     void SetControlsEnabled(bool enabled);
     // Shows the progress noted by the run: the bar, its fill and the line under it.
     void RefreshProgress();
-    // Runs `function` on the window's thread and waits for it.
-    void RunOnWindowThread(const std::function<void()>& function);
-    bool OnWindowThread() const;
     MessageAnswer AskOnWindowThread(const QString& text, const QString& caption,
                                     MessageIcon icon, MessageButtons buttons);
-    // Opens what a run made or its log; when nothing opens it, the path is offered to copy.
-    void OpenUrl(const QUrl& url);
-    // The run waits at its next check, and before it hands anything to the window, while
-    // `paused`; the Stop question pauses it.
-    void PauseRun(bool paused);
-    // On the worker: returns once the run is not paused (or the window closes).
-    void WaitWhilePaused() const;
-    // What the worker handed over while the Stop question was open, after the answer.
-    void RunDeferredHandovers();
-    // Shows what the run that ended made, or hides the result when it made nothing.
-    void ShowResult();
     // Fits the window's height to its rows, as the result comes and goes.
     void FitHeight();
     // Gives every control its accessible name and description.
@@ -238,23 +223,13 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     QAction* m_checkAction = nullptr;
     QAction* m_checkGlobalAction = nullptr;
-    // What the last completed run made, with buttons that open it; the path to copy when
-    // nothing opens it.
-    QWidget* m_resultPanel = nullptr;
-    QLabel* m_resultText = nullptr;
-    QPushButton* m_openFolderButton = nullptr;
-    QPushButton* m_openLogButton = nullptr;
-    QWidget* m_unopenedRow = nullptr;
-    QLineEdit* m_unopenedPath = nullptr;
-    QPushButton* m_copyPathButton = nullptr;
-    QString m_resultFolder;
-    QString m_resultLog;
+    // What the last completed run made.
+    CResultPanel* m_resultPanel = nullptr;
     QAction* m_aboutAction = nullptr;
     QAction* m_verifyAction = nullptr;
 
     MessageResponder m_messageResponder;
     FolderPicker m_folderPicker;
-    UrlOpener m_urlOpener;
     PackagePicker m_packagePicker;
     bool m_bSystemMenuReady = false;
     // Which field the folder picker that is about to open fills.
@@ -268,20 +243,13 @@ private:
     QString m_runSourceText;
     QString m_runPackageText;
     std::atomic<bool> m_bStopRequested{false};
-    // Set while the window is destroyed: calls from the worker get their defaults at once.
-    std::atomic<bool> m_bClosing{false};
+    // The worker's calls to the window; the Stop question holds the run. Closed while the
+    // window is destroyed: calls from the worker get their defaults at once.
+    CRunBridge m_bridge{*this};
     QPointer<QMessageBox> m_stopQuestion;
     // Where the focus was when the run started; it goes back there when the run ends.
     QPointer<QWidget> m_focusBeforeRun;
-    bool m_bAskingToStop = false;
     bool m_bAttentionAsked = false;
-    // The pause of the run while the Stop question is open; how many worker threads wait in it.
-    mutable QMutex m_pauseLock;
-    mutable QWaitCondition m_pauseEnded;
-    std::atomic<bool> m_bRunPaused{false};
-    mutable int m_pausedThreads = 0;
-    // Hand-overs of the worker that reached the window just as the Stop question opened.
-    std::vector<std::function<void()>> m_deferredHandovers;
     // The running command is a package check; its result, written by the worker.
     bool m_bVerifying = false;
     VerifyReport m_verifyReport;
@@ -292,10 +260,7 @@ private:
     QElapsedTimer m_runClock;
 
     // The bar as the run sets it and the work it reports, shared with the worker.
-    mutable QMutex m_progressLock;
-    bool m_bBarShownByRun = false;
-    bool m_bBarEverShown = false;
-    CRunProgress m_runProgress;
+    CSharedProgress m_progress;
 
     // Declared last: it holds a reference to this window as its host.
     CFerroloDlg m_dlg;

@@ -211,7 +211,7 @@ bool UpdateScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteA
         // A stop ends the step without a line: the run says it stopped.
         if (stop.Requested())
             return false;
-        log.AddWarningLine(WithReason(LoadResourceString(IDS_WARN_OPEN) + locationPath, refusal));
+        log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + locationPath, refusal);
         return WriteScanWorldLocations(sourceFolder, log, unsaved, stop);
     }
     switch (JudgeExistingLocationsBytes(bytes)) {
@@ -253,8 +253,8 @@ bool AppendScanWorldEntries(const QString& sourceFolder, CPackLog& log, QByteArr
             // A stop ends the step without a line: the run says it stopped.
             if (stop.Requested())
                 return false;
-            log.AddWarningLine(
-                WithReason(LoadResourceString(IDS_WARN_OPEN) + documentPath, document.ReadRefusal()));
+            log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + documentPath,
+                               document.ReadRefusal());
             return false;
         }
         if (!WriteScanWorldEntry(log, output, CXmlNodeWrapper(document.RootNode()), subFolder))
@@ -287,9 +287,10 @@ bool WriteScanWorldLocations(const QString& sourceFolder, CPackLog& log, QByteAr
     if (stop.Requested())
         return false;
     const QString outputPath = JoinPath(sourceFolder, kLocationFile);
-    if (!WriteFileReplacing(outputPath, output)) {
+    ErrorRecord failure;
+    if (!WriteFileReplacing(outputPath, output, &failure)) {
         // A source that cannot be written still gets its registration into the package.
-        log.AddWarningLine(kTextWarnFailedToSave + outputPath);
+        log.AddWarningLine(kTextWarnFailedToSave + outputPath, failure);
         unsaved = output;
         return false;
     }
@@ -338,8 +339,9 @@ bool KeepScanWorldLocationsInPackage(const QByteArray& unsaved, const QString& p
     if (unsaved.isEmpty())
         return true;
     const QString packagePath = JoinPath(packageFolder, kLocationFile);
-    if (!WriteFileReplacing(packagePath, unsaved)) {
-        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + packagePath);
+    ErrorRecord failure;
+    if (!WriteFileReplacing(packagePath, unsaved, &failure)) {
+        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + packagePath, failure);
         return false;
     }
     return true;

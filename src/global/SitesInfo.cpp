@@ -13,6 +13,7 @@
 #include "support/TextEncoding.h"
 #include "support/TextFile.h"
 #include "support/TreeWalk.h"
+#include "support/WindowsNames.h"
 #include "support/XmlDocument.h"
 
 #include <QDir>
@@ -62,11 +63,16 @@ void ListFilesByExtension(const QString& folder, const QString& extension, QStri
         return;
     // Hidden and system entries (broken links among them) are listed as a directory search
     // lists them; only the name decides.
+    QStringList found;
     for (const QString& name : ListEntryNames(folder)) {
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot >= 0 && name.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0)
-            files.append(JoinPath(folder, name));
+            found.append(JoinPath(folder, name));
     }
+    // In the order the sites are taken: in the disk's order one source would give different
+    // files on different disks.
+    SortAsWindowsLists(found);
+    files.append(found);
 }
 
 QString Utf8ToWide(const QByteArray& utf8)
@@ -237,9 +243,12 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
             written = false;
         return written;
     };
+    auto logFailedSave = [&]() {
+        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath, output.Failure());
+    };
     auto failedToSave = [&]() {
         output.Close();
-        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        logFailedSave();
         return false;
     };
 
@@ -263,7 +272,7 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
         if (!read) {
             if (stop.Requested())
                 return false;
-            log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_OPEN) + page, refusal));
+            log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + page, refusal);
             continue;
         }
         // A page whose declared encoding no codec here knows is read as UTF-8, as a page that
@@ -303,14 +312,14 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
                 if (!document.IsValid() || !document.LoadFile(PackagedFileSource(package, siteDocument), stop)) {
                     if (stop.Requested())
                         return false;
-                    log.AddWarningLine(WithReason(LoadResourceString(IDS_WARN_OPEN) + siteDocument,
-                                                  document.ReadRefusal()));
+                    log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + siteDocument,
+                                       document.ReadRefusal());
                     // The index ends before the site, yet stays a whole document: a cut-off
                     // file would reach the recipient as XML that no reader takes.
                     if ((mapOpen && !writeLine("\t</map>")) || !writeLine("</maps>"))
                         return failedToSave();
                     if (!output.Close())
-                        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+                        logFailedSave();
                     return false;
                 }
                 const CXmlNodeWrapper root(document.RootNode());
@@ -330,7 +339,7 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
     writeLine("</maps>");
     const bool closed = output.Close();
     if (!written || !closed) {
-        log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + outputPath);
+        logFailedSave();
         return false;
     }
     return true;

@@ -8,9 +8,10 @@
 #include <QStringList>
 
 // Appends the full path of every entry directly in `folder` whose extension (the text after
-// the last dot of its name) equals `extension`, letter case ignored, in the order of the
-// directory search. Folders whose names match are listed too. Nothing happens for an empty
-// folder path or extension, or for a folder that cannot be searched.
+// the last dot of its name) equals `extension`, letter case ignored, in the order of their
+// names as Windows lists a folder (ListedBeforeOnWindows), whatever the file system's order.
+// Folders whose names match are listed too. Nothing happens for an empty folder path or
+// extension, or for a folder that cannot be searched.
 void ListFilesByExtension(const QString& folder, const QString& extension, QStringList& files);
 
 // Decodes UTF-8 text; each byte sequence that is not valid UTF-8 becomes U+FFFD.

@@ -24,8 +24,8 @@ bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
         // A stop ends the step without a line: the run says it stopped.
         if (run.stop.Requested())
             return false;
-        run.log.AddErrorLine(
-            WithReason(LoadResourceString(IDS_ERR_OPEN) + geoTagsPath, document.ReadRefusal()));
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + geoTagsPath,
+                             document.ReadRefusal());
         return false;
     }
 
@@ -47,7 +47,7 @@ bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
     ErrorRecord failure;
     if (!document.SaveFile(geoTagsPath, &failure)) {
         run.NoteWriteFailure(failure);
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + geoTagsPath);
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + geoTagsPath, failure);
         return false;
     }
     return true;

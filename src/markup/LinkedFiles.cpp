@@ -144,8 +144,8 @@ RunOutputs RunOutputsOf(const QString& sourceFolder, const QString& packageFolde
         outputs.folder = packageFolder;
         return outputs;
     }
-    outputs.entries = {packageFolder, JoinPath(packageLocation, QStringLiteral("PackLog.txt")),
-                       PlanPackageArchive(sourceFolder, packageFolder).archivePath};
+    outputs.entries << packageFolder << JoinPath(packageLocation, QStringLiteral("PackLog.txt"))
+                    << PlanPackageArchive(sourceFolder, packageFolder).archivePath;
     return outputs;
 }
 
@@ -300,8 +300,9 @@ bool CopyLinkedFile(MarkupRun& run, const QString& linkPath, QString& storedName
     ErrorRecord failure;
     if (!CopyFileContent(readPath, destination, run.stop, &changed, &failure)) {
         run.NoteWriteFailure(failure);
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ")
-                     + destination);
+        run.log.AddErrorLine(
+            LoadResourceString(IDS_ERR_COPY) + linkPath + QStringLiteral(" to ") + destination,
+            failure);
         return false;
     }
     if (changed)
@@ -320,8 +321,7 @@ bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString
         // A stop ends the step without a line: the run says it stopped.
         if (run.stop.Requested())
             return false;
-        run.log.AddErrorLine(
-            WithReason(LoadResourceString(IDS_ERR_OPEN) + markupPath, markup.ReadRefusal()));
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_OPEN) + markupPath, markup.ReadRefusal());
         return false;
     }
 
@@ -345,7 +345,7 @@ bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString
     ErrorRecord failure;
     if (!markup.SaveFile(markupPath, &failure)) {
         run.NoteWriteFailure(failure);
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + markupPath);
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + markupPath, failure);
         return false;
     }
     return true;

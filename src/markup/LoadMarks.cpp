@@ -112,7 +112,7 @@ bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks)
     QByteArray switched;
     ErrorRecord refusal;
     if (!ReadWholeFile(pagePath, page, &refusal) || !SwitchPage(page, loadMarks, switched)) {
-        log.AddErrorLine(WithReason(kTextCanNotOpen + pagePath, refusal));
+        log.AddErrorLine(kTextCanNotOpen + pagePath, refusal);
         return false;
     }
 
@@ -123,7 +123,7 @@ bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks)
 
     CTextFileWriter temp;
     if (!temp.Open(tempPath)) {
-        log.AddErrorLine(kTextCanNotOpen + tempPath);
+        log.AddErrorLine(kTextCanNotOpen + tempPath, temp.Failure());
         return false;
     }
 
@@ -132,13 +132,15 @@ bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks)
     const bool written = temp.Write(switched);
     if (!temp.Close() || !written) {
         RemoveFile(tempPath);
-        log.AddErrorLine(failedLine);
+        log.AddErrorLine(failedLine, temp.Failure());
         return false;
     }
 
-    // The text begins with "Warning:", yet a page left unswitched counts as an error.
-    if (!DeletePath(pagePath) || !RenamePath(tempPath, pagePath)) {
-        log.AddErrorLine(failedLine);
+    // The text begins with "Warning:", yet a page left unswitched counts as an error. The page
+    // was read as a file: only a file (or a link to one) is deleted in its place.
+    ErrorRecord failure;
+    if (!DeleteFileEntry(pagePath, &failure) || !RenamePath(tempPath, pagePath, &failure)) {
+        log.AddErrorLine(failedLine, failure);
         return false;
     }
     return true;

@@ -83,8 +83,8 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
         // A stop ends the step without a line: the run says it stopped.
         if (run.stop.Requested())
             return false;
-        run.log.AddWarningLine(
-            WithReason(LoadResourceString(IDS_WARN_OPEN) + metaPath, document.ReadRefusal()));
+        run.log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + metaPath,
+                               document.ReadRefusal());
         return false;
     }
     const CXmlNodeList uids = CXmlNodeWrapper(document.RootNode())
@@ -109,7 +109,7 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
     ErrorRecord failure;
     if (!document.SaveFile(metaPath, &failure)) {
         run.NoteWriteFailure(failure);
-        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + metaPath);
+        run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + metaPath, failure);
         return false;
     }
 
@@ -137,8 +137,9 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
     const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
     if (!CopyFileContent(storePath, markupPath, CStopToken::Never(), nullptr, &failure)) {
         run.NoteWriteFailure(failure);
-        run.log.AddWarningLine(LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ")
-                       + markupPath);
+        run.log.AddWarningLine(
+            LoadResourceString(IDS_WARN_COPY) + storePath + QStringLiteral(" to ") + markupPath,
+            failure);
         return false;
     }
     return true;

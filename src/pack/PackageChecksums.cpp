@@ -35,7 +35,7 @@ bool CFerroloDlg::HashPackageFiles()
     // Without the digests no list is written: the package asked for is not whole.
     const auto failed = [&](const ErrorRecord& failure) {
         NotePackageNotWhole(failure);
-        m_log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_SAVE) + listPath, failure));
+        m_log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + listPath, failure);
         return false;
     };
     std::map<QByteArray, quint64> files;
@@ -113,6 +113,6 @@ bool CFerroloDlg::WriteChecksumList()
     if (WriteFileReplacing(listPath, text, &failure))
         return true;
     NotePackageNotWhole(failure);
-    m_log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_SAVE) + listPath, failure));
+    m_log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + listPath, failure);
     return false;
 }

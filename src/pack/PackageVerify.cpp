@@ -8,20 +8,11 @@
 #include "support/PackLog.h"
 #include "support/PackageNames.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
 namespace {
-
-int CountOf(const VerifyReport& report, VerifySeverity severity)
-{
-    return int(std::count_if(report.problems.begin(), report.problems.end(),
-                             [severity](const VerifyProblem& problem) {
-                                 return problem.severity == severity;
-                             }));
-}
 
 // Both kinds of package: the bytes first, then, on what they allow, the meaning.
 bool CheckArchive(VerifyReport& report, const CStopToken& stop, const VerifyProgress& progress)
@@ -77,26 +68,6 @@ bool FollowGivenLink(VerifyReport& report)
 }
 
 } // namespace
-
-void VerifyReport::AddError(const QString& path, const QString& text)
-{
-    problems.push_back(VerifyProblem{VerifySeverity::Error, path, text, QString()});
-}
-
-void VerifyReport::AddWarning(const QString& path, const QString& text)
-{
-    problems.push_back(VerifyProblem{VerifySeverity::Warning, path, text, QString()});
-}
-
-int VerifyReport::ErrorCount() const
-{
-    return CountOf(*this, VerifySeverity::Error);
-}
-
-int VerifyReport::WarningCount() const
-{
-    return CountOf(*this, VerifySeverity::Warning);
-}
 
 VerifyReport VerifyPackage(const QString& path, const CStopToken& stop,
                            const VerifyProgress& progress)

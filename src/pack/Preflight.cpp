@@ -84,6 +84,18 @@ void ForeseeCreation(const QString& path, PreflightReport& report)
     }
 }
 
+// Questions that a run would ask in a row; when the command line answers them No
+// (`answeredYes` false), its run is refused for `refusal`.
+void ForeseeQuestions(const QStringList& texts, bool answeredYes, const QString& refusal,
+                      PreflightReport& report)
+{
+    const QString reason = answeredYes ? QString() : refusal;
+    for (const QString& text : texts)
+        report.questions.push_back({text, answeredYes, reason});
+    if (!answeredYes)
+        report.refusals.append(refusal);
+}
+
 // An archive at the Global run's archive path is replaced; one that no run of this source
 // made only after a question.
 void ForeseeArchiveReplacement(bool answerYes, PreflightReport& report)
@@ -98,13 +110,13 @@ void ForeseeArchiveReplacement(bool answerYes, PreflightReport& report)
         return;
     }
     report.archiveAction = ArchiveAction::ReplaceAfterQuestion;
-    report.questions.push_back(
-        {LoadResourceString(IDS_ARCHIVE_NOT_FROM_SOURCE).arg(DisplayPath(report.archivePath)),
-         answerYes});
-    if (!answerYes)
-        report.refusals.append(QStringLiteral(
-            "The archive was not made from this source folder; a run replaces it only when the "
-            "question is answered Yes (--yes or on the terminal): ") + report.archivePath);
+    ForeseeQuestions(
+        {LoadResourceString(IDS_ARCHIVE_NOT_FROM_SOURCE).arg(DisplayPath(report.archivePath))},
+        answerYes,
+        QStringLiteral("The archive was not made from this source folder; a run replaces it only "
+                       "when the question is answered Yes (--yes or on the terminal): ")
+            + report.archivePath,
+        report);
 }
 
 // What an ordinary run finds beside its package folder: the folders of an aside name that no
@@ -114,13 +126,13 @@ void ForeseeEarlierLeftover(bool answerYes, PreflightReport& report)
 {
     const EarlierLeftoverFindings found = FindEarlierLeftover(report.packageFolder);
     for (const QString& stray : found.strays) {
-        report.questions.push_back(
-            {LoadResourceString(IDS_ASIDE_NOT_LEFT_BY_RUN).arg(DisplayPath(stray)), answerYes});
-        if (!answerYes)
-            report.refusals.append(QStringLiteral(
-                "A folder beside the package folder was not left by a run of yours; a run goes "
-                "on beside it only when the question is answered Yes (--yes or on the terminal): ")
-                + stray);
+        ForeseeQuestions(
+            {LoadResourceString(IDS_ASIDE_NOT_LEFT_BY_RUN).arg(DisplayPath(stray))}, answerYes,
+            QStringLiteral("A folder beside the package folder was not left by a run of yours; a "
+                           "run goes on beside it only when the question is answered Yes (--yes "
+                           "or on the terminal): ")
+                + stray,
+            report);
     }
     report.leftoverFolder = found.recorded;
     report.leftoverAction = found.settling;
@@ -134,13 +146,13 @@ void ForeseeForeignSites(bool answerYes, bool force, PreflightReport& report)
         ForeignSitesQuestion(report.packageFolder, report.sourceFolder, report.global);
     if (question.isEmpty())
         return;
-    const bool answeredYes = answerYes && force;
-    report.questions.push_back({question, answeredYes});
-    if (!answeredYes)
-        report.refusals.append(QStringLiteral(
-            "The package folder holds Vantora sites that are not an earlier package of this "
-            "source; a run empties it only when that question is answered Yes (--yes with "
-            "--force, or on the terminal): ") + report.packageFolder);
+    ForeseeQuestions({question}, answerYes && force,
+                     QStringLiteral("The package folder holds Vantora sites that are not an "
+                                    "earlier package of this source; a run empties it only when "
+                                    "that question is answered Yes (--yes with --force, or on "
+                                    "the terminal): ")
+                         + report.packageFolder,
+                     report);
 }
 
 // The input checks of the run, without their changes: the folders' refusals, then what the
@@ -175,12 +187,13 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, bool for
     }
     report.packageAction = PackageFolderAction::Empty;
     report.packageFolderBytes = size;
-    report.questions.push_back({LoadResourceString(IDS_PACKAGE_NOT_EMPTY), answerYes});
-    report.questions.push_back({LoadResourceString(IDS_CONFIRM_DELETE), answerYes});
-    if (!answerYes)
-        report.refusals.append(QStringLiteral(
-            "The package folder is not empty; a run empties it only when both questions are "
-            "answered Yes (--yes or on the terminal): ") + report.packageFolder);
+    ForeseeQuestions({LoadResourceString(IDS_PACKAGE_NOT_EMPTY),
+                      LoadResourceString(IDS_CONFIRM_DELETE)},
+                     answerYes,
+                     QStringLiteral("The package folder is not empty; a run empties it only when "
+                                    "both questions are answered Yes (--yes or on the terminal): ")
+                         + report.packageFolder,
+                     report);
     ForeseeForeignSites(answerYes, force, report);
 }
 
@@ -447,9 +460,19 @@ void ForeseeReplacedLinks(const CLinkedFileRecord& gathered, PreflightReport& re
 
 } // namespace
 
-PreflightVerdict PreflightReport::Verdict() const
+QStringList PreflightReport::Refusals(QuestionAnswers answers) const
 {
-    if (!refusals.isEmpty())
+    QStringList found = refusals;
+    if (answers == QuestionAnswers::ByUser) {
+        for (const PreflightQuestion& question : questions)
+            found.removeAll(question.refusal);
+    }
+    return found;
+}
+
+PreflightVerdict PreflightReport::Verdict(QuestionAnswers answers) const
+{
+    if (!Refusals(answers).isEmpty())
         return PreflightVerdict::Refused;
     return errors.isEmpty() ? PreflightVerdict::Succeeds : PreflightVerdict::LogsErrors;
 }

@@ -56,9 +56,19 @@ enum class ArchiveAction {
     ReplaceAfterQuestion,  // anything else: replaced only when the question is answered Yes
 };
 
+// Who answers the questions that a run would ask.
+enum class QuestionAnswers {
+    ByOption,  // the command line's options, for a run without a person (--yes or its absence)
+    ByUser,    // the user of the window, asked during the run
+};
+
+// A question that a run would ask, and how each host answers it: the window asks its user;
+// the command line answers it by its options.
 struct PreflightQuestion {
     QString text;     // the question as a run would ask it
-    bool answeredYes; // how a run with the same options answers it without a person
+    bool answeredYes; // how the command line with the same options answers it without a person
+    QString refusal;  // why that run would be refused when it answers No (then also among the
+                      // report's refusals); empty when it answers Yes
 };
 
 struct FileTotals {
@@ -78,7 +88,9 @@ struct PreflightReport {
     QString packageFolder;  // the run's package folder (Global: <location>/Package/<name>)
     QString archivePath;    // Global: where the archive would be written
 
-    QStringList refusals;   // why a run would not get to the pack log, in the order of checking
+    // Why a run would not get to the pack log, in the order of checking, with the command
+    // line's answers to the questions.
+    QStringList refusals;
     PackageFolderAction packageAction = PackageFolderAction::None;
     quint64 packageFolderBytes = 0;  // what the package folder holds now (action Empty)
     EarlierPackageAction earlierAction = EarlierPackageAction::None;
@@ -109,7 +121,10 @@ struct PreflightReport {
     // takes for another name of the same folder, or paths in the package it cannot reach.
     QStringList windowsNames;
 
-    PreflightVerdict Verdict() const;
+    // The refusals of a run whose questions `answers` answer: ByOption all of `refusals`;
+    // ByUser those that no question accounts for, since the user answers them during the run.
+    QStringList Refusals(QuestionAnswers answers) const;
+    PreflightVerdict Verdict(QuestionAnswers answers = QuestionAnswers::ByOption) const;
 };
 
 // Looks at `sourceFolder` and `packageLocation` (absolute, clean, no trailing separator) as

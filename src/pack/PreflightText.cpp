@@ -106,13 +106,19 @@ QStringList OtherWarnings(const PreflightReport& report)
     return others;
 }
 
-// How a question that a run would ask gets its answer.
-QString AnswerNote(QuestionAnswers answers, bool answeredYes)
+// A question that a run would ask, with how its host answers it: the user of the window is
+// asked (the question's further lines indented below it); the command line answers by --yes.
+QString QuestionText(const PreflightQuestion& question, QuestionAnswers answers)
 {
-    if (answers == QuestionAnswers::ByUser)
-        return QStringLiteral(" [you would be asked]");
-    return answeredYes ? QStringLiteral(" [answered yes by --yes]")
-                       : QStringLiteral(" [answered no without --yes]");
+    if (answers == QuestionAnswers::ByUser) {
+        QString text = question.text;
+        return QStringLiteral("You would be asked: ")
+               + text.replace(QLatin1Char('\n'), QStringLiteral("\n  ")) + QLatin1Char('\n');
+    }
+    return QStringLiteral("A run would ask: ") + question.text
+           + (question.answeredYes ? QStringLiteral(" [answered yes by --yes]")
+                                   : QStringLiteral(" [answered no without --yes]"))
+           + QLatin1Char('\n');
 }
 
 } // namespace
@@ -134,10 +140,8 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
                     ? QStringLiteral("SWLocation.xml: would be written into the source folder\n")
                     : QStringLiteral("SWLocation.xml: kept as it is (it holds location entries)\n");
     }
-    for (const PreflightQuestion& question : report.questions) {
-        text += QStringLiteral("A run would ask: ") + question.text
-                + AnswerNote(answers, question.answeredYes) + QLatin1Char('\n');
-    }
+    for (const PreflightQuestion& question : report.questions)
+        text += QuestionText(question, answers);
 
     text += QStringLiteral("Sites found: %1\n").arg(report.sites.size());
     for (const PreflightSite& site : report.sites)
@@ -185,8 +189,8 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
     AppendLines(text, QStringLiteral("Names Windows cannot take as they are:"),
                 report.windowsNames);
     AppendLines(text, QStringLiteral("A run would log these warnings:"), OtherWarnings(report));
-    AppendLines(text, QStringLiteral("A run would be refused:"), report.refusals);
-    switch (report.Verdict()) {
+    AppendLines(text, QStringLiteral("A run would be refused:"), report.Refusals(answers));
+    switch (report.Verdict(answers)) {
     case PreflightVerdict::Succeeds:
         text += QStringLiteral("Verdict: a run would succeed.\n");
         break;

@@ -147,7 +147,7 @@ bool CFerroloDlg::CreatePackageArchive()
         // A stopped run ends as stopped; a run that leaves no archive otherwise must not end
         // with the success message.
         if (!StopRequested())
-            m_log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_SAVE) + plan.archivePath, failure));
+            m_log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + plan.archivePath, failure);
         return false;
     }
     m_strResultPath = plan.archivePath;
@@ -163,6 +163,6 @@ bool CFerroloDlg::FlushPackageFolder()
         return true;
     const ErrorRecord failure{QStringLiteral("cannot write"), m_strPackageFolder, reason};
     NotePackageNotWhole(failure);
-    m_log.AddErrorLine(WithReason(LoadResourceString(IDS_ERR_SAVE) + m_strPackageFolder, failure));
+    m_log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + m_strPackageFolder, failure);
     return false;
 }

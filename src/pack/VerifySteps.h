@@ -3,8 +3,9 @@
 #pragma once
 
 #include "global/ZipReader.h"
-#include "pack/PackageVerify.h"
 #include "pack/ReceivedFolder.h"
+#include "pack/VerifyReport.h"
+#include "support/StopToken.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,5 @@
 #include "platform/DiskFlush.h"
 
-#include "platform/NativeFile.h"
-
 #ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
@@ -64,17 +62,6 @@ void StartWriteBack(int descriptor)
 #endif
 }
 #endif
-
-bool FlushFile(const NativePath& path, QString* reason)
-{
-    CNativeFile file;
-    if (!file.OpenExisting(path) || !file.Flush()) {
-        if (reason)
-            *reason = file.ErrorText();
-        return false;
-    }
-    return true;
-}
 
 bool SyncFolder(const NativePath& folder, QString* reason)
 {

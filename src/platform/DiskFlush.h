@@ -9,9 +9,6 @@
 
 #include <functional>
 
-// Forces the content of the file at `path` (closed or open elsewhere) onto the disk.
-bool FlushFile(const NativePath& path, QString* reason = nullptr);
-
 // Forces the folder's own entries onto the disk, so that a file just renamed into it keeps its
 // new name. Windows keeps folder entries in the file system's journal and has no such call for
 // a folder: true there without a call.

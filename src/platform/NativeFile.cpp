@@ -402,3 +402,14 @@ bool CNativeFile::Close()
 }
 
 #endif
+
+bool FlushFile(const NativePath& path, QString* reason)
+{
+    CNativeFile file;
+    if (!file.OpenExisting(path) || !file.Flush()) {
+        if (reason)
+            *reason = file.ErrorText();
+        return false;
+    }
+    return true;
+}

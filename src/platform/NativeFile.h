@@ -90,3 +90,7 @@ private:
     QString m_error;
     NativePath m_path;  // as opened, for the flush hook that tests install
 };
+
+// Forces the content of the file at `path` (closed or open elsewhere) onto the disk. (The
+// other flushes of the disk, and the hook that hears them all, are in DiskFlush.h.)
+bool FlushFile(const NativePath& path, QString* reason = nullptr);

@@ -29,6 +29,12 @@ struct WrittenFileState {
     }
 };
 
+#ifndef Q_OS_WIN
+struct stat;
+// The state that tells later whether a file is still the one a copy wrote.
+WrittenFileState WrittenStateOf(const struct stat& info);
+#endif
+
 class CContentDigests {
 public:
     // Records the SHA-256 (hexadecimal) of the file that is in the state `written`. Safe to call

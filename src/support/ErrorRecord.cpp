@@ -1,6 +1,6 @@
 #include "support/ErrorRecord.h"
 
-#include "support/FileSystem.h"
+#include "platform/NativePath.h"
 
 #include <cerrno>
 #include <system_error>

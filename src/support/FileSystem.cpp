@@ -261,12 +261,14 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
     return GiveTemporaryItsName(temporary, destination, writeFailure);
 }
 
-bool RenamePath(const NativePath& current, const NativePath& renamed)
+bool RenamePath(const NativePath& current, const NativePath& renamed, ErrorRecord* failure)
 {
     if (current.IsEmpty() || renamed.IsEmpty())
         return false;
     std::error_code ec;
     fs::rename(current.Fs(), renamed.Fs(), ec);
+    if (ec && failure)
+        *failure = ErrorCodeRecord(QStringLiteral("cannot rename"), current.Text(), ec);
     return !ec;
 }
 
@@ -366,10 +368,22 @@ QStringList ListEntryNames(const NativePath& folder)
     return names;
 }
 
-bool DeleteFileEntry(const NativePath& path)
+bool DeleteFileEntry(const NativePath& path, ErrorRecord* failure)
 {
+    if (path.IsEmpty())
+        return false;
+    const QString what = QStringLiteral("cannot delete");
+    if (KindOf(path.Fs()) == EntryKind::Folder) {
+        if (failure)
+            *failure = ErrnoRecord(what, path.Text(), EISDIR);
+        return false;
+    }
     std::error_code ec;
-    return !path.IsEmpty() && KindOf(path.Fs()) != EntryKind::Folder && fs::remove(path.Fs(), ec) && !ec;
+    if (fs::remove(path.Fs(), ec) && !ec)
+        return true;
+    if (failure)
+        *failure = ec ? ErrorCodeRecord(what, path.Text(), ec) : ErrnoRecord(what, path.Text(), ENOENT);
+    return false;
 }
 
 ErrorRecord TooLargeToRead(quint64 size, quint64 limit)

@@ -53,8 +53,10 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
                      const CStopToken& stop = CStopToken::Never(), bool* changed = nullptr,
                      ErrorRecord* writeFailure = nullptr);
 
-// Gives the entry at `current` the path `renamed`. False on failure.
-bool RenamePath(const NativePath& current, const NativePath& renamed);
+// Gives the entry at `current` the path `renamed`. False on failure; `failure`, when given,
+// says why.
+bool RenamePath(const NativePath& current, const NativePath& renamed,
+                ErrorRecord* failure = nullptr);
 
 // Deletes a file, or a folder with everything in it, permanently; a link as itself. False
 // when anything stays. `stop` and `progress` as for DeleteFolderTree.
@@ -87,8 +89,9 @@ bool IsWritableFolder(const NativePath& path);
 // of the directory search; empty when it cannot be read.
 QStringList ListEntryNames(const NativePath& folder);
 
-// Deletes the file (or link, as itself) at `path`; never a folder. False when it stays.
-bool DeleteFileEntry(const NativePath& path);
+// Deletes the file (or link, as itself) at `path`; never a folder. False when it stays;
+// `failure`, when given, says why.
+bool DeleteFileEntry(const NativePath& path, ErrorRecord* failure = nullptr);
 
 // The most bytes a file read whole into memory may hold (a document, a viewer page, a checksum
 // list): 1 GiB, five times the largest markup met so far (200 MB, which the run holds in 1.74

@@ -1,5 +1,7 @@
 #include "support/PackLog.h"
 
+#include "support/ErrorRecord.h"
+
 QString EscapedLine(const QString& line)
 {
     if (!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')))
@@ -36,4 +38,14 @@ void CPackLog::AddWarningLine(const QString& line)
 {
     m_arrLog.append(line);
     ++m_nWarningCount;
+}
+
+void CPackLog::AddErrorLine(const QString& line, const ErrorRecord& failure)
+{
+    AddErrorLine(WithReason(line, failure));
+}
+
+void CPackLog::AddWarningLine(const QString& line, const ErrorRecord& failure)
+{
+    AddWarningLine(WithReason(line, failure));
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+struct ErrorRecord;
+
 // `line` as PackLog.txt, the dry run and the window show it: one line, whatever the names in
 // it hold. A line that holds a line feed or a carriage return (a file name may) is written as
 // sha256sum writes such a name: a backslash first, then the line with every backslash doubled
@@ -21,6 +23,11 @@ public:
     // text: a line that reads "Error: ..." may be counted as a warning.
     void AddErrorLine(const QString& line);
     void AddWarningLine(const QString& line);
+    // The same, with why it failed: `line` keeps its start as it is, so that counts and
+    // readers of the log still find it, and the reason that `failure` records follows it as
+    // "<line>: <what> <path>: <reason>" (WithReason); `line` alone when nothing was recorded.
+    void AddErrorLine(const QString& line, const ErrorRecord& failure);
+    void AddWarningLine(const QString& line, const ErrorRecord& failure);
 
     const QStringList& Lines() const { return m_arrLog; }
     int ErrorCount() const { return m_nErrorCount; }

@@ -452,15 +452,6 @@ MoveFailure CopyWhileSteady(int in, struct stat& info, int out, const char* name
 
 } // namespace
 
-WrittenFileState WrittenStateOf(const struct stat& info)
-{
-    const auto nanoseconds = [](const struct timespec& time) {
-        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-    };
-    return {quint64(info.st_dev), quint64(info.st_ino), quint64(info.st_size),
-            nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
-}
-
 int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIdentity& expected,
                    struct stat& info, WalkedFile& found)
 {

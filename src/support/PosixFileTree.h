@@ -19,7 +19,6 @@
 #include <sys/types.h>
 
 class CContentDigests;
-struct WrittenFileState;
 struct stat;
 
 // An open folder, shared by whoever still needs to open entries in it (the copy's workers hold
@@ -164,9 +163,6 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     const char* destinationName, const CStopToken& stop,
                     const ProgressReport& progress, int* error = nullptr,
                     CContentDigests* digests = nullptr, bool startWriteBack = false);
-
-// The state that tells later whether a file is still the one a copy wrote.
-WrittenFileState WrittenStateOf(const struct stat& info);
 
 // Removes every entry below the open folder, links as themselves (never followed), going on
 // past entries that cannot be removed. False only when `stop` said stop (asked per entry);

@@ -1,6 +1,6 @@
 #include "support/ReplacingWrite.h"
 
-#include "platform/DiskFlush.h"
+#include "platform/NativeFile.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/PackageNames.h"

@@ -3,6 +3,7 @@
 #include "support/FileSystem.h"
 #include "support/ReplacingWrite.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -67,7 +68,7 @@ bool CTextFileWriter::Open(const NativePath& path)
     std::error_code error;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(path.Fs(), error)))
         std::filesystem::remove(path.Fs(), error);
-    return OpenFile(path);
+    return OpenFile(path, path);
 }
 
 bool CTextFileWriter::OpenReplacing(const NativePath& path)
@@ -76,29 +77,41 @@ bool CTextFileWriter::OpenReplacing(const NativePath& path)
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::symlink_status(path.Fs(), ec))) {
         m_failed = true;
+        m_failure = ErrnoRecord(QStringLiteral("cannot replace"), path.Text(), EISDIR);
         return false;
     }
-    if (!OpenFile(TemporaryPathBeside(path.Text())))
+    if (!OpenFile(TemporaryPathBeside(path.Text()), path))
         return false;
     m_replacedPath = path;
     return true;
 }
 
-bool CTextFileWriter::OpenFile(const NativePath& path)
+bool CTextFileWriter::OpenFile(const NativePath& path, const NativePath& written)
 {
     m_file.Close();
     m_pending.clear();
     m_replacedPath = NativePath();
     m_openPath = path;
+    m_writtenPath = written;
+    m_failed = false;
+    m_failure = ErrorRecord();
     // Opened by its bytes: a name that is not UTF-8 is written where it belongs.
-    m_failed = !m_file.CreateTruncated(path);
+    if (!m_file.CreateTruncated(path))
+        Fail(QStringLiteral("cannot create"));
     return !m_failed;
+}
+
+void CTextFileWriter::Fail(const QString& what)
+{
+    m_failed = true;
+    if (!m_failure.IsSet())
+        m_failure = ErrorRecord{what, m_writtenPath.Text(), m_file.ErrorText()};
 }
 
 bool CTextFileWriter::FlushPending()
 {
     if (!m_pending.isEmpty() && !m_file.Write(m_pending.constData(), m_pending.size()))
-        m_failed = true;
+        Fail(QStringLiteral("cannot write"));
     m_pending.clear();
     return !m_failed;
 }
@@ -136,13 +149,13 @@ bool CTextFileWriter::Close()
     // Gathered bytes reach the disk only here; a full disk shows up now, not at the write.
     FlushPending();
     if (!m_file.Close())
-        m_failed = true;
+        Fail(QStringLiteral("cannot write"));
     if (!m_replacedPath.IsEmpty()) {
         const NativePath replaced = m_replacedPath;
         m_replacedPath = NativePath();
         if (m_failed)
             RemoveOpenFile();
-        else if (!ReplaceWithTemporary(m_openPath.Text(), replaced.Text()))
+        else if (!ReplaceWithTemporary(m_openPath.Text(), replaced.Text(), &m_failure))
             m_failed = true;
     }
     return !m_failed;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/NativeFile.h"
+#include "support/ErrorRecord.h"
 #include "support/StopToken.h"
 
 #include <QByteArray>
@@ -44,9 +45,16 @@ public:
     // Flushes and closes (and, after OpenReplacing, puts the file in place); false when
     // anything written earlier failed, and then an earlier file at the path stays as it was.
     bool Close();
+    // Why the first call that failed failed: what was being done, the file being written (the
+    // one whose place it takes, after OpenReplacing) and the system's reason. Unset while
+    // nothing failed, and after a Write to a file that was never opened.
+    const ErrorRecord& Failure() const { return m_failure; }
 
 private:
-    bool OpenFile(const NativePath& path);
+    // Opens `path` to write; a failure names `written`, the file the caller writes.
+    bool OpenFile(const NativePath& path, const NativePath& written);
+    // Marks the file failed; the first failure with a reason is the one kept.
+    void Fail(const QString& what);
     // Hands the bytes gathered so far to the file.
     bool FlushPending();
     // Removes the file being written (a failed or abandoned replacement).
@@ -56,5 +64,7 @@ private:
     QByteArray m_pending;       // written lines not yet handed to the file
     NativePath m_replacedPath;  // the path taken over on Close, after OpenReplacing
     NativePath m_openPath;      // the file written now (the one beside, after OpenReplacing)
+    NativePath m_writtenPath;   // the file the caller writes, as failures name it
     bool m_failed = false;
+    ErrorRecord m_failure;
 };

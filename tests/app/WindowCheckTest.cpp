@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Sites found: 2", "Package folder: ", "(would be created)", "Verdict: "}},
         CheckRow{"QuestionsAreTheUsersToAnswer", "checkAction", true,
                  "Dry run of \"Prepare for Vantora\": nothing is written.",
-                 {"A run would ask: ", "[you would be asked]"}},
+                 {"You would be asked: ", "Verdict: a run would succeed."}},
         CheckRow{"GlobalRunFromTheContextMenu", "checkGlobalAction", false,
                  "Dry run of \"Prepare for Vantora Global\": nothing is written.",
                  {"Verdict: "}},

@@ -2,8 +2,8 @@
 """The differential test of the archive verdict: for every archive in the given folders that
 `ferrolo --verify` calls sound, Python's zipfile (by the central directory) and, where it is
 installed, bsdtar (by the central directory, and streaming from standard input as a reader of a
-download would) list the same entries with the same bytes. An archive that a reader reads
-differently fails the test loudly, with what each reader saw.
+download would) list the same entries with the same bytes; under CI=true bsdtar must be there.
+An archive that a reader reads differently fails the test loudly, with what each reader saw.
 
     tests/archives/compare_readers.py FERROLO FOLDER...
 
@@ -129,6 +129,12 @@ def main(arguments):
     ferrolo, folders = arguments[0], arguments[1:]
     have_bsdtar = shutil.which('bsdtar') is not None
     if not have_bsdtar:
+        # CI installs every reader that the tests compare: one missing there is a fault of its
+        # set-up, not a reason to compare less.
+        if os.environ.get('CI') == 'true':
+            print('compare_readers: bsdtar is not installed, and CI=true needs every reader',
+                  file=sys.stderr)
+            return 1
         print('compare_readers: bsdtar is not installed; zipfile alone is compared')
     checked, failed = 0, 0
     for folder in folders:

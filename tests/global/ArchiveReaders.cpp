@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -83,11 +82,6 @@ PythonListing ReadWithPython(const QString& path, bool withContent)
         listing.entries.push_back(entry);
     }
     return listing;
-}
-
-bool HasTool(const QString& program)
-{
-    return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 ToolRun RunTool(const QString& program, const QStringList& arguments, const QString& inputPath)

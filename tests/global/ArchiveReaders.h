@@ -44,9 +44,6 @@ struct ToolRun {
     QByteArray output;  // standard output
 };
 
-// True when `program` is found on the PATH.
-bool HasTool(const QString& program);
-
 // Runs `program` with `arguments`, standard input from `inputPath` when given.
 ToolRun RunTool(const QString& program, const QStringList& arguments,
                 const QString& inputPath = QString());

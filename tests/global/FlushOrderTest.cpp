@@ -6,6 +6,7 @@
 
 #include "global/PackageArchive.h"
 #include "platform/DiskFlush.h"
+#include "platform/NativeFile.h"
 #include "support/ReplacingWrite.h"
 
 #include <gtest/gtest.h>

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -111,7 +112,9 @@ TEST_F(ScanWorldSafetyTest, FullDiskLeavesTheEarlierFileWholeAndKeepsTheRegistra
     const int result = RunWithFileSizeLimit(16, [&] {
         const bool updated = run.UpdateScanWorldLocations();
         const QStringList expected{QStringLiteral("Warning: failed to open ") + locationPath,
-                                   QStringLiteral("Warning: failed to save ") + locationPath};
+                                   QStringLiteral("Warning: failed to save ") + locationPath
+                                       + QStringLiteral(": cannot write ") + locationPath
+                                       + QStringLiteral(": File too large")};
         return !updated && run.m_log.Lines() == expected && run.m_unsavedScanWorldLocations == kRegistration
                    ? 0
                    : 1;
@@ -166,7 +169,13 @@ TEST_F(ScanWorldSafetyTest, SourceThatCannotBeWrittenStillShipsTheRegistration)
         run.OnPrepareGlobal();
     }
 
-    EXPECT_TRUE(run.m_log.Lines().contains(QStringLiteral("Warning: failed to save ") + locationPath))
+    // The line says why the source refused it, in the system's words.
+    const QString refused = QStringLiteral("Warning: failed to save ") + locationPath
+                            + QStringLiteral(": cannot write ") + locationPath + QStringLiteral(": ");
+    EXPECT_TRUE(std::any_of(run.m_log.Lines().cbegin(), run.m_log.Lines().cend(),
+                            [&](const QString& line) {
+                                return line.startsWith(refused) && line.size() > refused.size();
+                            }))
         << run.m_log.Lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(SnapshotOf(run.m_strSourceFolder), before);
     const QMap<QString, QByteArray> entries = ArchiveEntries(run.m_strResultPath);

@@ -8,6 +8,7 @@
 #include "common/ScriptedHost.h"
 #include "common/FileLinks.h"
 #include "common/FileSizeLimit.h"
+#include "common/RequiredTools.h"
 #include "common/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +226,7 @@ class NothingBesideThePackageTest : public PackageArchiveTest,
 
 TEST_P(NothingBesideThePackageTest, IsArchived)
 {
-    if (!HasTool(QStringLiteral("python3")))
-        GTEST_SKIP() << "python3 is not installed";
+    REQUIRE_TOOLS("python3");
     UseSource(QStringLiteral("Plant"));
     tree.WriteFile(QStringLiteral("data/Plant/Unit1/a.txt"), "a");
     dialog.m_bGlobal = true;
@@ -281,8 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PackageArchiveTest, StoresWhatDoesNotShrinkAndDeflatesTheRest)
 {
-    if (!HasTool(QStringLiteral("python3")))
-        GTEST_SKIP() << "python3 is not installed";
+    REQUIRE_TOOLS("python3");
     UseSource(QStringLiteral("Plant"));
     const QByteArray noise = RandomBytes(300000);
     const QByteArray text = QByteArray("<Site name=\"Unit\"/>\r\n").repeated(5000);
@@ -309,8 +308,7 @@ TEST_F(PackageArchiveTest, StoresWhatDoesNotShrinkAndDeflatesTheRest)
 #ifdef Q_OS_UNIX
 TEST_F(PackageArchiveTest, EntriesCarryTheTimesOfTheirFilesAndPlainPermissions)
 {
-    if (!HasTool(QStringLiteral("python3")))
-        GTEST_SKIP() << "python3 is not installed";
+    REQUIRE_TOOLS("python3");
     UseSource(QStringLiteral("Plant"));
     const QString script = tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/run.sh"), "#!/bin/sh\n");
     const QString image = tree.WriteFile(QStringLiteral("out/Package/Plant/Unit1/a.jpg"), RandomBytes(1000));
@@ -362,8 +360,7 @@ class PlainModeTest : public PackageArchiveTest, public ::testing::WithParamInte
 
 TEST_P(PlainModeTest, ReachesTheArchive)
 {
-    if (!HasTool(QStringLiteral("python3")))
-        GTEST_SKIP() << "python3 is not installed";
+    REQUIRE_TOOLS("python3");
     const ModeRow& row = GetParam();
     UseSource(QStringLiteral("Plant"));
     const QStringList paths{QStringLiteral("data/Plant/Unit1/entry"), QStringLiteral("out/Package/Plant/Own/entry")};
@@ -408,8 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PackageArchiveTest, NamesThatAreNotUtf8AreArchivedUnderTheirOwnBytes)
 {
-    if (!HasTool(QStringLiteral("python3")))
-        GTEST_SKIP() << "python3 is not installed";
+    REQUIRE_TOOLS("python3");
     UseSource(QStringLiteral("Plant"));
     const std::string folder = QFile::encodeName(tree.MakeFolder(QStringLiteral("out/Package/Plant"))).toStdString();
     for (const char* name : {"/caf\xe9.txt", "/caf\xc3\xa9.txt"}) {

@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 kHead + Line("Pump & Valve", "Unit1", "10.500, 2.000, 3.000") + kTail,
                                 true},
         DescribedProgramFileRow{"EightBitNameWithoutDeclaration",
-                                kHead + Line("Stra\xdfe", "Unit1", "10.500, 2.000, 3.000") + kTail,
+                                kHead + Line("Stra\xdf" "e", "Unit1", "10.500, 2.000, 3.000") + kTail,
                                 true},
         DescribedProgramFileRow{"EndedAtAFailedSite",
                                 kHead + Line("Pump & Valve", "Unit1", "10.500, 2.000, 3.000"), true},

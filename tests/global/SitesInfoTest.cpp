@@ -6,6 +6,7 @@
 #include "common/ScriptedHost.h"
 #include "common/TempTree.h"
 #include "platform/PathRules.h"
+#include "support/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -146,13 +147,11 @@ TEST(ListFilesByExtension, ListsEntriesWhoseExtensionMatchesInAnyLetterCase)
     ListFilesByExtension(tree.Path(), QStringLiteral("htm"), files);
     ASSERT_FALSE(files.isEmpty());
     EXPECT_EQ(files.takeFirst(), QStringLiteral("kept"));  // appended, not replaced
-    files.sort();
-    QStringList expected = {JoinPath(tree.Path(), QStringLiteral(".htm")),
-                            JoinPath(tree.Path(), QStringLiteral("B.HTM")),
-                            JoinPath(tree.Path(), QStringLiteral("a.htm")),
-                            JoinPath(tree.Path(), QStringLiteral("pages.htm"))};
-    expected.sort();
-    EXPECT_EQ(files, expected);
+    // In name order without letter case, as Windows lists a folder: a.htm before B.HTM.
+    EXPECT_EQ(files, (QStringList{JoinPath(tree.Path(), QStringLiteral(".htm")),
+                                  JoinPath(tree.Path(), QStringLiteral("a.htm")),
+                                  JoinPath(tree.Path(), QStringLiteral("B.HTM")),
+                                  JoinPath(tree.Path(), QStringLiteral("pages.htm"))}));
 }
 
 TEST(ListFilesByExtension, AppendsNothingForEmptyArgumentsOrAMissingFolder)
@@ -239,10 +238,28 @@ TEST_F(WriteSitesInfoTest, GivesEveryPageItsOwnDefaultMap)
                              "\t</map>\r\n";
     const QByteArray head = "<?xml version=\"1.0\"?>\r\n<maps>\r\n";
     const QByteArray tail = "</maps>\r\n";
-    // The pages come in the order of the directory search.
-    const QByteArray written = Written();
-    EXPECT_TRUE(written == head + north + south + tail || written == head + south + north + tail)
-        << written.constData();
+    // The pages come in the order of their names.
+    EXPECT_EQ(Written(), head + north + south + tail);
+}
+
+TEST_F(WriteSitesInfoTest, IndexesThePagesInNameOrderWhateverTheDisksOrder)
+{
+    // Made in name order: tmpfs lists them the other way round, ext4 by a hash of the name.
+    QByteArray expected = "<?xml version=\"1.0\"?>\r\n<maps>\r\n";
+    QStringList pages;
+    for (const char* name : {"Area1", "area2", "Area3", "area4", "Area5", "area6"}) {
+        const QString page = QLatin1String(name) + QStringLiteral(".htm");
+        tree.WriteFile(QStringLiteral("pkg/") + page, "<img src=\"" + QByteArray(name) + ".png\">\r\n");
+        pages.append(page);
+        expected += "\t<map name=\"default\">\r\n\t\t<img src=\"" + QByteArray(name)
+                    + ".png\" />\r\n\t</map>\r\n";
+    }
+    expected += "</maps>\r\n";
+    if (ListEntryNames(tree.Path(QStringLiteral("pkg"))) == pages)
+        GTEST_SKIP() << "this file system lists these pages in name order already";
+
+    EXPECT_TRUE(dialog.WriteSitesInfo());
+    EXPECT_EQ(Written(), expected);
 }
 
 TEST_F(WriteSitesInfoTest, PackageWithoutPagesGivesTheFrameOnly)

@@ -5,6 +5,7 @@
 #include "ArchiveReaders.h"
 
 #include "pack/FerroloDlg.h"
+#include "common/RequiredTools.h"
 #include "common/ScriptedHost.h"
 #include "common/TempTree.h"
 #include "platform/NativePath.h"
@@ -47,8 +48,7 @@ class WindowsNamesArchiveTest : public ::testing::TestWithParam<ArchiveNameRow> 
 
 TEST_P(WindowsNamesArchiveTest, NameWindowsCannotHoldNeverBecomesAnEntry)
 {
-    if (!HasTool(QStringLiteral("python3")))
-        GTEST_SKIP() << "python3 is not installed";
+    REQUIRE_TOOLS("python3");
     const ArchiveNameRow& row = GetParam();
     TempTree tree;
     const QString source = tree.WriteSite(QStringLiteral("Plant/Unit1"), QStringLiteral("guid-1"));
@@ -102,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 // of the source never saw.
 TEST(WindowsNamesArchive, GatheredLinkedFileWhoseNameWindowsCannotHoldIsLeftOut)
 {
-    if (!HasTool(QStringLiteral("python3")))
-        GTEST_SKIP() << "python3 is not installed";
+    REQUIRE_TOOLS("python3");
     TempTree tree;
     tree.WriteSite(QStringLiteral("Plant/Unit1"), QStringLiteral("guid-1"));
     tree.WriteFile(QStringLiteral("Plant/SiteMap.htm"), "<html/>");

@@ -6,6 +6,7 @@
 
 #include "ArchiveReaders.h"
 #include "common/FileSizeLimit.h"
+#include "common/RequiredTools.h"
 #include "common/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -86,14 +87,6 @@ class ZipWriterTest : public ::testing::Test {
 protected:
     QString ArchivePath() const { return tree.Path(QStringLiteral("a.zpk")); }
 
-    static void RequireTools(const QStringList& tools)
-    {
-        for (const QString& tool : tools) {
-            if (!HasTool(tool))
-                GTEST_SKIP() << tool.toStdString() << " is not installed";
-        }
-    }
-
     TempTree tree;
 };
 
@@ -112,7 +105,7 @@ struct Written {
 
 TEST_F(ZipWriterTest, ReadersGetEveryEntryBackAsWritten)
 {
-    RequireTools({QStringLiteral("python3"), QStringLiteral("unzip"), QStringLiteral("bsdtar")});
+    REQUIRE_TOOLS("python3", "unzip", "bsdtar");
     const std::vector<Written> files = {
         {"Plant/a.xml", TextBytes(200 * 1024), ZipCompression::DeflateWhenSmaller, 8, 0640, 0100644},
         // More than one block: sizes and CRC are written into the local header afterwards.
@@ -178,7 +171,7 @@ TEST_F(ZipWriterTest, ReadersGetEveryEntryBackAsWritten)
 #ifdef Q_OS_UNIX
 TEST_F(ZipWriterTest, UnzipRestoresTimesAndPlainPermissions)
 {
-    RequireTools({QStringLiteral("unzip")});
+    REQUIRE_TOOLS("unzip");
     {
         CZipWriter writer;
         ASSERT_TRUE(writer.Open(ArchivePath()));
@@ -223,7 +216,7 @@ class ZipWriterNameTest : public ZipWriterTest, public ::testing::WithParamInter
 
 TEST_P(ZipWriterNameTest, KeepsTheNameBytesAndFlagsOnlyUtf8BeyondAscii)
 {
-    RequireTools({QStringLiteral("python3"), QStringLiteral("unzip")});
+    REQUIRE_TOOLS("python3", "unzip");
     const NameRow& row = GetParam();
     {
         CZipWriter writer;
@@ -261,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ZipWriterTest, MoreThan65535EntriesGetZip64EndRecords)
 {
-    RequireTools({QStringLiteral("python3"), QStringLiteral("unzip")});
+    REQUIRE_TOOLS("python3", "unzip");
     constexpr int kFolders = 70000;
     {
         CZipWriter writer;
@@ -286,8 +279,7 @@ TEST_F(ZipWriterTest, MoreThan65535EntriesGetZip64EndRecords)
 // labelled "slow" runs it.
 TEST_F(ZipWriterTest, DISABLED_EntriesOf4GiBAndMoreAreReadableByEveryReader)
 {
-    RequireTools({QStringLiteral("python3"), QStringLiteral("unzip"), QStringLiteral("bsdtar"),
-                  QStringLiteral("sh")});
+    REQUIRE_TOOLS("python3", "unzip", "bsdtar", "sh");
     constexpr quint64 kBig = (quint64(4) << 30) + (1 << 20) + 3;
     // The stored copy takes real disk; the deflated one shrinks to a few megabytes.
     if (QStorageInfo(tree.Path()).bytesAvailable() < qint64(kBig + (quint64(1) << 30)))

@@ -185,7 +185,8 @@ TEST_F(GeoTagLinksTest, UnsavableGeoTagsIsAnError)
     ScopedUnchangeable locked(run.m_strPackageFolder);
     SKIP_UNLESS_ACTIVE(locked);
     EXPECT_FALSE(run.RewriteGeoTagLinks());
-    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to save ") + geoTagsPath});
+    EXPECT_TRUE(IsRefusedLine(run.m_log.Lines(), QStringLiteral("Error: failed to save ") + geoTagsPath
+                                                      + QStringLiteral(": cannot write ") + geoTagsPath));
     EXPECT_EQ(run.m_log.ErrorCount(), 1);
     EXPECT_EQ(run.m_log.WarningCount(), 0);
 }

@@ -294,7 +294,9 @@ TEST_F(FullDiskCopyTest, FailedCopyLeavesNoFileInTheSharedDataFolder)
         QString storedName;
         const bool copied = run.CopyLinkedFile(linked, storedName);
         const bool logged = run.m_log.Lines() == QStringList{QStringLiteral("Error: failed to copy ") + linked
-                                                         + QStringLiteral(" to ") + destination};
+                                                         + QStringLiteral(" to ") + destination
+                                                         + QStringLiteral(": cannot write ") + destination
+                                                         + QStringLiteral(": File too large")};
         return !copied && logged && run.m_arrFilePairs.empty() ? 0 : 1;
     });
     if (result < 0)

@@ -312,7 +312,9 @@ TEST_F(CopyLinkedFileTest, FailedCopyIsLoggedAndRetriedByTheNextLink)
     QString storedName;
     EXPECT_FALSE(run.CopyLinkedFile(source, storedName));
     EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to copy ") + source
-                                        + QStringLiteral(" to ") + destination});
+                                        + QStringLiteral(" to ") + destination
+                                        + QStringLiteral(": cannot write ") + destination
+                                        + QStringLiteral(": No such file or directory")});
     EXPECT_EQ(run.m_log.ErrorCount(), 1);
     EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_TRUE(run.m_arrFilePairs.empty());
@@ -495,7 +497,8 @@ TEST_F(RewriteMarkupLinksTest, UnsavableMarkupIsLoggedAsErrorAndItsCopiesStay)
     SKIP_UNLESS_ACTIVE(locked);
 
     EXPECT_FALSE(run.RewriteMarkupLinks(markupPath, QStringLiteral("new-guid")));
-    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to save ") + markupPath});
+    EXPECT_TRUE(IsRefusedLine(run.m_log.Lines(), QStringLiteral("Error: failed to save ") + markupPath
+                                                      + QStringLiteral(": cannot write ") + markupPath));
     EXPECT_EQ(run.m_log.ErrorCount(), 1);
     EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_TRUE(tree.Exists(QStringLiteral("Package/SharedData/a.pdf")));

@@ -102,7 +102,9 @@ TEST_F(LoadMarksTest, TemporaryFileThatCannotBeCreatedLeavesThePage)
 {
     tree.MakeFolder(QStringLiteral("Package/Unit1/_tmp.xslt"));
     EXPECT_FALSE(run.SetLoadMarksFlag(page, true));
-    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Can not open ") + temp});
+    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Can not open ") + temp
+                                             + QStringLiteral(": cannot create ") + temp
+                                             + QStringLiteral(": Is a directory")});
     EXPECT_EQ(run.m_log.ErrorCount(), 1);
     EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(Page(), kPage);
@@ -144,7 +146,8 @@ TEST_F(LoadMarksTest, WriteErrorLeavesThePageAndRemovesTheTemporaryFile)
         EXPECT_FALSE(run.SetLoadMarksFlag(page, true));
     }
     EXPECT_EQ(run.m_log.Lines(),
-              QStringList{QStringLiteral("Warning: failed to set the LoadMarks flag in ") + page});
+              QStringList{QStringLiteral("Warning: failed to set the LoadMarks flag in ") + page
+                          + QStringLiteral(": cannot write ") + temp + QStringLiteral(": File too large")});
     EXPECT_EQ(run.m_log.ErrorCount(), 1);
     EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(Page(), kPage);
@@ -162,8 +165,9 @@ TEST_F(LoadMarksTest, PageThatCannotBeDeletedStaysAndTheRewriteIsLeftInTheTempor
 
     EXPECT_FALSE(run.SetLoadMarksFlag(page, true));
     // The text begins with "Warning:", yet it counts as an error.
-    EXPECT_EQ(run.m_log.Lines(),
-              QStringList{QStringLiteral("Warning: failed to set the LoadMarks flag in ") + page});
+    EXPECT_TRUE(IsRefusedLine(run.m_log.Lines(),
+                              QStringLiteral("Warning: failed to set the LoadMarks flag in ") + page
+                                  + QStringLiteral(": cannot delete ") + page));
     EXPECT_EQ(run.m_log.ErrorCount(), 1);
     EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(Page(), kPage);

@@ -91,6 +91,20 @@ protected:
         return QStringLiteral("..\\SharedData\\") + storedName;
     }
 
+    // True when `lines` is the one line `line` followed by the reason an unchangeable folder
+    // gives, in the system's words (the immutable flag refuses as "Operation not permitted",
+    // missing permissions as "Permission denied").
+    static ::testing::AssertionResult IsRefusedLine(const QStringList& lines, const QString& line)
+    {
+        for (const char* reason : {": Operation not permitted", ": Permission denied"}) {
+            if (lines == QStringList{line + QLatin1String(reason)})
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "expected " << line.toStdString()
+                                             << ": <reason>, got "
+                                             << lines.join(QLatin1Char('|')).toStdString();
+    }
+
     TempTree tree;
     ScriptedHost host;
     CFerroloDlg run{host};

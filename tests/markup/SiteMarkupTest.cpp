@@ -185,7 +185,8 @@ TEST_F(SiteMarkupTest, UnsavableMetadataIsAnErrorAndTheStoreIsNotFetched)
 
     QString newGuid;
     EXPECT_FALSE(run.PrepareSiteMarkup(site, newGuid));
-    EXPECT_EQ(run.m_log.Lines(), QStringList{QStringLiteral("Error: failed to save ") + MetaPath(site)});
+    EXPECT_TRUE(IsRefusedLine(run.m_log.Lines(), QStringLiteral("Error: failed to save ") + MetaPath(site)
+                                                      + QStringLiteral(": cannot write ") + MetaPath(site)));
     EXPECT_EQ(run.m_log.ErrorCount(), 1);
     EXPECT_EQ(run.m_log.WarningCount(), 0);
     EXPECT_EQ(tree.ReadFile(QStringLiteral("Package/Unit1/CubeMapMeta.xml")), metadata);

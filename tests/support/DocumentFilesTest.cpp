@@ -230,7 +230,9 @@ TEST(CTextFileWriter, ReplacingWriterRefusesAFolderInThePlace)
 {
     TempTree tree;
     CTextFileWriter writer;
-    EXPECT_FALSE(writer.OpenReplacing(tree.MakeFolder(QStringLiteral("SitesInfo.xml"))));
+    const QString folder = tree.MakeFolder(QStringLiteral("SitesInfo.xml"));
+    EXPECT_FALSE(writer.OpenReplacing(folder));
+    EXPECT_EQ(writer.Failure().Text(), QStringLiteral("cannot replace ") + folder + QStringLiteral(": Is a directory"));
     EXPECT_FALSE(writer.Close());
     EXPECT_EQ(Entries(tree.Path()), QStringList{QStringLiteral("SitesInfo.xml")});
 }

@@ -8,6 +8,7 @@
 #include "common/FileLinks.h"
 #include "common/TempTree.h"
 #include "platform/SystemServices.h"
+#include "support/ErrorRecord.h"
 #include "support/WorkerThread.h"
 
 #include <QDir>
@@ -563,10 +564,28 @@ TEST(RenamePath, MovesEntryToNewPath)
     EXPECT_FALSE(tree.Exists(QStringLiteral("_tmp.xslt")));
 }
 
-TEST(RenamePath, MissingEntryFails)
+TEST(RenamePath, MissingEntryFailsAndSaysWhy)
 {
     TempTree tree;
-    EXPECT_FALSE(RenamePath(tree.Path(QStringLiteral("nothing")), tree.Path(QStringLiteral("other"))));
+    const QString missing = tree.Path(QStringLiteral("nothing"));
+    ErrorRecord failure;
+    EXPECT_FALSE(RenamePath(missing, tree.Path(QStringLiteral("other")), &failure));
+    EXPECT_EQ(failure.Text(), QStringLiteral("cannot rename ") + missing
+                                  + QStringLiteral(": No such file or directory"));
+}
+
+TEST(DeleteFileEntry, EntryThatStaysSaysWhy)
+{
+    TempTree tree;
+    const QString folder = tree.MakeFolder(QStringLiteral("d"));
+    const QString missing = tree.Path(QStringLiteral("nothing"));
+    ErrorRecord failure;
+    EXPECT_FALSE(DeleteFileEntry(folder, &failure));
+    EXPECT_EQ(failure.Text(), QStringLiteral("cannot delete ") + folder + QStringLiteral(": Is a directory"));
+    EXPECT_TRUE(tree.Exists(QStringLiteral("d")));
+    EXPECT_FALSE(DeleteFileEntry(missing, &failure));
+    EXPECT_EQ(failure.Text(),
+              QStringLiteral("cannot delete ") + missing + QStringLiteral(": No such file or directory"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,123 @@
+#include "app/ResultPanel.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+CResultPanel::CResultPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("resultPanel"));
+    m_resultText = new QLabel(this);
+    m_resultText->setObjectName(QStringLiteral("resultText"));
+    m_resultText->setTextFormat(Qt::PlainText);
+    m_resultText->setWordWrap(true);
+    m_resultText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_openFolderButton = new QPushButton(tr("Open &Folder"), this);
+    m_openFolderButton->setObjectName(QStringLiteral("openResultFolderButton"));
+    m_openLogButton = new QPushButton(tr("Open &Log"), this);
+    m_openLogButton->setObjectName(QStringLiteral("openResultLogButton"));
+
+    // Without a program that opens folders or files the path is there to copy.
+    m_unopenedRow = new QWidget(this);
+    m_unopenedRow->setObjectName(QStringLiteral("unopenedRow"));
+    auto* unopenedLabel = new QLabel(tr("No program here opens it; path to cop&y:"), m_unopenedRow);
+    m_unopenedPath = new QLineEdit(m_unopenedRow);
+    m_unopenedPath->setObjectName(QStringLiteral("unopenedPath"));
+    m_unopenedPath->setReadOnly(true);
+    unopenedLabel->setBuddy(m_unopenedPath);
+    m_copyPathButton = new QPushButton(tr("C&opy"), m_unopenedRow);
+    m_copyPathButton->setObjectName(QStringLiteral("copyPathButton"));
+    auto* unopened = new QHBoxLayout(m_unopenedRow);
+    unopened->setContentsMargins(0, 0, 0, 0);
+    unopened->addWidget(unopenedLabel);
+    unopened->addWidget(m_unopenedPath, 1);
+    unopened->addWidget(m_copyPathButton);
+    m_unopenedRow->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_openFolderButton);
+    buttons->addWidget(m_openLogButton);
+    buttons->addStretch(1);
+    auto* panel = new QVBoxLayout(this);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(m_resultText);
+    panel->addLayout(buttons);
+    panel->addWidget(m_unopenedRow);
+    hide();
+    DescribeControls();
+
+    connect(m_openFolderButton, &QPushButton::clicked, this,
+            [this] { Open(QUrl::fromLocalFile(m_resultFolder)); });
+    connect(m_openLogButton, &QPushButton::clicked, this,
+            [this] { Open(QUrl::fromLocalFile(m_resultLog)); });
+    connect(m_copyPathButton, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(m_unopenedPath->text()); });
+}
+
+void CResultPanel::DescribeControls()
+{
+    struct Description {
+        QWidget* control;
+        const char* name;
+        const char* description;
+    };
+    const Description descriptions[] = {
+        {m_resultText, "Result", "What the last run made, how much, and its pack log"},
+        {m_openFolderButton, "Open folder", "Opens the folder the last run made"},
+        {m_openLogButton, "Open log", "Opens the pack log of the last run"},
+        {m_unopenedPath, "Path to copy", "The path that no program here could open"},
+        {m_copyPathButton, "Copy path", "Copies the path to the clipboard"},
+    };
+    for (const Description& entry : descriptions) {
+        entry.control->setAccessibleName(tr(entry.name));
+        entry.control->setAccessibleDescription(tr(entry.description));
+    }
+}
+
+void CResultPanel::ShowResult(const std::optional<RunResult>& result)
+{
+    m_resultFolder = result ? result->folderToOpen : QString();
+    m_resultLog = result ? result->log : QString();
+    if (result) {
+        // Plain paths: the user may select and copy them.
+        m_resultText->setText(RunResultText(*result));
+        m_openFolderButton->setVisible(!m_resultFolder.isEmpty());
+        m_openLogButton->setVisible(!m_resultLog.isEmpty());
+    }
+    setVisible(result.has_value());
+    emit RowsChanged();
+}
+
+void CResultPanel::Clear()
+{
+    hide();
+    m_unopenedRow->hide();
+    emit RowsChanged();
+}
+
+void CResultPanel::Open(const QUrl& url)
+{
+    const bool opened = m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(url);
+    m_unopenedPath->setText(opened ? QString() : QDir::toNativeSeparators(url.toLocalFile()));
+    m_unopenedRow->setVisible(!opened);
+    if (!opened)
+        m_unopenedPath->setFocus();
+    emit RowsChanged();
+}
+
+QList<QWidget*> CResultPanel::TabOrder() const
+{
+    return {m_openFolderButton, m_openLogButton, m_unopenedPath, m_copyPathButton};
+}
+
+QWidget* CResultPanel::ShownOpenFolderButton() const
+{
+    return m_openFolderButton->isVisible() ? m_openFolderButton : nullptr;
+}
