@@ -1,6 +1,7 @@
 #include "cli/RunPlan.h"
 
 #include "pack/FerroloDlg.h"
+#include "pack/FolderRules.h"
 #include "pack/InputChecks.h"
 #include "platform/PathRules.h"
 #include "support/Messages.h"

@@ -10,6 +10,7 @@
 #include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
 #include "support/WindowsNames.h"
 #include "support/WorkerThread.h"
 
@@ -743,12 +744,12 @@ bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& s
     };
     // A run that was killed left its unfinished archive; only one run at a time packs into a
     // package location, so any such file of this name is no other run's.
-    const QString partPrefix = LastPathComponent(plan.archivePath) + QStringLiteral(".part-");
+    const QString partPrefix = LastPathComponent(plan.archivePath) + QLatin1String(kPartNameMark);
     for (const QString& stale : ListEntryNames(plan.archiveFolder)) {
         if (stale.startsWith(partPrefix))
             DeleteFileEntry(JoinPath(plan.archiveFolder, stale));
     }
-    const QString partPath = plan.archivePath + QStringLiteral(".part-")
+    const QString partPath = plan.archivePath + QLatin1String(kPartNameMark)
                              + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (!WriteArchiveFile(partPath, NativePathBytes(plan.topFolder), sources, stop, progress,
                           leftOut, changed, failure)) {

@@ -1,5 +1,7 @@
 #include "global/ZipReader.h"
 
+#include "global/ZipFormat.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -8,26 +10,9 @@
 
 namespace {
 
-constexpr quint32 kLocalSignature = 0x04034b50;
-constexpr quint32 kCentralSignature = 0x02014b50;
-constexpr quint32 kZip64EndSignature = 0x06064b50;
-constexpr quint32 kZip64LocatorSignature = 0x07064b50;
-constexpr quint32 kDataDescriptorSignature = 0x08074b50;
-constexpr quint16 kZip64ExtraId = 0x0001;
 constexpr quint16 kUnicodePathExtraId = 0x7075;
-constexpr size_t kLocalHeaderSize = 30;
-constexpr size_t kCentralHeaderSize = 46;
-constexpr size_t kEndRecordSize = 22;
-constexpr size_t kZip64LocatorSize = 20;
-constexpr size_t kZip64EndSize = 56;
 constexpr size_t kLongestDataDescriptor = 24;
 constexpr quint64 kLongestComment = 0xFFFF;
-constexpr quint64 kMark16 = 0xFFFF;
-constexpr quint64 kMark32 = 0xFFFFFFFFu;
-constexpr quint16 kFlagEncrypted = 0x0001;
-constexpr quint16 kFlagDataDescriptor = 0x0008;
-constexpr quint16 kStored = 0;
-constexpr quint16 kDeflated = 8;
 constexpr qint64 kBlockSize = 1 << 20;
 
 quint16 Le16(const char* p)
@@ -71,7 +56,7 @@ bool ApplyZip64Extra(const QByteArray& extra, std::initializer_list<quint64*> fi
     const QByteArray block = ExtraBlock(extra, kZip64ExtraId);
     int read = 0;
     for (quint64* field : fields) {
-        if (*field != kMark32)
+        if (*field != kMax32)
             continue;
         if (read + 8 > block.size())
             return false;
@@ -208,8 +193,8 @@ bool CZipReader::FindEndRecord(EndRecord& end)
                                  .arg(end.entryCount));
         return false;
     }
-    const bool zip64 = end.entryCount == kMark16 || end.directorySize == kMark32
-                       || end.directoryOffset == kMark32;
+    const bool zip64 = end.entryCount == kMax16 || end.directorySize == kMax32
+                       || end.directoryOffset == kMax32;
     return ReadZip64End(end, record, zip64);
 }
 
@@ -269,9 +254,9 @@ bool CZipReader::ReadZip64End(EndRecord& end, const char* endRecord, bool requir
     const auto agrees = [](quint64 plain, quint64 mark, quint64 wide) {
         return plain == mark || plain == wide;
     };
-    if (!agrees(Le16(endRecord + 10), kMark16, entryCount)
-        || !agrees(Le32(endRecord + 12), kMark32, directorySize)
-        || !agrees(Le32(endRecord + 16), kMark32, directoryOffset)) {
+    if (!agrees(Le16(endRecord + 10), kMax16, entryCount)
+        || !agrees(Le32(endRecord + 12), kMax32, directorySize)
+        || !agrees(Le32(endRecord + 16), kMax32, directoryOffset)) {
         Report(QByteArray(), QStringLiteral("the Zip64 end record differs from the end record"));
         return false;
     }
@@ -309,7 +294,7 @@ bool CZipReader::ReadCentralRecords(const EndRecord& end)
     while (at < directory.size()) {
         const char* record = directory.constData() + at;
         if (size_t(directory.size() - at) < kCentralHeaderSize
-            || Le32(record) != kCentralSignature) {
+            || Le32(record) != kCentralHeaderSignature) {
             Report(QByteArray(), QStringLiteral("the central directory is damaged at offset %1")
                                      .arg(end.directoryOffset + quint64(at)));
             return false;
@@ -415,7 +400,7 @@ QByteArray CZipReader::LocalNameAt(quint64 offset, quint64 end)
 {
     char header[kLocalHeaderSize];
     if (end < offset || end - offset < kLocalHeaderSize
-        || !m_input.ReadAt(offset, header, sizeof header) || Le32(header) != kLocalSignature)
+        || !m_input.ReadAt(offset, header, sizeof header) || Le32(header) != kLocalHeaderSignature)
         return QByteArray();
     QByteArray name(Le16(header + 26), Qt::Uninitialized);
     if (end - offset - kLocalHeaderSize < quint64(name.size())
@@ -429,7 +414,7 @@ bool CZipReader::CheckLocalHeader(const ZipReaderEntry& entry, quint64& dataOffs
 {
     char header[kLocalHeaderSize];
     if (!m_input.ReadAt(entry.localOffset, header, sizeof header)
-        || Le32(header) != kLocalSignature) {
+        || Le32(header) != kLocalHeaderSignature) {
         Report(entry.name, QStringLiteral("no local header where the central directory says"));
         return false;
     }
@@ -504,7 +489,7 @@ bool CZipReader::ReadEntry(const ZipReaderEntry& entry, quint64 nextStart,
     bool placed = true;
     if (entry.flags & kFlagDataDescriptor) {
         // A stored entry has no end of its own: a streaming reader would have to guess it.
-        if (entry.method == kStored)
+        if (entry.method == kMethodStored)
             Report(entry.name, QStringLiteral("it is stored with its sizes after its content: a "
                                               "streaming reader cannot tell where it ends"));
         placed = dataOffset <= nextStart && entry.compressedSize <= nextStart - dataOffset
@@ -526,10 +511,10 @@ bool CZipReader::ReadEntry(const ZipReaderEntry& entry, quint64 nextStart,
     quint32 crc = 0;
     quint64 size = 0;
     bool whole = false;
-    if (entry.method == kStored) {
+    if (entry.method == kMethodStored) {
         whole = StreamStored(entry, dataOffset, sink, stop, progress, crc);
         size = entry.compressedSize;
-    } else if (entry.method == kDeflated) {
+    } else if (entry.method == kMethodDeflated) {
         whole = StreamDeflated(entry, dataOffset, sink, stop, progress, crc, size);
     } else {
         Report(entry.name, QStringLiteral("unknown compression method %1").arg(entry.method));

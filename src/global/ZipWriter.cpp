@@ -3,6 +3,7 @@
 // suffice, and nothing that a reader would have to guess.
 #include "global/ZipWriter.h"
 
+#include "global/ZipFormat.h"
 #include "support/BackgroundWriter.h"
 #include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
@@ -23,27 +24,12 @@ namespace {
 
 constexpr qint64 kBlockSize = 1 << 20;
 constexpr size_t kOutputFlushSize = 1 << 20;
-constexpr quint64 kMax16 = 0xFFFF;
-constexpr quint64 kMax32 = 0xFFFFFFFF;
-
-constexpr quint32 kLocalHeaderSignature = 0x04034b50;
-constexpr quint32 kCentralHeaderSignature = 0x02014b50;
-constexpr quint32 kZip64EndSignature = 0x06064b50;
-constexpr quint32 kZip64LocatorSignature = 0x07064b50;
-constexpr quint32 kEndSignature = 0x06054b50;
-constexpr int kEndSize = 22;
-constexpr int kZip64LocatorSize = 20;
-constexpr int kZip64EndSize = 56;
 
 // Made by Unix (so that readers take the permissions from the external attributes), in the
 // format's version 6.3, which has the UTF-8 flag.
 constexpr quint16 kMadeBy = (3 << 8) | 63;
 constexpr quint16 kVersionNeeded = 20;
 constexpr quint16 kVersionNeededZip64 = 45;
-constexpr quint16 kUtf8Flag = 0x0800;
-constexpr quint16 kMethodStored = 0;
-constexpr quint16 kMethodDeflated = 8;
-constexpr quint16 kZip64ExtraId = 0x0001;
 constexpr quint16 kTimestampExtraId = 0x5455;
 constexpr quint32 kDosFolderAttribute = 0x10;
 constexpr quint32 kFolderType = 0040000;
@@ -754,7 +740,7 @@ bool CZipWriter::VerifyWrittenEnd(const std::string& end)
     if (tail.size() != tailLength || std::memcmp(tail.constData(), end.data(), end.size()) != 0)
         return mismatch(QStringLiteral("its end records"));
 
-    const char* record = tail.constData() + tailLength - kEndSize;
+    const char* record = tail.constData() + tailLength - kEndRecordSize;
     quint64 count = GetLittleEndian(record + 10, 2);
     quint64 centralSize = GetLittleEndian(record + 12, 4);
     quint64 centralOffset = GetLittleEndian(record + 16, 4);
@@ -763,7 +749,7 @@ bool CZipWriter::VerifyWrittenEnd(const std::string& end)
     if (count == kMax16 || centralSize == kMax32 || centralOffset == kMax32) {
         const char* locator = record - kZip64LocatorSize;
         const char* zip64End = locator - kZip64EndSize;
-        if (tailLength < kEndSize + kZip64LocatorSize + kZip64EndSize
+        if (tailLength < kEndRecordSize + kZip64LocatorSize + kZip64EndSize
             || GetLittleEndian(locator, 4) != kZip64LocatorSignature
             || GetLittleEndian(zip64End, 4) != kZip64EndSignature)
             return mismatch(QStringLiteral("its Zip64 end record"));

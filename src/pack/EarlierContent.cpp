@@ -4,6 +4,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
+#include "support/PackageNames.h"
 
 #include <filesystem>
 #include <optional>
@@ -61,7 +62,7 @@ bool MoveBack(const QString& aside, const QString& packageFolder)
 QString AsideFolderOf(const QString& packageFolder, AsideStage stage)
 {
     return JoinPath(ParentFolder(packageFolder), QLatin1Char('.') + LastPathComponent(packageFolder)
-                                                     + QStringLiteral(".ferrolo-")
+                                                     + QLatin1String(kTemporaryNameMark)
                                                      + StageSuffix(stage));
 }
 

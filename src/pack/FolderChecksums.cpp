@@ -7,6 +7,7 @@
 #include "platform/NativePath.h"
 #include "support/ChecksumList.h"
 #include "support/ErrorRecord.h"
+#include "support/PackageNames.h"
 
 #include <set>
 

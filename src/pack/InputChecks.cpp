@@ -7,20 +7,17 @@
 #include "global/PackageArchive.h"
 #include "pack/EarlierContent.h"
 #include "pack/FerroloDlg.h"
+#include "pack/FolderRules.h"
 #include "pack/PackageRecords.h"
 #include "pack/SiteDiscovery.h"
-#include "platform/MountPoints.h"
 #include "platform/PathRules.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
+#include "support/FolderMeasure.h"
 #include "support/Messages.h"
 
-#include <QDir>
-
-#include <chrono>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 FolderCreation FolderCreationOutcomeOf(const std::error_code& error)
 {
@@ -52,13 +49,6 @@ FolderCreation FolderCreationOutcomeOf(const std::error_code& error)
         || error == std::errc::illegal_byte_sequence)
         return FolderCreation::InvalidPath;
     return FolderCreation::Failed;
-}
-
-bool IsFullFolderPath(const QString& path)
-{
-    if (path.isEmpty() || path.contains(QChar(0)))
-        return false;
-    return ToFsPath(path).is_absolute();
 }
 
 unsigned CreationRefusal(FolderCreation outcome)
@@ -97,50 +87,6 @@ FolderCreation CreateFolderWithParents(const QString& path, ErrorRecord* failure
     return outcome == FolderCreation::AlreadyExists ? FolderCreation::PathNotFound : outcome;
 }
 
-namespace {
-
-// `path` made absolute against the current folder and cleaned, with the native separator.
-QString CleanAbsolutePath(const QString& path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(ToFsPath(path), error);
-    return QDir::toNativeSeparators(QDir::cleanPath(error ? path : FromFsPath(absolute)));
-}
-
-// `path` (absolute and clean) with its existing part replaced by the real location it reaches
-// through links; the missing rest is appended as written.
-QString ResolvedPath(const QString& path)
-{
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(ToFsPath(path), error);
-    return error ? path : QDir::toNativeSeparators(QDir::cleanPath(FromFsPath(resolved)));
-}
-
-bool Overlap(const QString& a, const QString& b)
-{
-    return IsSameOrInside(a, b) || IsSameOrInside(b, a);
-}
-
-// True when `folder`, as written or with its links resolved, is a file-system root; with
-// `mountsCount`, also when it is the root of a mounted file system.
-bool IsRootFolder(const QString& folder, bool mountsCount)
-{
-    const QString written = CleanAbsolutePath(folder);
-    const QString real = ResolvedPath(written);
-    return IsFileSystemRoot(written) || IsFileSystemRoot(real)
-           || (mountsCount && IsMountedFileSystemRoot(real));
-}
-
-// Removes `folder` when it is an empty folder; anything else stays as it is.
-void RemoveEmptyFolder(const QString& folder)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(ToFsPath(folder), error)))
-        std::filesystem::remove(ToFsPath(folder), error);
-}
-
-} // namespace
-
 bool IsEarlierPackageOf(const QString& folder, const QString& source, bool globalStaging)
 {
     return globalStaging || IsRecordedPackage(folder, source) || IsRecordedRun(folder, source);
@@ -151,41 +97,6 @@ QString ForeignSitesQuestion(const QString& folder, const QString& source, bool 
     if (FindSiteFolders(folder).empty() || IsEarlierPackageOf(folder, source, globalStaging))
         return QString();
     return LoadResourceString(IDS_FOREIGN_SITES).arg(DisplayPath(folder), DisplayPath(source));
-}
-
-unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder,
-                       const QString& globalLocation)
-{
-    if (sourceFolder.isEmpty())
-        return IDS_SELECT_SOURCE_FIRST;
-    if (!PathExists(sourceFolder))
-        return IDS_SELECT_VALID_SOURCE;
-    if (packageFolder.isEmpty())
-        return IDS_SELECT_PACKAGE;
-    if (!IsFullFolderPath(packageFolder))
-        return IDS_PACKAGE_PATH_INVALID;
-
-    // Emptying the package folder deletes everything in it, and a failed run deletes the
-    // folder itself: neither may reach a whole volume or the data being packed. A Global
-    // location is never emptied nor deleted, so a mounted volume (a USB stick) may be one.
-    if (IsRootFolder(packageFolder, true)
-        || (!globalLocation.isEmpty() && IsRootFolder(globalLocation, false)))
-        return IDS_PACKAGE_IS_ROOT;
-    const QString package = CleanAbsolutePath(packageFolder);
-    const QString source = CleanAbsolutePath(sourceFolder);
-    if (Overlap(package, source) || Overlap(ResolvedPath(package), ResolvedPath(source)))
-        return IDS_PACKAGE_OVERLAPS_SOURCE;
-    // The archive must not land in the source either (a source named "Archive" right in the
-    // location): it would change the data being packed, and the next archive would hold it.
-    const QString archiveFolder =
-        globalLocation.isEmpty() ? QString() : PlanPackageArchive(sourceFolder, packageFolder).archiveFolder;
-    if (!archiveFolder.isEmpty()) {
-        const QString archive = CleanAbsolutePath(archiveFolder);
-        if (IsSameOrInside(archive, source)
-            || IsSameOrInside(ResolvedPath(archive), ResolvedPath(source)))
-            return IDS_PACKAGE_OVERLAPS_SOURCE;
-    }
-    return 0;
 }
 
 bool CFerroloDlg::AcceptCreation(unsigned refusal, const ErrorRecord& failure)
@@ -351,151 +262,4 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
         return true;
     }
     return EmptyPackageFolder(quint64(files) + quint64(folders));
-}
-
-bool CFerroloDlg::DeletePackageContent(bool keepMarker, quint64 entries)
-{
-    const QString marker = QStringLiteral("PackLog.txt");
-    quint64 removed = 0;
-    bool emptied = true;
-    for (const QString& name : ListEntryNames(m_strPackageFolder)) {
-        if (keepMarker && name == marker)
-            continue;
-        if (StopRequested())
-            return false;
-        quint64 removedInside = 0;
-        const ProgressReport emptying = [&](quint64 done) {
-            removedInside = done;
-            ReportWork({WorkPhase::Emptying, m_strPackageFolder, removed + done, entries, false});
-        };
-        emptied = DeletePath(JoinPath(m_strPackageFolder, name), m_stop, emptying) && emptied;
-        removed += removedInside + 1;
-        ReportWork({WorkPhase::Emptying, m_strPackageFolder, qMin(removed, entries), entries, false});
-    }
-    return emptied && !StopRequested();
-}
-
-void CFerroloDlg::TellEarlierPartlyDeleted(const QString& folder)
-{
-    quint64 size = 0;
-    int files = 0;
-    MeasureFolder(folder, true, false, &size, nullptr, &files);
-    // The marker that keeps the folder known as ours is no file of the earlier package.
-    if (files > 0 && HoldsUnfinishedPackageMarker(folder))
-        --files;
-    m_bEarlierPartlyDeleted = true;
-    MessageBox(LoadResourceString(IDS_EARLIER_PARTLY_DELETED).arg(files), kCaptionWarning,
-               MessageIcon::Warning);
-}
-
-bool CFerroloDlg::EmptyPackageFolder(quint64 entries)
-{
-    // Emptying a large earlier package takes a while: it reports by entries and can be
-    // stopped. A stopped emptying is no failure; what it left of the earlier package is told.
-    const ProgressReport emptying = [this, entries](quint64 done) {
-        ReportWork({WorkPhase::Emptying, m_strPackageFolder, done, entries, false});
-    };
-    const auto failed = [this] {
-        if (!StopRequested())
-            ShowError(LoadResourceString(IDS_DELETE_PACKAGE_FAILED));
-        return false;
-    };
-    // The folder itself stays, so the run's lock on it stays valid. Its marker comes first: a
-    // run killed while it empties leaves a folder that the next run knows as ours. A link in
-    // the place of the folder is not looked through: only the link goes, and a real folder
-    // takes its place.
-    if (!IsLink(m_strPackageFolder)) {
-        const bool hadLog = FolderHasEntry(m_strPackageFolder, QStringLiteral("PackLog.txt"));
-        const bool marked = !m_bGlobal && MarkPackageFolder();
-        if (marked && hadLog && entries > 0)
-            --entries;  // the earlier log became the marker, which stays
-        if (DeletePackageContent(marked, entries))
-            return true;
-        if (StopRequested() && !m_bGlobal)
-            TellEarlierPartlyDeleted(m_strPackageFolder);
-        return failed();
-    }
-    if (!DeleteFolderTree(m_strPackageFolder, m_stop, emptying))
-        return failed();
-    // Give the file system a moment to let go of the removed entry before the folder is made.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ErrorRecord failure;
-    if (CreateFolderWithParents(m_strPackageFolder, &failure) != FolderCreation::Created) {
-        ShowError(WithReasonBelow(LoadResourceString(IDS_CREATE_PACKAGE_FAILED), failure));
-        return false;
-    }
-    if (m_bGlobal)
-        return true;
-    // The folder that took the link's place is the one the run fills.
-    RecordRunStart(m_strPackageFolder, m_strSourceFolder);
-    m_runLock.Release();
-    return LockRunOn(m_strPackageFolder);
-}
-
-namespace {
-
-// What a delete that failed left of `folder`: the folder, and how many of its entries are
-// still there.
-ErrorRecord LeftBehind(const QString& folder)
-{
-    quint64 size = 0;
-    int folders = 0;
-    int files = 0;
-    MeasureFolder(folder, true, false, &size, &folders, &files);
-    const int entries = folders + files;
-    return ErrorRecord{QStringLiteral("cannot delete"), folder,
-                       entries == 0   ? QStringLiteral("the folder itself could not be deleted")
-                       : entries == 1 ? QStringLiteral("1 entry in it could not be deleted")
-                                      : QStringLiteral("%1 entries in it could not be deleted").arg(entries)};
-}
-
-} // namespace
-
-void CFerroloDlg::DeletePreparedFolder()
-{
-    m_leftBehind = ErrorRecord();
-    // Reported by entries, and never stopped: this delete is what a stop asks for.
-    const ProgressReport deleting = [this](quint64 done) {
-        ReportWork({WorkPhase::Deleting, QString(), done, 0, false});
-    };
-    // The user is told what is left: they may have to remove it themselves.
-    const auto leftBehind = [this](const QString& folder) {
-        // A folder that someone else removed meanwhile left nothing.
-        if (!PathExists(folder))
-            return;
-        m_leftBehind = LeftBehind(folder);
-        ShowError(WithReasonBelow(LoadResourceString(IDS_PACKAGE_NOT_REMOVED), m_leftBehind));
-    };
-    const CStopToken& unstoppable = CStopToken::Never();
-    if (!m_bGlobal) {
-        if (m_earlierKeptBytes) {
-            // The folder stays with its identity; only the run's own content goes.
-            m_earlierKeptBytes.reset();
-            if (!PutEarlierContentBack(m_strPackageFolder, deleting)) {
-                const QString aside = AsideFolderOf(m_strPackageFolder, AsideStage::Moving);
-                ShowError(LoadResourceString(IDS_EARLIER_NOT_PUT_BACK).arg(DisplayPath(aside)));
-            }
-            return;
-        }
-        // What is left of the earlier package stays, as the user was told, in a folder that
-        // stays known as ours.
-        if (m_bEarlierPartlyDeleted)
-            return;
-        // A folder made later at this path is no longer the run's.
-        if (DeletePath(m_strPackageFolder, unstoppable, deleting))
-            DropRunRecord(m_strPackageFolder);
-        else
-            leftBehind(m_strPackageFolder);
-        return;
-    }
-    // Only this run's own staging folder goes; the Package folder above it goes too when
-    // nothing else is left in it.
-    const QString staging =
-        m_strPreparedFolder.isEmpty() ? m_strPackageFolder : m_strPreparedFolder;
-    if (!DeleteFolderTree(staging, unstoppable, deleting))
-        leftBehind(staging);
-    const QString location = m_strPackageLocation;
-    const QString packageRoot = JoinPath(location, QStringLiteral("Package"));
-    if (!location.isEmpty() && packageRoot != staging)
-        RemoveEmptyFolder(packageRoot);
 }

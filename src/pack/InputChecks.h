@@ -2,6 +2,8 @@
 // are the cases the input checks tell apart; each leads to its own message (or none).
 #pragma once
 
+#include "pack/FolderRules.h"
+
 #include <QString>
 
 #include <system_error>
@@ -19,18 +21,6 @@ enum class FolderCreation {
 // The outcome that the error of a failed creation stands for (Created for no error). Pure:
 // looks at the error only.
 FolderCreation FolderCreationOutcomeOf(const std::error_code& error);
-
-// True when `path` can name a folder at all: not empty, no NUL character, absolute (on
-// Windows with a drive or share: "\Out" is not).
-bool IsFullFolderPath(const QString& path);
-
-// The message number of the first reason to refuse the two folders before anything on disk
-// changes (a folder missing or not given, a package path that is not full, that is a
-// file-system or mount root, or that overlaps the source, also through links; in Global mode
-// a `globalLocation` that is a file-system root (a mount point is allowed), or an archive
-// folder in the source); 0 when there is none. Looks at the disk, changes nothing.
-unsigned FolderRefusal(const QString& sourceFolder, const QString& packageFolder,
-                       const QString& globalLocation = QString());
 
 // True when `folder` is an earlier package of this program from `source`: a Global staging
 // folder (known by where it lies), a folder a run recorded as packed from `source`, or the

@@ -6,6 +6,8 @@
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
+#include "support/ReplacingWrite.h"
 #include "support/TextFile.h"
 
 #include <QByteArray>
@@ -63,7 +65,7 @@ QByteArray PackLogFileBytes(const CPackLog& log)
 
 QString UnfinishedPackageMarkerFile(const PackageFileReader& read)
 {
-    const QString name = QStringLiteral("PackLog.txt");
+    const QString name = QString::fromLatin1(kPackLogName);
     QByteArray bytes;
     return read(name, bytes) && bytes == kUnfinishedPackageMarker ? name : QString();
 }
@@ -78,12 +80,12 @@ bool HoldsUnfinishedPackageMarker(const QString& folder)
 void RemoveUnfinishedPackageMarker(const QString& folder)
 {
     if (HoldsUnfinishedPackageMarker(folder))
-        DeletePath(JoinPath(folder, QStringLiteral("PackLog.txt")));
+        DeletePath(JoinPath(folder, QString::fromLatin1(kPackLogName)));
 }
 
 bool CFerroloDlg::MarkPackageFolder()
 {
-    return WriteFileReplacing(JoinPath(m_strPackageFolder, QStringLiteral("PackLog.txt")),
+    return WriteFileReplacing(JoinPath(m_strPackageFolder, QString::fromLatin1(kPackLogName)),
                               kUnfinishedPackageMarker);
 }
 
@@ -100,7 +102,7 @@ bool CFerroloDlg::WritePackLogFile()
         WriteChecksumList();
     // A Global run leaves its log beside the archive's folder, in the package location.
     const QString logFolder = m_bGlobal ? m_strPackageLocation : m_strPackageFolder;
-    const QString logPath = JoinPath(logFolder, QStringLiteral("PackLog.txt"));
+    const QString logPath = JoinPath(logFolder, QString::fromLatin1(kPackLogName));
     m_strPackLogPath.clear();
 
     if (m_log.IsEmpty()) {

@@ -9,8 +9,9 @@
 #include "support/ChecksumList.h"
 #include "support/ContentDigests.h"
 #include "support/ErrorRecord.h"
-#include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
+#include "support/ReplacingWrite.h"
 #include "support/Sha256.h"
 #include "support/TreeWalk.h"
 
@@ -18,8 +19,6 @@
 #include <map>
 
 namespace {
-
-const QByteArray kPackLogName = QByteArrayLiteral("PackLog.txt");
 
 // The path of `relativePath` below the folder `rootBytes`, lossless.
 NativePath BelowFolder(const QByteArray& rootBytes, const QByteArray& relativePath)

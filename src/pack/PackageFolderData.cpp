@@ -8,6 +8,7 @@
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
 
 #include <filesystem>
 
@@ -28,7 +29,7 @@ bool CFerroloDlg::CreatePackageFolderData()
     // Chosen after the copy, so that an entry of that name from the source takes part: in
     // an ordinary package it is passed over for the first free number, in a Global package
     // it is the shared data folder.
-    m_strSharedDataName = QStringLiteral("SharedData");
+    m_strSharedDataName = QString::fromLatin1(kSharedDataName);
     m_strSharedDataFolder = JoinPath(m_strPackageFolder, m_strSharedDataName);
     if (!m_bGlobal) {
         for (int n = 1; PathExists(m_strSharedDataFolder); ++n) {

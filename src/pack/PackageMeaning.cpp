@@ -9,6 +9,7 @@
 #include "platform/PathRules.h"
 #include "support/ErrorRecord.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
 #include "support/WindowsNames.h"
 #include "support/XmlDocument.h"
 #include "support/XmlElementTexts.h"
@@ -27,7 +28,6 @@ const QString kPageName = QStringLiteral("MorvathXUI.xslt");
 const QString kGeoTagsName = QStringLiteral("GeoTags.xml");
 const QString kSitesInfoName = QStringLiteral("SitesInfo.xml");
 const QString kLocationName = QStringLiteral("SWLocation.xml");
-const QString kPackLogName = QStringLiteral("PackLog.txt");
 const QByteArray kLoadMarksMarker = QByteArrayLiteral("MV_Control.LoadMarks");
 // Documents the meaning checks read are small; anything larger is no document of a package.
 constexpr quint64 kLargestFolderDocument = quint64(64) << 20;

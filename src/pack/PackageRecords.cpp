@@ -4,6 +4,7 @@
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/FileSystem.h"
+#include "support/ReplacingWrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,6 +6,7 @@
 #include "platform/NativePath.h"
 #include "support/ChecksumList.h"
 #include "support/PackLog.h"
+#include "support/PackageNames.h"
 
 #include <filesystem>
 #include <memory>

@@ -15,6 +15,7 @@
 #include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
 #include "support/PackageEntryCheck.h"
+#include "support/PackageNames.h"
 #include "support/TreeCopy.h"
 
 bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
@@ -60,7 +61,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
             m_log.AddWarningLine(line);
         // The marker of an unfinished package never keeps a source entry out: the source's
         // own PackLog.txt (a file or a folder) goes in its place, as every top entry goes in.
-        if (taken && !global && entry.depth == 1 && entry.name == "PackLog.txt")
+        if (taken && !global && entry.depth == 1 && entry.name == kPackLogName)
             RemoveUnfinishedPackageMarker(destinationFolder);
         return taken;
     };
@@ -76,7 +77,7 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         rules.copyContent = [](const TreeEntry& entry) {
             return IsCopiedIntoGlobalPackage(entry.relativePath,
                                              entry.kind == TreeEntry::Kind::Folder,
-                                             QStringLiteral("SharedData"));
+                                             QString::fromLatin1(kSharedDataName));
         };
     } else {
         rules.workers = CopyWorkerCount();

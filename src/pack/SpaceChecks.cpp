@@ -5,7 +5,7 @@
 #include "pack/FerroloDlg.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
-#include "support/FileSystem.h"
+#include "support/FolderMeasure.h"
 #include "support/Messages.h"
 
 bool FitsInFreeSpace(quint64 dataSetBytes, quint64 availableBytes)

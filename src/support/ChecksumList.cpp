@@ -2,8 +2,6 @@
 
 #include <QList>
 
-const char kChecksumListName[] = "SHA256SUMS";
-
 namespace {
 
 constexpr int kDigestLength = 64;

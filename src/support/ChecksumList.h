@@ -6,9 +6,6 @@
 
 #include <vector>
 
-// The name of the list, at the top of the package folder.
-extern const char kChecksumListName[];
-
 // One line of the list.
 struct ChecksumListEntry {
     QByteArray hexDigest;  // 64 hexadecimal digits, lower case

@@ -1,32 +1,21 @@
 #include "support/FileSystem.h"
 
-#include "platform/DiskFlush.h"
 #include "platform/NativeFile.h"
 #include "platform/PathRules.h"
-#include "platform/SystemServices.h"
 #include "support/ByteSize.h"
 #include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/PosixFileTree.h"
-#include "support/TreeCopy.h"
+#include "support/ReplacingWrite.h"
 #include "support/TreeWalk.h"
 #include "support/WindowsNames.h"
-#include "support/WorkerThread.h"
-
-#include <QThread>
-#include <QUuid>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <chrono>
-#include <future>
-#include <thread>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -92,217 +81,6 @@ bool ReadEntries(const fs::path& folder, std::vector<fs::directory_entry>& entri
     return !ec;
 }
 #endif
-
-// Sizes and counts as MeasureFolder reports them, from the walk.
-// Measures what a walk finds. `result` follows the walk: an entry measured well makes it
-// true, an entry that cannot be read false, so at the end it tells of the last one.
-class MeasureVisitor : public ITreeVisitor {
-public:
-    MeasureVisitor(bool recurse, const std::function<bool()>& fileMeasured)
-        : m_recurse(recurse), m_fileMeasured(fileMeasured)
-    {
-    }
-
-    WalkStep EnterFolder(const TreeEntry&) override
-    {
-        if (!m_recurse)
-            return WalkStep::Skip;
-        ++folders;
-        // A folder with nothing to measure measures well; its last entry decides otherwise.
-        result = true;
-        return WalkStep::Go;
-    }
-
-    WalkStep VisitFile(const TreeEntry& file) override
-    {
-        size += file.size;
-        ++files;
-        result = true;
-        if (m_fileMeasured && !m_fileMeasured()) {
-            stopped = true;
-            return WalkStep::Stop;
-        }
-        return WalkStep::Go;
-    }
-
-    WalkStep LeftOut(const TreeEntry& entry) override
-    {
-        // What the copy leaves out on purpose counts nothing; what cannot be read fails.
-        if (entry.reason == LeftOutReason::Unreadable)
-            result = false;
-        return WalkStep::Go;
-    }
-
-    quint64 size = 0;
-    int folders = 0;
-    int files = 0;
-    bool result = true;
-    bool stopped = false;
-
-protected:
-    const bool m_recurse;
-
-private:
-    const std::function<bool()>& m_fileMeasured;
-};
-
-// The measure of the walked folder itself, which leaves its own sub-folders (not those reached
-// through a link, whose walk must know the folders above the link) to be measured apart, in
-// parallel: they are most of a data set, one per site. Each keeps its place in the walk
-// order, so that the result still tells of the entry measured last.
-class TopLevelMeasure : public MeasureVisitor {
-public:
-    // A stretch of the walk order: a sub-folder measured apart, or entries measured here
-    // with the result of the last of them.
-    struct Part {
-        int subFolder = -1;
-        bool result = true;
-    };
-
-    TopLevelMeasure(const QString& root, const std::function<bool()>& fileMeasured)
-        : MeasureVisitor(true, fileMeasured), m_root(root)
-    {
-    }
-
-    WalkStep EnterFolder(const TreeEntry& folder) override
-    {
-        if (folder.depth == 1 && !folder.throughLink) {
-            ++folders;
-            order.push_back({int(subFolders.size()), true});
-            subFolders.append(TreeEntryPath(m_root, folder));
-            return WalkStep::Skip;
-        }
-        Decided(true);
-        return MeasureVisitor::EnterFolder(folder);
-    }
-
-    WalkStep VisitFile(const TreeEntry& file) override
-    {
-        Decided(true);
-        return MeasureVisitor::VisitFile(file);
-    }
-
-    WalkStep LeftOut(const TreeEntry& entry) override
-    {
-        if (entry.reason == LeftOutReason::Unreadable)
-            Decided(false);
-        return MeasureVisitor::LeftOut(entry);
-    }
-
-    std::vector<Part> order;
-    QStringList subFolders;
-
-private:
-    void Decided(bool value)
-    {
-        if (order.empty() || order.back().subFolder >= 0)
-            order.push_back({-1, value});
-        else
-            order.back().result = value;
-    }
-
-    const QString m_root;
-};
-
-// Helpers of a measure besides the calling thread: one per further core the process may run
-// on, at most three.
-size_t MeasureHelperCount()
-{
-    return size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
-}
-
-bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, int* fileCount,
-                       const CStopToken& stopToken, const ProgressReport& progress)
-{
-    std::atomic<quint64> filesMeasured{0};
-    std::atomic<bool> stop{false};
-    const std::thread::id caller = std::this_thread::get_id();
-    // Only the calling thread reports: the progress report is the caller's.
-    const std::function<bool()> fileMeasured = [&]() {
-        const quint64 done = ++filesMeasured;
-        if (progress && std::this_thread::get_id() == caller)
-            progress(done);
-        if (stopToken.Requested())
-            stop = true;
-        return !stop;
-    };
-
-    TopLevelMeasure top(path, fileMeasured);
-    if (WalkTree(path, top) == WalkEnd::RootUnreadable)
-        return false;
-
-    std::vector<std::unique_ptr<MeasureVisitor>> parts;
-    for (int i = 0; i < top.subFolders.size(); ++i)
-        parts.push_back(std::make_unique<MeasureVisitor>(true, fileMeasured));
-    std::vector<WalkEnd> ends(parts.size(), WalkEnd::Walked);
-    std::atomic<size_t> next{0};
-    const auto measureParts = [&]() {
-        for (size_t i = next++; i < parts.size() && !stop; i = next++)
-            ends[i] = WalkTree(top.subFolders.at(int(i)), *parts[i]);
-    };
-    // Looking names up in different folders goes on side by side in the file system: helpers
-    // take parts too, up to one per further core. A helper that cannot be started leaves its
-    // share to the others and this thread.
-    const size_t helperCount =
-        top.stopped || parts.size() < 2 ? 0 : std::min(parts.size() - 1, MeasureHelperCount());
-    std::vector<std::thread> helpers;
-    std::vector<std::future<void>> helperEnds;
-    for (size_t i = 0; i < helperCount; ++i) {
-        const auto done = std::make_shared<std::promise<void>>();
-        std::future<void> end = done->get_future();
-        std::thread helper = StartWorkerThread([&measureParts, done] {
-            measureParts();
-            done->set_value();
-        });
-        if (!helper.joinable())
-            break;
-        helpers.push_back(std::move(helper));
-        helperEnds.push_back(std::move(end));
-    }
-    if (!top.stopped)
-        measureParts();
-    // The helpers' files are reported here while they still work, and the stop is asked, so
-    // that a stop ends them even when their walks find no file for a while.
-    for (std::future<void>& end : helperEnds) {
-        while (end.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            if (progress)
-                progress(filesMeasured);
-            if (stopToken.Requested())
-                stop = true;
-        }
-    }
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (!helpers.empty()) {
-        if (progress)
-            progress(filesMeasured);
-        if (stopToken.Requested())
-            stop = true;
-    }
-
-    quint64 bytes = top.size;
-    int folders = top.folders;
-    int files = top.files;
-    bool result = true;
-    for (const TopLevelMeasure::Part& part : top.order) {
-        if (part.subFolder < 0) {
-            result = part.result;
-            continue;
-        }
-        const MeasureVisitor& measured = *parts[size_t(part.subFolder)];
-        bytes += measured.size;
-        folders += measured.folders;
-        files += measured.files;
-        // A sub-folder whose content cannot be read fails, as it would inside the walk.
-        result = ends[size_t(part.subFolder)] == WalkEnd::Walked && measured.result;
-    }
-    *size = bytes;
-    if (subFolderCount)
-        *subFolderCount = folders;
-    if (fileCount)
-        *fileCount = files;
-    return result && !stop && !top.stopped;
-}
 
 #ifdef Q_OS_WIN
 // Removes the entries below `folder` (never entering a link), going on past failures. The
@@ -412,44 +190,6 @@ bool MatchesWildcard(const QString& name, const QString& pattern)
 
 } // namespace
 
-bool MeasureFolder(const NativePath& path, bool recurse, bool quickDrive, quint64* size,
-                   int* subFolderCount, int* fileCount, const CStopToken& stop,
-                   const ProgressReport& progress)
-{
-    if (!size)
-        return false;
-    *size = 0;
-    if (subFolderCount)
-        *subFolderCount = 0;
-    if (fileCount)
-        *fileCount = 0;
-
-    if (quickDrive && IsFileSystemRoot(path.Text())) {
-        quint64 used = 0;
-        const bool ok = QueryUsedBytes(path.Text(), used);
-        *size = ok ? used : 0;
-        return ok;
-    }
-
-    if (recurse)
-        return MeasureInParallel(path.Text(), size, subFolderCount, fileCount, stop, progress);
-    const std::function<bool()> fileMeasured = [&, files = quint64(0)]() mutable {
-        if (progress)
-            progress(++files);
-        return !stop.Requested();
-    };
-    MeasureVisitor measure(recurse, fileMeasured);
-    const WalkEnd walked = WalkTree(path, measure);
-    if (walked == WalkEnd::RootUnreadable)
-        return false;
-    *size = measure.size;
-    if (subFolderCount)
-        *subFolderCount = measure.folders;
-    if (fileCount)
-        *fileCount = measure.files;
-    return measure.result && !measure.stopped;
-}
-
 bool DeleteFolderTree(const NativePath& folder, const CStopToken& stop,
                       const ProgressReport& progress)
 {
@@ -519,34 +259,6 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
         return false;
     }
     return GiveTemporaryItsName(temporary, destination, writeFailure);
-}
-
-bool CopyFileTo(const NativePath& source, const NativePath& destination, const CStopToken& stop,
-                const ProgressReport& progress)
-{
-    if (source.IsEmpty() || destination.IsEmpty())
-        return false;
-    const fs::path from = source.Fs();
-    std::error_code ec;
-    const fs::file_status status = fs::status(from, ec);
-    if (fs::is_regular_file(status)) {
-        if (stop.Requested() || !CopyFileContent(source, destination))
-            return false;
-        if (progress)
-            progress(quint64(fs::file_size(from, ec)));
-        return true;
-    }
-    if (!fs::is_directory(status))
-        return false;
-    const fs::path to = destination.Fs();
-    const EntryKind existing = KindOf(to);
-    if (existing == EntryKind::Missing)
-        fs::create_directory(to, ec);
-    else if (existing != EntryKind::Folder)
-        return false;
-    TreeCopyRules rules;
-    rules.progress = progress;
-    return !ec && CopyTree(source, destination, rules, stop) == TreeCopyEnd::Copied;
 }
 
 bool RenamePath(const NativePath& current, const NativePath& renamed, ErrorRecord* failure)
@@ -747,72 +459,4 @@ bool SameFileContent(const NativePath& first, const NativePath& second, const CS
         if (count < kBlock)
             return true;
     }
-}
-
-QString TemporaryPathBeside(const QString& path)
-{
-    return path + QStringLiteral(".ferrolo-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
-bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path, ErrorRecord* failure)
-{
-    // On the disk before it takes the name: after a power cut the name holds either the earlier
-    // file or the whole new one, never an empty one.
-    QString reason;
-    if (!FlushFile(temporary, &reason)) {
-        if (failure)
-            *failure = ErrorRecord{QStringLiteral("cannot write"), path.Text(), reason};
-        DeleteFileEntry(temporary);
-        return false;
-    }
-    return GiveTemporaryItsName(temporary, path, failure);
-}
-
-bool GiveTemporaryItsName(const NativePath& temporary, const NativePath& path, ErrorRecord* failure)
-{
-    std::error_code error;
-    const fs::file_status existing = fs::symlink_status(path.Fs(), error);
-    if (fs::is_regular_file(existing))
-        fs::permissions(temporary.Fs(), existing.permissions(), error);
-    fs::rename(temporary.Fs(), path.Fs(), error);
-    if (error) {
-        if (failure)
-            *failure = ErrorCodeRecord(QStringLiteral("cannot replace"), path.Text(), error);
-        fs::remove(temporary.Fs(), error);
-        return false;
-    }
-    return true;
-}
-
-bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes, ErrorRecord* failure)
-{
-    return WriteFileReplacing(path, std::vector<QByteArray>{bytes}, failure);
-}
-
-bool WriteFileReplacing(const NativePath& path, const std::vector<QByteArray>& pieces,
-                        ErrorRecord* failure)
-{
-    if (path.IsEmpty())
-        return false;
-    const QString temporary = TemporaryPathBeside(path.Text());
-    // The stream keeps no reason of its own: the C library's, from the call that failed. The
-    // failure names the file being written, not its stand-in beside it.
-    errno = 0;
-    std::ofstream file(ToFsPath(temporary), std::ios::binary | std::ios::trunc);
-    if (!file) {
-        if (failure)
-            *failure = ErrnoRecord(QStringLiteral("cannot write"), path.Text(), errno ? errno : EIO);
-        return false;
-    }
-    for (const QByteArray& piece : pieces)
-        file.write(piece.constData(), piece.size());
-    file.close();
-    if (file.fail()) {
-        if (failure)
-            *failure = ErrnoRecord(QStringLiteral("cannot write"), path.Text(), errno ? errno : EIO);
-        std::error_code error;
-        fs::remove(ToFsPath(temporary), error);
-        return false;
-    }
-    return ReplaceWithTemporary(temporary, path, failure);
 }

@@ -13,24 +13,14 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "support/FolderMeasure.h"
 #include "support/ProgressReport.h"
+#include "support/ReplacingWrite.h"
 #include "support/StopToken.h"
 
 #include <filesystem>
-#include <vector>
 
 struct ErrorRecord;
-
-// Total size in bytes of the files below `path` (only its own files when `recurse` is
-// false). With `quickDrive` and a file-system root, the space in use on that file system
-// instead, counts 0. The result is false when the folder cannot be searched, when the entry
-// measured last could not be read, or when `stop` said stop (asked per file); `progress`
-// hears the files measured so far. A link counts as what it points to; a loop, a link that
-// points nowhere, a pipe, a device or a socket counts nothing. Counts may be null.
-bool MeasureFolder(const NativePath& path, bool recurse, bool quickDrive, quint64* size,
-                   int* subFolderCount = nullptr, int* fileCount = nullptr,
-                   const CStopToken& stop = CStopToken::Never(),
-                   const ProgressReport& progress = ProgressReport());
 
 // Deletes the folder's files and sub-folders and the folder itself, going on past entries
 // that cannot be deleted. True only when the folder itself was removed. When `folder` is
@@ -46,16 +36,6 @@ bool DeleteFolderTree(const NativePath& folder, const CStopToken& stop = CStopTo
 // `progress` as for DeleteFolderTree.
 bool EmptyFolder(const NativePath& folder, const CStopToken& stop = CStopToken::Never(),
                  const ProgressReport& progress = ProgressReport());
-
-// Copies a file, or a folder with everything in it, to the full destination path, replacing
-// existing files and keeping their modification times. A link is copied as what it points
-// to; a link already at a destination is replaced, never written through. Loops, links that
-// point nowhere, pipes, devices and sockets are left out. False at the first failure, and
-// when `stop` said stop (asked per file and per 64 MiB). `progress` hears the bytes copied so
-// far after every file and every 64 MiB of a large one.
-bool CopyFileTo(const NativePath& source, const NativePath& destination,
-                const CStopToken& stop = CStopToken::Never(),
-                const ProgressReport& progress = ProgressReport());
 
 // Copies the content of one file to the full destination path through the kernel's copy
 // path, replacing a file there and keeping the source's modification time. A link at `source` is followed (its content is what counts);
@@ -134,30 +114,3 @@ bool ReadWholeFile(const NativePath& path, QByteArray& bytes, ErrorRecord* refus
 // and when `stop` said stop (asked per block).
 bool SameFileContent(const NativePath& first, const NativePath& second,
                      const CStopToken& stop = CStopToken::Never());
-
-// A path beside `path` in the same folder, of a name that no other file there has, for a file
-// that will take `path`'s place.
-QString TemporaryPathBeside(const QString& path);
-
-// Gives the file at `temporary` the path `path`, replacing what is there (a link is replaced,
-// never written through; an existing file's permissions are kept), once its content is on the
-// disk. False when the flush or the rename fails; the temporary file is removed then.
-// `failure`, when given, says why it failed.
-bool ReplaceWithTemporary(const NativePath& temporary, const NativePath& path,
-                          ErrorRecord* failure = nullptr);
-// As ReplaceWithTemporary, without the flush: for a file in a package under construction,
-// which is flushed whole before it counts.
-bool GiveTemporaryItsName(const NativePath& temporary, const NativePath& path,
-                          ErrorRecord* failure = nullptr);
-
-// Writes `bytes` as the whole content of the file at `path`: into a new file beside it that
-// then takes its place, so a failed write leaves an earlier file whole, and a link at `path`
-// is replaced rather than written through. An existing file's permissions are kept. The data
-// is on the disk before it takes the name (see ReplaceWithTemporary). False when anything
-// failed; nothing is left behind then, and `failure` (when given) says why.
-bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes,
-                        ErrorRecord* failure = nullptr);
-// WriteFileReplacing of the pieces one after the other, for a large text that is not joined
-// in memory first.
-bool WriteFileReplacing(const NativePath& path, const std::vector<QByteArray>& pieces,
-                        ErrorRecord* failure = nullptr);

@@ -1,6 +1,7 @@
 #include "support/TextFile.h"
 
 #include "support/FileSystem.h"
+#include "support/ReplacingWrite.h"
 
 #include <cerrno>
 #include <filesystem>

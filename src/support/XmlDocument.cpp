@@ -1,6 +1,7 @@
 #include "support/XmlDocument.h"
 
 #include "support/FileSystem.h"
+#include "support/ReplacingWrite.h"
 #include "support/XmlCharacterData.h"
 #include "support/XmlEncoding.h"
 #include "support/XmlWellFormed.h"

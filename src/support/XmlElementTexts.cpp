@@ -2,6 +2,7 @@
 
 #include "support/ExpatParser.h"
 #include "support/FileSystem.h"
+#include "support/ReplacingWrite.h"
 #include "support/XmlCharacterData.h"
 #include "support/XmlWellFormed.h"
 

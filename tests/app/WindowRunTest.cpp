@@ -4,6 +4,7 @@
 // afterwards.
 #include "WindowFixture.h"
 
+#include "common/CopyFileTo.h"
 #include "common/TempTree.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"

@@ -5,6 +5,7 @@
 #include "cli/Reports.h"
 #include "support/ChecksumList.h"
 #include "support/FileSystem.h"
+#include "support/PackageNames.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,7 @@
 // Both commands end to end on a copy of the bundled sample (examples/Plant and the Library
 // folder its markup links to), run as a user would run them: through the command-line program.
 #include "cli/CommandLine.h"
+#include "common/CopyFileTo.h"
 #include "common/TempTree.h"
 #include "platform/FolderLock.h"
 #include "support/FileSystem.h"

@@ -7,7 +7,7 @@
 #include "global/PackageArchive.h"
 #include "platform/DiskFlush.h"
 #include "platform/NativeFile.h"
-#include "support/FileSystem.h"
+#include "support/ReplacingWrite.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // asked, and what is left on disk afterwards; plus how a failed folder creation is read.
 #include "PackFixture.h"
 
+#include "pack/FolderRules.h"
 #include "pack/InputChecks.h"
 #include "pack/PackageRecords.h"
 #include "pack/Preflight.h"

@@ -6,6 +6,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "support/FileSystem.h"
+#include "support/ReplacingWrite.h"
 
 #include <QDir>
 

@@ -2,6 +2,7 @@
 // progress bar moving one step per entry of the source folder.
 #include "PackFixture.h"
 
+#include "common/CopyFileTo.h"
 #include "common/FileLinks.h"
 #include "global/GlobalPackage.h"
 

@@ -4,6 +4,7 @@
 // a folder it let go and finds it moved away does not go on in another folder.
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
+#include "support/FolderMeasure.h"
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
 

@@ -3,6 +3,7 @@
 // file whole and nothing half-written behind.
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
+#include "support/ReplacingWrite.h"
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
 #include "support/XmlElementTexts.h"

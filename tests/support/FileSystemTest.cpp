@@ -1,7 +1,10 @@
 // The file-system helpers against real folder trees: sizes and counts, deleting and copying
 // trees that hold links (which must never be followed), listing, entry and pattern tests.
 #include "support/FileSystem.h"
+#include "support/FolderMeasure.h"
+#include "support/ReplacingWrite.h"
 
+#include "common/CopyFileTo.h"
 #include "common/FileLinks.h"
 #include "common/TempTree.h"
 #include "platform/SystemServices.h"

@@ -4,11 +4,13 @@
 #include "support/ChangingFiles.h"
 #include "support/ContentDigests.h"
 #include "support/FileSystem.h"
+#include "support/FolderMeasure.h"
 #include "support/TreeCopy.h"
 #include "support/TreeWalk.h"
 #include "support/WorkerThread.h"
 
 #include "common/FileLinks.h"
+#include "common/CopyFileTo.h"
 #include "common/TempTree.h"
 
 #include <QCryptographicHash>
