@@ -57,6 +57,17 @@ QJsonObject CliFixture::OutputJson() const
     return document.object();
 }
 
+QStringList CliFixture::OutputProblemLines() const
+{
+    QStringList lines;
+    for (const QJsonValue& problem : OutputJson().value(QStringLiteral("problems")).toArray()) {
+        const QJsonObject object = problem.toObject();
+        lines.append(object.value(QStringLiteral("path")).toString() + QLatin1Char('|')
+                     + object.value(QStringLiteral("text")).toString());
+    }
+    return lines;
+}
+
 QJsonArray CliFixture::OutputJsonList() const
 {
     QJsonParseError error;

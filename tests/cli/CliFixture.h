@@ -31,6 +31,8 @@ protected:
     QJsonObject OutputJson() const;
     // m_output as a JSON array; fails the test when it is not one JSON array.
     QJsonArray OutputJsonList() const;
+    // The problems of a check's JSON report in m_output, as "path|text" lines.
+    QStringList OutputProblemLines() const;
 
     QString Sample() const { return m_tree.Path(QStringLiteral("Plant")); }
     QString Out() const { return m_tree.Path(QStringLiteral("out")); }

@@ -42,20 +42,7 @@ struct HostileRow {
     const char* text;  // a part of the problem's text
 };
 
-class HostileArchiveTest : public CliFixture, public ::testing::WithParamInterface<HostileRow> {
-protected:
-    // The problems of the JSON report as "path|text" lines.
-    QStringList ProblemLines() const
-    {
-        QStringList lines;
-        for (const QJsonValue& problem : OutputJson().value(QStringLiteral("problems")).toArray()) {
-            const QJsonObject object = problem.toObject();
-            lines.append(object.value(QStringLiteral("path")).toString() + QLatin1Char('|')
-                         + object.value(QStringLiteral("text")).toString());
-        }
-        return lines;
-    }
-};
+class HostileArchiveTest : public CliFixture, public ::testing::WithParamInterface<HostileRow> {};
 
 TEST_P(HostileArchiveTest, IsDamageNamedWithItsEntry)
 {
@@ -65,7 +52,7 @@ TEST_P(HostileArchiveTest, IsDamageNamedWithItsEntry)
     EXPECT_EQ(Run({QStringLiteral("--verify"), QStringLiteral("--json"), archive}),
               kExitPackedWithErrors);
     EXPECT_EQ(OutputJson().value(QStringLiteral("outcome")).toString(), QStringLiteral("problems"));
-    const QStringList problems = ProblemLines();
+    const QStringList problems = OutputProblemLines();
     const QString wanted = QString::fromUtf8(GetParam().path) + QLatin1Char('|');
     const QString wantedText = QString::fromUtf8(GetParam().text);
     EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const QString& line) {

@@ -89,18 +89,6 @@ protected:
         EXPECT_EQ(Run(arguments), kExitPacked) << m_errors.toStdString();
         return global ? Out() + QStringLiteral("/Archive/Plant.zpk") : Out();
     }
-
-    // The problems of the JSON report as "path|text" lines.
-    QStringList ProblemLines()
-    {
-        QStringList lines;
-        for (const QJsonValue& problem : OutputJson().value(QStringLiteral("problems")).toArray()) {
-            const QJsonObject object = problem.toObject();
-            lines.append(object.value(QStringLiteral("path")).toString() + QLatin1Char('|')
-                         + object.value(QStringLiteral("text")).toString());
-        }
-        return lines;
-    }
 };
 
 class VerifyDamageTest : public VerifyTest, public ::testing::WithParamInterface<DamageRow> {};
@@ -114,7 +102,7 @@ TEST_P(VerifyDamageTest, DamageIsFoundAndNamed)
     EXPECT_EQ(Run({QStringLiteral("--verify"), QStringLiteral("--json"), package}),
               kExitPackedWithErrors);
     EXPECT_EQ(OutputJson().value(QStringLiteral("outcome")).toString(), QStringLiteral("problems"));
-    const QStringList problems = ProblemLines();
+    const QStringList problems = OutputProblemLines();
     for (const auto& [path, text] : GetParam().expected) {
         const QString wanted = QString::fromUtf8(path) + QLatin1Char('|');
         const QString wantedText = QString::fromUtf8(text);
