@@ -15,9 +15,6 @@
 
 namespace {
 
-// Documents the meaning checks read are small; anything larger is no document of a package.
-constexpr quint64 kLargestDocument = 64 << 20;
-
 constexpr quint16 kUtf8Flag = 0x0800;
 constexpr quint32 kDosFolderAttribute = 0x10;
 // The kinds of file of a POSIX mode.
@@ -323,7 +320,7 @@ bool CheckArchiveBytes(VerifyReport& report, std::unique_ptr<CArchiveContent>& c
             continue;
         const QString relativePath = name.mid(prefix.size());
         files.insert(relativePath);
-        if (CArchiveContent::IsDocument(relativePath) && entry.size <= kLargestDocument)
+        if (CArchiveContent::IsDocument(relativePath) && entry.size <= kLargestPackageDocument)
             documents.insert(relativePath, index);
     }
     const quint64 total = input->Size();

@@ -29,8 +29,6 @@ const QString kGeoTagsName = QStringLiteral("GeoTags.xml");
 const QString kSitesInfoName = QStringLiteral("SitesInfo.xml");
 const QString kLocationName = QStringLiteral("SWLocation.xml");
 const QByteArray kLoadMarksMarker = QByteArrayLiteral("MV_Control.LoadMarks");
-// Documents the meaning checks read are small; anything larger is no document of a package.
-constexpr quint64 kLargestFolderDocument = quint64(64) << 20;
 
 QString InSite(const QString& site, const QString& name)
 {
@@ -359,7 +357,7 @@ bool CFolderContent::HasFile(const QString& relativePath) const
 bool CFolderContent::ReadDocument(const QString& relativePath, QByteArray& bytes,
                                   ErrorRecord* refusal) const
 {
-    return m_listing.ReadFile(NativePathBytes(relativePath), kLargestFolderDocument, bytes,
+    return m_listing.ReadFile(NativePathBytes(relativePath), kLargestPackageDocument, bytes,
                               refusal);
 }
 

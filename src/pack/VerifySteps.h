@@ -17,6 +17,10 @@
 
 struct ErrorRecord;
 
+// Documents the meaning checks read are small: anything larger, in a folder or an archive, is
+// no document of a package and is not read.
+constexpr quint64 kLargestPackageDocument = quint64(64) << 20;
+
 // A package as the meaning checks read it. Paths are relative to the package folder,
 // '/'-separated.
 class IPackageContent {
