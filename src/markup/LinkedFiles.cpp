@@ -13,6 +13,7 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
+#include "support/PackageNames.h"
 #include "support/StopToken.h"
 #include "support/XmlElementTexts.h"
 
@@ -162,7 +163,7 @@ RunOutputs RunOutputsOf(const QString& sourceFolder, const QString& packageFolde
         outputs.folder = packageFolder;
         return outputs;
     }
-    outputs.entries << packageFolder << JoinPath(packageLocation, QStringLiteral("PackLog.txt"))
+    outputs.entries << packageFolder << JoinPath(packageLocation, QString::fromLatin1(kPackLogName))
                     << PlanPackageArchive(sourceFolder, packageFolder).archivePath;
     return outputs;
 }

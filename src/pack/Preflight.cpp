@@ -18,6 +18,7 @@
 #include "support/Messages.h"
 #include "support/PackLog.h"
 #include "support/PackageEntryCheck.h"
+#include "support/PackageNames.h"
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
 #include "support/XmlElementTexts.h"
@@ -393,7 +394,7 @@ void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const Ru
     // Links that climb with ".." are written from the site's folder in the source.
     const QString baseFolder =
         LinkBaseFolder(JoinPath(site.folder, QStringLiteral("markup.xml")), report.sourceFolder);
-    const QString sharedData = JoinPath(report.packageFolder, QStringLiteral("SharedData"));
+    const QString sharedData = JoinPath(report.packageFolder, QString::fromLatin1(kSharedDataName));
     const LinkedFilePlace place{nullptr, sharedData, report.global, outputs};
     for (const std::size_t element : MarkupLinkElements(markup)) {
         PreflightLink link;
