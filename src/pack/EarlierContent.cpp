@@ -151,11 +151,6 @@ bool DiscardEarlierContent(const QString& packageFolder, const CStopToken& stop,
     return true;
 }
 
-bool HasEarlierContentKept(const QString& packageFolder)
-{
-    return IsFolder(AsideFolderOf(packageFolder, AsideStage::Kept));
-}
-
 namespace {
 
 // True when `folder` is a folder with nothing in it.

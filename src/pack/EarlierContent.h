@@ -51,8 +51,6 @@ bool DiscardEarlierContent(const QString& packageFolder,
                            const CStopToken& stop = CStopToken::Never(),
                            const ProgressReport& progress = ProgressReport());
 
-// True when earlier content of `packageFolder` is kept aside at the Kept stage.
-bool HasEarlierContentKept(const QString& packageFolder);
 
 // What the next run did with what a killed run left beside its package folder.
 enum class EarlierLeftover {
