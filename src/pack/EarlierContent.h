@@ -51,7 +51,6 @@ bool DiscardEarlierContent(const QString& packageFolder,
                            const CStopToken& stop = CStopToken::Never(),
                            const ProgressReport& progress = ProgressReport());
 
-
 // What the next run did with what a killed run left beside its package folder.
 enum class EarlierLeftover {
     None,      // nothing of this user's runs was left
