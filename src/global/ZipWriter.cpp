@@ -464,7 +464,13 @@ bool CZipWriter::Finish()
         return false;
     const quint64 centralOffset = m_written + m_output.size();
     const quint64 centralSize = m_central.size();
-    const bool zip64End = m_entryCount >= kMax16 || centralOffset >= kMax32 || centralSize >= kMax32;
+    // Readers look for a Zip64 locator right before the end record even when the end record
+    // does not ask for one: when the directory's last bytes happen to hold its signature (a
+    // name or a time can), a real locator there is the only reading every reader agrees on.
+    const bool looksLocated = centralSize >= kZip64LocatorSize
+        && GetLittleEndian(m_central.data() + centralSize - kZip64LocatorSize, 4) == kZip64LocatorSignature;
+    const bool zip64End = m_entryCount >= kMax16 || centralOffset >= kMax32 || centralSize >= kMax32
+                          || looksLocated;
 
     std::string end;
     if (zip64End) {

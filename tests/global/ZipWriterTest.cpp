@@ -274,6 +274,32 @@ TEST_F(ZipWriterTest, MoreThan65535EntriesGetZip64EndRecords)
     EXPECT_EQ(quazip.getEntriesCount(), kFolders + 1);
 }
 
+// Readers take a Zip64 locator wherever its signature lies right before the end record; a
+// name can put it there (a fuzzed name did), so the writer then writes a real one.
+TEST_F(ZipWriterTest, DirectoryEndingInTheBytesOfALocatorGetsARealOne)
+{
+    REQUIRE_TOOLS("python3");
+    // The central record ends with the name and the 9 bytes of the time field: the signature
+    // lands 20 bytes before the end record.
+    const QByteArray name("PK\x06\x07" "abcdefg", 11);
+    {
+        CZipWriter writer;
+        ASSERT_TRUE(writer.Open(ArchivePath()));
+        ASSERT_TRUE(AddBytes(writer, name, "content"));
+        ASSERT_TRUE(writer.Finish()) << writer.ErrorText().toStdString();
+    }
+    CZipFileInput input(ArchivePath());
+    CZipReader reader(input);
+    ASSERT_TRUE(reader.ReadDirectory());
+    EXPECT_TRUE(reader.Problems().empty());
+    ASSERT_EQ(reader.Entries().size(), 1u);
+    EXPECT_EQ(reader.Entries()[0].name, name);
+    const PythonListing python = ReadWithPython(ArchivePath(), false);
+    ASSERT_TRUE(python.readable);
+    ASSERT_EQ(python.entries.size(), 1u);
+    EXPECT_EQ(python.entries[0].name, name);
+}
+
 #ifdef Q_OS_UNIX
 // Kept out of the default run (it writes more than 4 GiB and takes minutes); the CTest test
 // labelled "slow" runs it.
