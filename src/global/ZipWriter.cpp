@@ -295,8 +295,8 @@ bool CZipWriter::AddFolder(const ZipEntryInfo& info)
     if (!Usable() || !GoOn())
         return false;
     EntryPlan entry(info, true);
-    if (entry.name.size() > static_cast<int>(kMax16))
-        return Fail(QStringLiteral("the entry name is too long: ") + QString::fromUtf8(entry.name));
+    if (!CheckName(entry))
+        return false;
     entry.offset = m_written + m_output.size();
     if (!Append(entry.LocalHeader()))
         return false;
@@ -419,6 +419,13 @@ bool CZipWriter::CheckName(const EntryPlan& entry)
 {
     if (entry.name.isEmpty() || entry.name.size() > static_cast<int>(kMax16))
         return Fail(QStringLiteral("the entry name is empty or too long: ") + QString::fromUtf8(entry.name));
+    // No name Windows can hold has one, and with them a name can spell the signature of an
+    // end record that readers may take for the archive's own.
+    const auto control = std::find_if(entry.name.begin(), entry.name.end(),
+                                      [](char byte) { return quint8(byte) < 0x20; });
+    if (control != entry.name.end())
+        return Fail(QStringLiteral("the entry name holds a control character: ")
+                    + QString::fromUtf8(entry.name.toPercentEncoding("/")));
     return true;
 }
 

@@ -274,30 +274,55 @@ TEST_F(ZipWriterTest, MoreThan65535EntriesGetZip64EndRecords)
     EXPECT_EQ(quazip.getEntriesCount(), kFolders + 1);
 }
 
-// Readers take a Zip64 locator wherever its signature lies right before the end record; a
-// name can put it there (a fuzzed name did), so the writer then writes a real one.
+// Readers take a Zip64 locator wherever its signature lies right before the end record. The
+// last central record ends with a 7-byte name and the 9-byte time field, so the 4 bytes there
+// are the last entry's offset: an entry that begins at 0x07064B50 ("PK\6\7") puts the
+// signature in place, and the writer then writes a real locator.
 TEST_F(ZipWriterTest, DirectoryEndingInTheBytesOfALocatorGetsARealOne)
 {
     REQUIRE_TOOLS("python3");
-    // The central record ends with the name and the 9 bytes of the time field: the signature
-    // lands 20 bytes before the end record.
-    const QByteArray name("PK\x06\x07" "abcdefg", 11);
-    {
+    constexpr quint64 kSignatureOffset = 0x07064B50;
+    const auto write = [this](quint64 firstSize) {
+        CNativeFile first;
+        const bool made = first.CreateTemporary() && first.Truncate(firstSize) && first.Seek(0);
         CZipWriter writer;
-        ASSERT_TRUE(writer.Open(ArchivePath()));
-        ASSERT_TRUE(AddBytes(writer, name, "content"));
-        ASSERT_TRUE(writer.Finish()) << writer.ErrorText().toStdString();
-    }
+        return made && writer.Open(ArchivePath())
+               && writer.AddFile(Info("first", firstSize), first, ZipCompression::Store)
+               && AddBytes(writer, "last.tx", "content") && writer.Finish();
+    };
+    const auto lastOffset = [this]() {
+        CZipFileInput input(ArchivePath());
+        CZipReader reader(input);
+        return reader.ReadDirectory() && reader.Entries().size() == 2 ? reader.Entries()[1].localOffset : 0;
+    };
+    ASSERT_TRUE(write(0));
+    const quint64 headers = lastOffset();
+    ASSERT_GT(headers, 0u);
+    ASSERT_TRUE(QFile::remove(ArchivePath()));
+    ASSERT_TRUE(write(kSignatureOffset - headers));
+    ASSERT_EQ(lastOffset(), kSignatureOffset);
+
     CZipFileInput input(ArchivePath());
     CZipReader reader(input);
     ASSERT_TRUE(reader.ReadDirectory());
     EXPECT_TRUE(reader.Problems().empty());
-    ASSERT_EQ(reader.Entries().size(), 1u);
-    EXPECT_EQ(reader.Entries()[0].name, name);
     const PythonListing python = ReadWithPython(ArchivePath(), false);
     ASSERT_TRUE(python.readable);
-    ASSERT_EQ(python.entries.size(), 1u);
-    EXPECT_EQ(python.entries[0].name, name);
+    ASSERT_EQ(python.entries.size(), 2u);
+    EXPECT_EQ(python.entries[1].name, QByteArray("last.tx"));
+}
+
+// A control character is no part of a name Windows holds, and with one a name can spell the
+// signature of an end record.
+TEST_F(ZipWriterTest, RefusesANameWithAControlCharacter)
+{
+    {
+        CZipWriter writer;
+        ASSERT_TRUE(writer.Open(ArchivePath()));
+        EXPECT_FALSE(AddBytes(writer, QByteArray("Pl\x05\x06nt.txt"), "content"));
+        EXPECT_TRUE(writer.ErrorText().contains(QStringLiteral("control character")));
+    }
+    EXPECT_FALSE(QFile::exists(ArchivePath()));
 }
 
 #ifdef Q_OS_UNIX
