@@ -448,8 +448,10 @@ bool XmlFileToUtf8(QByteArray bytes, QByteArray& utf8, XmlFileForm& form)
             || (!declared.isEmpty() && !NamesForm(declared, signature.encoding)))
             return false;
     }
-    // A conforming reader takes a second byte-order mark for a character before the document.
-    if (utf8.startsWith("\xEF\xBB\xBF"))
+    // A conforming reader takes a second byte-order mark for a character before the document;
+    // the bytes of a UTF-16 one are no UTF-8 at all, though expat, told the text is UTF-8,
+    // would still switch to UTF-16 on them.
+    if (utf8.startsWith("\xEF\xBB\xBF") || utf8.startsWith("\xFF\xFE") || utf8.startsWith("\xFE\xFF"))
         return false;
     form = found;
     return true;

@@ -800,6 +800,9 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationRow{"SecondByteOrderMark", "\xEF\xBB\xBF\xEF\xBB\xBF" + Declared("<?xml version=\"1.0\"?>"),
                        QString()},
         DeclarationRow{"SecondByteOrderMarkWithoutDeclaration", "\xEF\xBB\xBF\xEF\xBB\xBF<a/>", QString()},
+        // expat, told the text is UTF-8, still switches to UTF-16 on such a second mark.
+        DeclarationRow{"Utf16ByteOrderMarkAfterAUtf8One",
+                       "\xEF\xBB\xBF" + Utf16LeWithBom(QStringLiteral("<?xml version=\"1.0\"?><a/>")), QString()},
         DeclarationRow{"Utf16NamedInAnAsciiFile", Declared("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"),
                        QString()},
         DeclarationRow{"Utf8ByteOrderMarkWithLatin1Declaration",
