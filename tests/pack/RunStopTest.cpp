@@ -5,7 +5,6 @@
 #include "support/WorkerThread.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -15,25 +14,6 @@
 #include <thread>
 
 namespace {
-
-// A stop is heard between two items of any loop: far less than this, even when the item is a
-// linked file whose flush waits behind other tests' writes on a busy disk.
-constexpr qint64 kStopBoundMs = 5000;
-
-// The time since a stop was asked, taken when the run returns.
-class StopClock {
-public:
-    void Stop(ScriptedHost& host)
-    {
-        m_clock.start();
-        host.stopNow = true;
-    }
-    bool Stopped() const { return m_clock.isValid(); }
-    qint64 ElapsedMs() const { return m_clock.elapsed(); }
-
-private:
-    QElapsedTimer m_clock;
-};
 
 class RunStopTest : public PackTest {
 protected:
@@ -73,14 +53,17 @@ TEST_F(RunStopTest, StopDuringTheLinkedFilesOfTheMarkupEndsTheRunAtOnce)
 {
     constexpr int kLinks = 3000;
     SetFields(WriteSourceWithLinks(kLinks), tree.Path(QStringLiteral("out")));
-    // The stop comes once the markup step has gathered its first hundred linked files.
-    StopClock stop;
+    // The stop comes once the markup step has gathered its first hundred linked files. What
+    // the folder holds once the stop is asked is at least what was gathered before it: the run
+    // may finish the one file it was copying, and nothing more.
     std::atomic<bool> runEnded{false};
+    std::atomic<int> gatheredAtStop{-1};
     std::thread watcher([&] {
         const QDir shared(tree.Path(QStringLiteral("out/SharedData")));
         while (!runEnded) {
             if (shared.exists() && shared.entryList(QDir::Files).size() >= 100) {
-                stop.Stop(host);
+                host.stopNow = true;
+                gatheredAtStop = int(shared.entryList(QDir::Files).size());
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -88,14 +71,12 @@ TEST_F(RunStopTest, StopDuringTheLinkedFilesOfTheMarkupEndsTheRunAtOnce)
     });
 
     dlg.OnPrepare();
-    const qint64 afterStop = stop.Stopped() ? stop.ElapsedMs() : -1;
     runEnded = true;
     watcher.join();
 
-    ASSERT_TRUE(stop.Stopped());
-    EXPECT_LT(afterStop, kStopBoundMs);
+    ASSERT_GE(gatheredAtStop, 100);
+    EXPECT_LE(dlg.m_arrFilePairs.size(), size_t(gatheredAtStop) + 1);
     EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
-    EXPECT_LT(dlg.m_arrFilePairs.size(), size_t(kLinks));  // it ended in the middle
     EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
 }
 
@@ -117,16 +98,23 @@ TEST_P(StopWhileArchivingTest, StopWhileTheArchiveIsWrittenEndsTheRunAtOnce)
     if (row.userFile)
         tree.WriteFile(QStringLiteral("out/Archive/") + QLatin1String(row.userFile), "the user's");
     SetFields(WriteGlobalSource(24), tree.Path(QStringLiteral("out")));
-    StopClock stop;
+    // The stop is asked at the archive's first report; the archive hears it at its next
+    // block, so at most one more report of it follows.
+    int archivingReports = 0;
+    int reportsAfterStop = 0;
     host.onReport = [&](const WorkProgress& work) {
-        if (work.phase == WorkPhase::Archiving && !stop.Stopped())
-            stop.Stop(host);
+        if (work.phase != WorkPhase::Archiving)
+            return;
+        if (++archivingReports == 1)
+            host.stopNow = true;
+        else
+            ++reportsAfterStop;
     };
 
     dlg.OnPrepareGlobal();
 
-    ASSERT_TRUE(stop.Stopped());
-    EXPECT_LT(stop.ElapsedMs(), kStopBoundMs);
+    ASSERT_GE(archivingReports, 1);
+    EXPECT_LE(reportsAfterStop, 1);
     EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
     EXPECT_FALSE(tree.Exists(QStringLiteral("out/Package")));
     // No archive, finished or not; the folder that the run made goes with it, one that was
