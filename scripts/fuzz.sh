@@ -4,22 +4,25 @@
 # UndefinedBehaviorSanitizer, libFuzzer) when it is not there. What a run finds is saved under
 # build-sanitize/fuzz/findings/; an input that found a fault belongs in the corpus for good
 # once the fault is mended.
-# --seed N makes the run repeat the same inputs in the same order (the test run uses it, so that
-# what it finds can be found again).
-#   scripts/fuzz.sh [--build BUILD_DIR] [--only fuzz_TARGET] [--seed N] [SECONDS]
+# --seed N makes the run repeat the same inputs in the same order; --runs N ends each target
+# after N inputs (SECONDS stays the bound), so that a slower or a faster machine tries the very
+# same inputs: the test run uses both, so that what it finds is found again on any machine.
+#   scripts/fuzz.sh [--build BUILD_DIR] [--only fuzz_TARGET] [--seed N] [--runs N] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=build-sanitize
 only=""
 seed=0
+runs=-1
 seconds=60
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build_dir="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
     --seed) seed="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
     [0-9]*) seconds="$1"; shift ;;
-    *) echo "usage: scripts/fuzz.sh [--build BUILD_DIR] [--only fuzz_TARGET] [--seed N] [SECONDS]" >&2; exit 64 ;;
+    *) echo "usage: scripts/fuzz.sh [--build BUILD_DIR] [--only fuzz_TARGET] [--seed N] [--runs N] [SECONDS]" >&2; exit 64 ;;
   esac
 done
 
@@ -40,11 +43,13 @@ for target in "$build_dir"/fuzz/fuzz_*; do
   [ -z "$only" ] || [ "$name" = "$only" ] || continue
   corpus="fuzz/corpus/${name#fuzz_}"
   findings="$build_dir/fuzz/findings/${name#fuzz_}"
+  # A counted run starts from the corpus alone, as on a fresh machine.
+  [ "$runs" -lt 0 ] || rm -rf "$findings/new"
   mkdir -p "$findings/new"
-  echo "== $name: $corpus replayed, then $seconds s"
+  echo "== $name: $corpus replayed, then $seconds s$([ "$runs" -lt 0 ] || echo " or $runs inputs")"
   # libFuzzer writes what it learns into the first folder only: the corpus in the repository
   # stays as it is. The replay-only build ignores the options and the empty folder.
-  if ! "$target" -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$target" -max_total_time="$seconds" -runs="$runs" -seed="$seed" -timeout=10 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="$findings/" "$findings/new" "$corpus"; then
     echo "fuzz.sh: $name found a fault; the input is in $findings/" >&2
     status=1

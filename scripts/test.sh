@@ -6,7 +6,7 @@
 #                            check, the Windows check, the Qt 5.15 build and its tests, the
 #                            AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the
 #                            fuzz targets) and its tests, every fuzz target's corpus replayed
-#                            and fuzzed for 30 seconds, and the archives --verify calls sound
+#                            and fuzzed with 15,000 inputs, and the archives --verify calls sound
 #                            read with Python's zipfile and bsdtar
 #   scripts/test.sh --tsan   the ThreadSanitizer build of the core, the command-line program and
 #                            the tests of support, pack, global and cli, one test per process,
@@ -129,10 +129,11 @@ if check "sanitizer build" build_sanitized; then
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest --test-dir build-sanitize -LE slow
 
-  step "Fuzz targets: corpus replayed, then 30 seconds each"
+  # A number of inputs rather than a time, so that CI tries the inputs a run here tried.
+  step "Fuzz targets: corpus replayed, then 15,000 inputs each (at most 120 seconds)"
   for target in build-sanitize/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] || continue
-    check "$(basename "$target")" scripts/fuzz.sh --build build-sanitize --only "$(basename "$target")" --seed 1 30
+    check "$(basename "$target")" scripts/fuzz.sh --build build-sanitize --only "$(basename "$target")" --seed 1 --runs 15000 120
   done
 fi
 
