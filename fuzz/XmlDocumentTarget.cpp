@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -43,20 +44,24 @@ int SingleCharacter(const CTextEncoding& codec, const QByteArray& bytes)
     return codes.size() == 1 ? static_cast<int>(codes.front()) : -1;
 }
 
-// The length of the sequences that begin with `lead`, 0 when none decodes.
-int SequenceLength(const CTextEncoding& codec, char lead)
+// True when some sequence of `length` bytes (2 or 3) that begins with `lead` decodes to one
+// character; later bytes are tried from 0x80 up for three.
+bool BeginsSequenceOf(const CTextEncoding& codec, char lead, int length)
 {
-    for (int second = 0; second < 256; ++second) {
-        if (SingleCharacter(codec, QByteArray(1, lead) + char(second)) >= 0)
-            return 2;
+    if (length == 2) {
+        for (int second = 0; second < 256; ++second) {
+            if (SingleCharacter(codec, QByteArray(1, lead) + char(second)) >= 0)
+                return true;
+        }
+        return false;
     }
     for (int second = 0x80; second < 256; ++second) {
         for (int third = 0x80; third < 256; ++third) {
             if (SingleCharacter(codec, QByteArray(1, lead) + char(second) + char(third)) >= 0)
-                return 3;
+                return true;
         }
     }
-    return 0;
+    return false;
 }
 
 const ByteTable* TableFor(const QByteArray& name)
@@ -67,11 +72,23 @@ const ByteTable* TableFor(const QByteArray& name)
         return found->second.get();
     auto table = std::make_unique<ByteTable>(name);
     if (table->codec.IsKnown()) {
+        std::vector<int> undecoded;
         for (int byte = 0; byte < 256; ++byte) {
-            const int character = SingleCharacter(table->codec, QByteArray(1, char(byte)));
-            const int length = character >= 0 ? 1 : SequenceLength(table->codec, char(byte));
-            table->map[byte] = length == 1 ? character : length > 1 ? -length : -1;
-            table->multiByte = table->multiByte || length > 1;
+            table->map[byte] = SingleCharacter(table->codec, QByteArray(1, char(byte)));
+            if (table->map[byte] < 0)
+                undecoded.push_back(byte);
+        }
+        for (const int byte : undecoded) {
+            if (BeginsSequenceOf(table->codec, char(byte), 2)) {
+                table->map[byte] = -2;
+                table->multiByte = true;
+            }
+        }
+        // Three-byte sequences only where two-byte ones exist: a single-byte encoding's
+        // unassigned bytes would otherwise cost some 16,000 decodes each.
+        for (const int byte : undecoded) {
+            if (table->multiByte && table->map[byte] == -1 && BeginsSequenceOf(table->codec, char(byte), 3))
+                table->map[byte] = -3;
         }
     } else {
         table.reset();
