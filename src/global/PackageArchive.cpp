@@ -297,16 +297,6 @@ bool IsStoredEntry(const QByteArray& name)
                        [&suffix](const char* stored) { return suffix == stored; });
 }
 
-bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CStopToken& stop,
-                        const ProgressReport& progress, const ArchiveLeftOut& leftOut,
-                        const ArchiveChanged& changed, ErrorRecord* failure)
-{
-    PackageSources sources;
-    sources.packageFolder = folder;
-    return WriteArchiveFile(zipPath, QByteArray(), sources, stop, progress, leftOut, changed,
-                            failure);
-}
-
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
                          const CStopToken& stop, const ProgressReport& progress,
                          const ArchiveLeftOut& leftOut, const ArchiveChanged& changed,
