@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times the archive writers on three data sets: Ferrolo's own zip writer (WriteFolderArchive),
+# Times the archive writers on three data sets: Ferrolo's own zip writer (WritePackageArchive),
 # the QuaZip writer it replaced (kept in bench/zipbench for this), libarchive and libzip (when
 # bench/install-deps.sh installed them), and zip -r for reference.
 #

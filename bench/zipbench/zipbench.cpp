@@ -1,6 +1,8 @@
 // Writes one folder into a zip file with one of the writers and prints the seconds it took:
 //
-//   zipbench ferrolo FOLDER ARCHIVE      WriteFolderArchive (our zip writer)
+//   zipbench ferrolo FOLDER ARCHIVE      WritePackageArchive (our zip writer, as a Global run
+//                                        archives: the folder listed by one walk, each file
+//                                        read from it ahead of the writer)
 //   zipbench quazip FOLDER ARCHIVE       the QuaZip writer that it replaced, kept here as it was
 //   zipbench libarchive FOLDER ARCHIVE   libarchive's zip writer (when built with libarchive)
 //   zipbench libzip FOLDER ARCHIVE       libzip (when built with libzip)
@@ -8,7 +10,9 @@
 // All take the same entries in the same order, store .jpg, .png and .dat files and deflate the
 // rest at the default level.
 #include "global/PackageArchive.h"
+#include "global/PackageEntryList.h"
 #include "support/FileSystem.h"
+#include "support/TreeWalk.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +30,7 @@
 #endif
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -225,9 +230,49 @@ bool WriteWithLibzip(const QString& folder, const QString& zipPath)
 
 using Writer = bool (*)(const QString& folder, const QString& zipPath);
 
+// Lists what the walk finds, as the Global copy lists what it takes from the source.
+class EntryListing : public ITreeVisitor {
+public:
+    explicit EntryListing(CPackageEntryList& list) : m_list(list) {}
+    bool Failed() const { return m_failed; }
+
+    WalkStep EnterFolder(const TreeEntry& folder) override { return Listed(folder); }
+    WalkStep VisitFile(const TreeEntry& file) override { return Listed(file); }
+    WalkStep LeftOut(const TreeEntry&) override { return WalkStep::Go; }
+
+private:
+    WalkStep Listed(const TreeEntry& entry)
+    {
+        m_failed = !m_list.Append(entry);
+        return m_failed ? WalkStep::Stop : WalkStep::Go;
+    }
+
+    CPackageEntryList& m_list;
+    bool m_failed = false;
+};
+
+// The folder archived as a Global run archives its source: listed by one walk in name order,
+// then every listed file read from the folder, with a package folder that holds nothing the
+// run wrote.
 bool WriteWithFerrolo(const QString& folder, const QString& zipPath)
 {
-    return WriteFolderArchive(folder, zipPath, CStopToken::Never(), ProgressReport());
+    CPackageEntryList list;
+    EntryListing listing(list);
+    WalkOptions options;
+    options.sortByName = true;
+    QTemporaryDir packageFolder;
+    if (WalkTree(NativePath(folder), listing, options) != WalkEnd::Walked || listing.Failed()
+        || !packageFolder.isValid())
+        return false;
+    PackageArchivePlan plan;
+    plan.archivePath = QFileInfo(zipPath).absoluteFilePath();
+    plan.archiveFolder = QFileInfo(plan.archivePath).path();
+    PackageSources sources;
+    sources.packageFolder = packageFolder.path();
+    sources.entries = &list;
+    sources.sourceFolder = folder;
+    return WritePackageArchive(plan, sources, CStopToken::Never(), ProgressReport(),
+                               ArchiveLeftOut(), ArchiveChanged());
 }
 
 struct NamedWriter {

@@ -5,6 +5,7 @@
 #include "pack/InputChecks.h"
 #include "platform/PathRules.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ QString PackageOf(const PlannedRun& run, bool global)
 {
     if (!global)
         return run.packageField;
-    return JoinPath(JoinPath(run.packageField, QStringLiteral("Archive")),
-                    SourceName(run) + QStringLiteral(".zpk"));
+    return JoinPath(JoinPath(run.packageField, QString::fromLatin1(kArchiveFolderName)),
+                    SourceName(run) + QLatin1String(kArchiveSuffix));
 }
 
 // The folder a run may empty or delete: its package folder, or its Global staging folder.

@@ -2,36 +2,25 @@
 // zip file) in the Archive folder of the package location.
 #include "global/PackageArchive.h"
 
+#include "global/ArchiveFileOpen.h"
+#include "global/ListedEntryReader.h"
 #include "global/PackageEntryList.h"
 
 #include "platform/DiskFlush.h"
 #include "platform/NativeFile.h"
 
-#include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackageNames.h"
 #include "support/WindowsNames.h"
-#include "support/WorkerThread.h"
 
 #include <QSet>
 #include <QUuid>
 
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
-
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -45,73 +34,6 @@ int LastSeparatorOrSlash(const QString& path, PathStyle style)
 ZipCompression CompressionOf(const QByteArray& name)
 {
     return IsStoredEntry(name) ? ZipCompression::Store : ZipCompression::DeflateWhenSmaller;
-}
-
-#ifndef Q_OS_WIN
-// Opens the regular file `name` of the open folder `folder` (-1: a folder that is not there)
-// that the walk saw as `expected`, and looks at the open file, so that what is described is
-// what is read; `found` tells what stands there (see OpenWalkedFile). The descriptor, or -1
-// with the system's error number.
-int OpenRegularFileAt(int folder, const QByteArray& name, bool followLink,
-                      const FileIdentity& expected, struct stat& status, int& error,
-                      posix_tree::WalkedFile& found)
-{
-    found = posix_tree::WalkedFile::Same;
-    const int fd = folder < 0 ? -1
-                              : posix_tree::OpenWalkedFile(folder, name.constData(), followLink,
-                                                           expected, status, found);
-    if (fd < 0)
-        error = folder < 0 ? ENOENT : errno;
-    return fd;
-}
-
-void TakeStatus(const struct stat& status, ZipEntryInfo& info)
-{
-    info.size = static_cast<quint64>(status.st_size);
-    info.modified = status.st_mtime;
-    info.mode = status.st_mode;
-}
-
-bool OpenContentAt(int folder, const QByteArray& name, bool followLink,
-                   const FileIdentity& expected, CNativeFile& content, ZipEntryInfo& info,
-                   int& error, posix_tree::WalkedFile& found)
-{
-    struct stat status {};
-    const int fd = OpenRegularFileAt(folder, name, followLink, expected, status, error, found);
-    if (fd < 0)
-        return false;
-    content.Adopt(fd);
-    TakeStatus(status, info);
-    return true;
-}
-#endif
-
-// What stands where the walk saw a file (on Windows, whose walk tells no identity, always the
-// same file).
-#ifdef Q_OS_WIN
-enum class FoundFile { Same, Another, Replaced };
-#else
-using FoundFile = posix_tree::WalkedFile;
-#endif
-
-// Opens the file the walk found; `found` tells what stands in its place now.
-bool OpenContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info, int& error,
-                 FoundFile& found)
-{
-    found = FoundFile::Same;
-#ifdef Q_OS_WIN
-    if (!content.OpenRead(NativePath::FromFs(file.path))) {
-        error = EACCES;
-        return false;
-    }
-    info.size = static_cast<quint64>(content.Size());
-    info.modified = file.modifiedSeconds;
-    info.mode = file.mode;
-    return true;
-#else
-    return OpenContentAt(file.folder->Fd(), file.name, file.throughLink, file.identity, content,
-                         info, error, found);
-#endif
 }
 
 ErrorRecord FolderUnreadable(const QString& folder)
@@ -162,7 +84,7 @@ public:
         CNativeFile content;
         int error = 0;
         FoundFile found = FoundFile::Same;
-        if (!OpenContent(file, content, info, error, found))
+        if (!OpenWalkedContent(file, content, info, error, found))
             return LeftOut(found == FoundFile::Replaced ? LeftOutEntry(file, LeftOutReason::Replaced)
                                                         : LeftOutEntry(file, LeftOutReason::Unreadable, error));
         bool changed = false;
@@ -196,331 +118,6 @@ private:
     bool m_failed = false;
 };
 
-// A file up to this size is read whole ahead of the writer; a larger one is handed over open.
-constexpr quint64 kReadAheadFileSize = 1 << 20;
-// What the reading thread may hold ahead of the writer.
-constexpr quint64 kReadAheadBytes = 2 << 20;
-constexpr size_t kReadAheadEntries = 256;
-
-// One listed entry as the reading thread found it.
-struct PreparedEntry {
-    ListedEntry listed;
-    QByteArray name;          // its own name
-    bool inPackage = false;   // the package folder holds it: the run wrote it there
-    int error = 0;            // a file that cannot be read: why
-    FoundFile found = FoundFile::Same;  // what stands where the walk saw the file
-    ZipEntryInfo info;        // a file's size, time and permissions as it was opened
-    bool whole = false;       // `content` holds the file
-    bool changed = false;     // it kept changing while it was read: `content` is its last read
-    QByteArray content;
-#ifdef Q_OS_WIN
-    QString path;             // a larger file, to be opened by the writer
-#else
-    int fd = -1;              // a larger file, open at its start
-#endif
-};
-
-// Goes through the list on a thread of its own, a little ahead of the writer: opens each file
-// where it lies (in the package folder when the run wrote it there, in the source otherwise)
-// and reads the small ones whole, so that reading and writing the archive take a core each.
-// Folders are opened one level at a time along the list's walk order, so no path is ever
-// longer than a name.
-class ListedEntryReader {
-public:
-    explicit ListedEntryReader(const PackageSources& sources) : m_sources(sources) {}
-
-    ~ListedEntryReader()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        for (PreparedEntry& entry : m_queue)
-            Discard(entry);
-    }
-
-    bool Start()
-    {
-        if (!m_sources.entries->Rewind() || !OpenRoots())
-            return false;
-        // Without a thread of its own the reader reads each entry when it is asked for.
-        m_thread = StartWorkerThread([this] { Run(); });
-        return true;
-    }
-
-    // The next entry in list order; false at the end, and when the list could not be read
-    // (Failed() then).
-    bool Next(PreparedEntry& entry)
-    {
-        if (!m_thread.joinable())
-            return ReadNext(entry);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_queue.empty() || m_done; });
-        if (m_queue.empty())
-            return false;
-        entry = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_heldBytes -= entry.content.size();
-        lock.unlock();
-        m_changed.notify_all();
-        return true;
-    }
-
-    bool Failed() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_failed;
-    }
-
-    // Closes what a prepared entry holds open.
-    static void Discard(PreparedEntry& entry)
-    {
-#ifndef Q_OS_WIN
-        if (entry.fd >= 0)
-            ::close(entry.fd);
-        entry.fd = -1;
-#else
-        Q_UNUSED(entry);
-#endif
-    }
-
-private:
-    // Reads and prepares the next entry on the calling thread.
-    bool ReadNext(PreparedEntry& entry)
-    {
-        entry = PreparedEntry();
-        CPackageEntryList& list = *m_sources.entries;
-        if (list.Next(entry.listed)) {
-            Prepare(entry);
-            return true;
-        }
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_failed = list.ReadFailed();
-        return false;
-    }
-
-    void Run()
-    {
-        CPackageEntryList& list = *m_sources.entries;
-        PreparedEntry entry;
-        while (list.Next(entry.listed)) {
-            Prepare(entry);
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] {
-                return m_stop
-                       || (m_queue.size() < kReadAheadEntries && m_heldBytes < kReadAheadBytes);
-            });
-            if (m_stop) {
-                Discard(entry);
-                return;
-            }
-            m_heldBytes += entry.content.size();
-            m_queue.push_back(std::move(entry));
-            entry = PreparedEntry();
-            lock.unlock();
-            m_changed.notify_all();
-        }
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_failed = list.ReadFailed();
-        m_done = true;
-        m_changed.notify_all();
-    }
-
-    // Reads a small file whole into the entry, and once more when it changed meanwhile (its
-    // size or time moved, or it ended before or after that size); `entry.changed` when it
-    // changed again, the content then being what that read found, up to the size the file had
-    // when it began. False, with the file at its start and its size in the entry, when it grew
-    // too large to be read ahead: the writer reads it. A file that cannot be read gets its
-    // error in the entry.
-    static bool ReadAhead(CNativeFile& file, PreparedEntry& entry)
-    {
-        for (int read = 0;; ++read) {
-            const FileStamp before = file.Stamp();
-            entry.info.size = static_cast<quint64>(qMax<qint64>(before.size, 0));
-            if (entry.info.size > kReadAheadFileSize)
-                return false;
-            // A byte more than the size shows a file that grew.
-            entry.content.resize(int(entry.info.size) + 1);
-            const qint64 done = file.Read(entry.content.data(), entry.content.size());
-            ReportContentRead(entry.name);
-            if (before.size < 0 || done < 0) {
-                entry.error = EIO;
-                return true;
-            }
-            const bool steady = done == before.size && file.Stamp() == before;
-            entry.content.truncate(int(qMin(done, before.size)));
-            entry.info.size = static_cast<quint64>(entry.content.size());
-            if (steady || read == 1) {
-                entry.changed = !steady;
-                return true;
-            }
-            if (!file.Seek(0)) {
-                entry.error = EIO;
-                return true;
-            }
-        }
-    }
-
-    void Prepare(PreparedEntry& entry)
-    {
-        const ListedEntry& listed = entry.listed;
-        Trail(listed.depth);
-        entry.name = listed.relativePath.mid(listed.relativePath.lastIndexOf('/') + 1);
-        if (listed.kind == TreeEntry::Kind::Folder) {
-            entry.inPackage = Enter(entry);
-            return;
-        }
-        entry.inPackage = OpenWritten(entry);
-        if (!entry.inPackage)
-            OpenListed(entry);
-    }
-
-#ifdef Q_OS_WIN
-    bool OpenRoots() { return true; }
-    void Trail(int) {}
-
-    static std::filesystem::path Below(const QString& root, const QByteArray& relativePath)
-    {
-        return ToFsPath(root) / ToFsPath(PathFromNativeBytes(relativePath));
-    }
-
-    bool Enter(const PreparedEntry& entry)
-    {
-        std::error_code ec;
-        return std::filesystem::is_directory(Below(m_sources.packageFolder, entry.listed.relativePath), ec);
-    }
-
-    // Opens the file at `path`, reads a small one whole; false with nothing read when it
-    // cannot be opened.
-    static bool OpenAt(const std::filesystem::path& path, PreparedEntry& entry)
-    {
-        CNativeFile file;
-        if (!file.OpenRead(NativePath::FromFs(path))) {
-            entry.error = EACCES;
-            return false;
-        }
-        entry.error = 0;
-        entry.info.size = static_cast<quint64>(file.Size());
-        entry.info.modified = entry.listed.modifiedSeconds;
-        entry.info.mode = entry.listed.mode;
-        entry.whole = entry.info.size <= kReadAheadFileSize && ReadAhead(file, entry);
-        if (!entry.whole)
-            entry.path = FromFsPath(path);
-        return true;
-    }
-
-    bool OpenWritten(PreparedEntry& entry)
-    {
-        const std::filesystem::path path = Below(m_sources.packageFolder, entry.listed.relativePath);
-        std::error_code ec;
-        return std::filesystem::is_regular_file(path, ec) && OpenAt(path, entry);
-    }
-
-    void OpenListed(PreparedEntry& entry)
-    {
-        OpenAt(Below(m_sources.sourceFolder, entry.listed.relativePath), entry);
-    }
-#else
-    // The open folders along the current path, the walked folder first; absent where the
-    // folder is not there (the package folder holds only what the run wrote). A trail holds
-    // few of them open however deep the path goes.
-    struct Folders {
-        posix_tree::FolderTrail trail;
-        void Trail(size_t depth)
-        {
-            while (trail.Depth() > depth)
-                trail.Pop();
-        }
-        int Last() const { return trail.IsEmpty() || !trail.Last() ? -1 : trail.Last()->Fd(); }
-        // Opens `path` as the first folder; true when it is there.
-        bool OpenRoot(const QString& path)
-        {
-            const int fd = ::open(NativePathBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-            trail.Push(std::make_shared<const FolderHandle>(fd));
-            return true;
-        }
-        // Opens `name` of the last folder; true when it is there.
-        bool Enter(const QByteArray& name, bool followLink)
-        {
-            const int parent = Last();
-            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-            const int fd = parent < 0 ? -1 : ::openat(parent, name.constData(), flags);
-            if (fd < 0) {
-                trail.PushAbsent();
-                return false;
-            }
-            trail.Push(std::make_shared<const FolderHandle>(fd), name.toStdString(), followLink);
-            return true;
-        }
-    };
-
-    bool OpenRoots()
-    {
-        return m_source.OpenRoot(m_sources.sourceFolder) && m_package.OpenRoot(m_sources.packageFolder);
-    }
-
-    void Trail(int depth)
-    {
-        m_source.Trail(size_t(depth));
-        m_package.Trail(size_t(depth));
-    }
-
-    bool Enter(const PreparedEntry& entry)
-    {
-        m_source.Enter(entry.name, entry.listed.throughLink);
-        return m_package.Enter(entry.name, false);
-    }
-
-    // Opens the regular file of the entry in `folder` (the one the walk saw, when `expected`
-    // is known); reads a small one whole.
-    static bool OpenAt(int folder, bool followLink, const FileIdentity& expected, PreparedEntry& entry)
-    {
-        struct stat status {};
-        const int fd = OpenRegularFileAt(folder, entry.name, followLink, expected, status,
-                                         entry.error, entry.found);
-        if (fd < 0)
-            return false;
-        entry.error = 0;
-        TakeStatus(status, entry.info);
-        CNativeFile file;
-        file.Adopt(fd);
-        entry.whole = entry.info.size <= kReadAheadFileSize && ReadAhead(file, entry);
-        if (!entry.whole)
-            entry.fd = file.Release();
-        return true;
-    }
-
-    bool OpenWritten(PreparedEntry& entry)
-    {
-        // The run's own file, which the walk of the source never saw.
-        return m_package.Last() >= 0 && OpenAt(m_package.Last(), false, FileIdentity(), entry);
-    }
-
-    void OpenListed(PreparedEntry& entry)
-    {
-        OpenAt(m_source.Last(), entry.listed.throughLink, entry.listed.identity, entry);
-    }
-
-    Folders m_source;
-    Folders m_package;
-#endif
-
-    const PackageSources& m_sources;
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<PreparedEntry> m_queue;
-    quint64 m_heldBytes = 0;
-    bool m_stop = false;
-    bool m_done = false;
-    bool m_failed = false;
-};
-
 // Writes the package folder's content from the list of what it takes from the source: a file
 // the run wrote into the package folder comes from there, any other from the source folder.
 // `taken` receives every listed entry that the package folder holds.
@@ -531,7 +128,7 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
 {
     const ErrorRecord listUnreadable{QString(), QString(),
                                      QStringLiteral("the list of the package's entries could not be read back")};
-    ListedEntryReader reader(sources);
+    CListedEntryReader reader(sources);
     if (!reader.Start()) {
         failure = listUnreadable;
         return false;
@@ -571,15 +168,7 @@ bool WriteListedEntries(CZipWriter& writer, const PackageSources& sources,
             if (!writer.AddFile(entry.info, entry.content, compression))
                 return false;
         } else {
-            CNativeFile large;
-#ifdef Q_OS_WIN
-            if (!large.OpenRead(entry.path))
-                return false;
-#else
-            large.Adopt(entry.fd);
-            entry.fd = -1;
-#endif
-            if (!writer.AddFile(entry.info, large, compression, &changed))
+            if (!writer.AddFile(entry.info, *entry.file, compression, &changed))
                 return false;
         }
         // Another file than the walk saw is the file as it is now: it changed all the same.
@@ -687,16 +276,16 @@ PackageArchivePlan PlanPackageArchive(const QString& sourceFolder, const QString
             packageRoot = packageFolder.left(parentAt);
         plan.topFolder = name;
     } else {
-        name = QStringLiteral("Package");
+        name = QString::fromLatin1(kGlobalPackageFolderName);
     }
 
     const int locationAt = LastSeparatorOrSlash(packageRoot, style);
     if (locationAt < 0)
         return PackageArchivePlan();
     const QString location = packageRoot.left(locationAt > 0 ? locationAt : 1);
-    const QString archive = QStringLiteral("Archive");
+    const QString archive = QString::fromLatin1(kArchiveFolderName);
     plan.archiveFolder = locationAt > 0 ? JoinPath(location, archive, style) : location + archive;
-    plan.archivePath = JoinPath(plan.archiveFolder, name + QStringLiteral(".zpk"), style);
+    plan.archivePath = JoinPath(plan.archiveFolder, name + QLatin1String(kArchiveSuffix), style);
     return plan;
 }
 
@@ -706,16 +295,6 @@ bool IsStoredEntry(const QByteArray& name)
     const QByteArray suffix = name.right(4).toLower();
     return std::any_of(std::begin(kStored), std::end(kStored),
                        [&suffix](const char* stored) { return suffix == stored; });
-}
-
-bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CStopToken& stop,
-                        const ProgressReport& progress, const ArchiveLeftOut& leftOut,
-                        const ArchiveChanged& changed, ErrorRecord* failure)
-{
-    PackageSources sources;
-    sources.packageFolder = folder;
-    return WriteArchiveFile(zipPath, QByteArray(), sources, stop, progress, leftOut, changed,
-                            failure);
 }
 
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,

@@ -40,40 +40,33 @@ struct PackageSources {
     QString sourceFolder;                   // where the listed entries are read
 };
 
-// Writes a zip file at `zipPath` holding everything below `folder`, under names relative to
-// it ("Unit1/", "Unit1/Vantora.xml"), each folder before its content; every folder has its own
-// "name/" entry, so empty folders come through. Names keep the bytes they have on disk (UTF-8
-// on Windows). Hidden files are taken in. A link is taken in as what it points to: a file
-// with its content, a folder with its content unless it leads back into its own ancestors.
-// Loops, links that point nowhere, pipes, devices, sockets and files or folders that cannot
-// be read are left out and told to `leftOut` with their full path. Entries are in name order
-// and carry their file's time; their permissions are made plain (CZipWriter).
-// .jpg, .png and .dat files are stored, the rest deflated unless its first block does not
-// shrink. `progress` hears the bytes archived per block, and `stop` is asked per entry and
-// per block (CZipWriter). False when `folder` could not be read, the zip file not written, or
-// the writing was stopped; the zip file is then removed, and `failure` (when given) says why.
-// An existing file at `zipPath` is never replaced.
-// A file that changed while it was read, and again while it was read once more, is archived
-// as that read found it and told to `changed` with its full path.
+// What the archive leaves out, with its full path, and what changed while it was read.
 using ArchiveLeftOut = std::function<void(const QString& path, const TreeEntry& entry)>;
 using ArchiveChanged = std::function<void(const QString& path)>;
-bool WriteFolderArchive(const QString& folder, const QString& zipPath, const CStopToken& stop,
-                        const ProgressReport& progress,
-                        const ArchiveLeftOut& leftOut = ArchiveLeftOut(),
-                        const ArchiveChanged& changed = ArchiveChanged(),
-                        ErrorRecord* failure = nullptr);
 
 // Writes the archive of the plan: a "<top folder>/" entry for the package folder, then the
-// package folder's content below it as WriteFolderArchive writes a folder's. With
-// `sources.entries` that content is the list's entries in their order, each file taken from
-// the package folder where the run wrote one there and from the source folder otherwise,
-// followed by what the run added to the package folder. Nothing beside the package folder is
-// archived or told to `leftOut` or `changed`. The archive is written under a temporary name beside its
-// final one, flushed onto the disk and then moved over it (the folder synced after), so an
-// archive of an earlier run is replaced only by a complete one; an unfinished archive that a
-// killed run left there is removed first. An Archive folder made here goes again when no
-// archive comes of it. False when the package folder is missing, the archive could not be
-// written or flushed, or `stop` said stop; `failure` (when given) then says why.
+// package folder's content below it (at the top without a top folder). With `sources.entries`
+// that content is the list's entries in their order, each file taken from the package folder
+// where the run wrote one there and from the source folder otherwise, followed by what the run
+// added to the package folder; without it, the package folder as it stands. Entries are named
+// relative to the package folder ("Unit1/", "Unit1/Vantora.xml"), each folder before its
+// content; every folder has its own "name/" entry, so empty folders come through. Names keep
+// the bytes they have on disk (UTF-8 on Windows). Hidden files are taken in. A link is taken
+// in as what it points to: a file with its content, a folder with its content unless it leads
+// back into its own ancestors. Loops, links that point nowhere, pipes,
+// devices, sockets and files or folders that cannot be read are left out and told to `leftOut`
+// with their full path. Entries are in name order and carry their file's time; their
+// permissions are made plain (CZipWriter). .jpg, .png and .dat files are stored, the rest
+// deflated unless its first block does not shrink. `progress` hears the bytes archived per
+// block, and `stop` is asked per entry and per block (CZipWriter). A file that changed while it
+// was read, and again while it was read once more, is archived as that read found it and told
+// to `changed` with its full path. Nothing beside the package folder is archived or told to
+// `leftOut` or `changed`. The archive is written under a temporary name beside its final one,
+// flushed onto the disk and then moved over it (the folder synced after), so an archive of an
+// earlier run is replaced only by a complete one; an unfinished archive that a killed run left
+// there is removed first. An Archive folder made here goes again when no archive comes of it.
+// False when the package folder is missing, the archive could not be written or flushed, or
+// `stop` said stop; `failure` (when given) then says why.
 bool WritePackageArchive(const PackageArchivePlan& plan, const PackageSources& sources,
                          const CStopToken& stop, const ProgressReport& progress,
                          const ArchiveLeftOut& leftOut, const ArchiveChanged& changed,

@@ -10,6 +10,8 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
+#include "support/PackageNames.h"
+#include "support/ReplacingWrite.h"
 #include "support/TextFile.h"
 #include "support/XmlDocument.h"
 
@@ -22,8 +24,8 @@
 
 namespace {
 
-const QString kLocationFile = QStringLiteral("SWLocation.xml");
-const QString kSiteDocument = QStringLiteral("CubeMapMeta.xml");
+const QString kLocationFile = QString::fromLatin1(kScanWorldLocationsName);
+const QString kSiteDocument = QString::fromLatin1(kSiteMetaName);
 const QString kTextWarnFailedToSave = QStringLiteral("Warning: failed to save ");
 
 bool IsCSpace(ushort c)
@@ -186,7 +188,7 @@ ExistingLocations JudgeExistingLocationsBytes(const QByteArray& bytes)
 bool IsScanWorldLocationsTemporary(const QString& name)
 {
     // The name TemporaryPathBeside gives the file that is to replace SWLocation.xml.
-    return name.startsWith(kLocationFile + QStringLiteral(".ferrolo-"), Qt::CaseInsensitive);
+    return name.startsWith(kLocationFile + QLatin1String(kTemporaryNameMark), Qt::CaseInsensitive);
 }
 
 void RemoveScanWorldLocationsTemporaries(const QString& sourceFolder)
@@ -240,7 +242,7 @@ bool AppendScanWorldEntries(const QString& sourceFolder, CPackLog& log, QByteArr
         if (stop.Requested())
             return false;
         if (!FolderHasEntry(subFolder, kSiteDocument)
-            || !FolderHasEntry(subFolder, QStringLiteral("Vantora.xml")))
+            || !FolderHasEntry(subFolder, QString::fromLatin1(kSiteDocumentName)))
             continue;
         const QString documentPath = JoinPath(subFolder, kSiteDocument);
         if (!PathExists(documentPath)) {

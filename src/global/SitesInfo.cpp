@@ -10,6 +10,7 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
+#include "support/PackageNames.h"
 #include "support/TextEncoding.h"
 #include "support/TextFile.h"
 #include "support/TreeWalk.h"
@@ -221,7 +222,7 @@ QString SiteDocumentPath(const QString& packageFolder, const QString& siteFolder
     // Pages are written on Windows, so either separator may stand between the parts.
     QString relative = LinkTextToPath(siteFolder);
     relative.replace(QLatin1Char('/'), PathSeparator());
-    const QString document = QStringLiteral("CubeMapMeta.xml");
+    const QString document = QString::fromLatin1(kSiteMetaName);
     if (relative.isEmpty())
         return JoinPath(packageFolder, document);
     return JoinPath(JoinPath(packageFolder, relative), document);
@@ -230,7 +231,7 @@ QString SiteDocumentPath(const QString& packageFolder, const QString& siteFolder
 bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package, CPackLog& log,
                     const CStopToken& stop)
 {
-    const QString outputPath = JoinPath(packageFolder, QStringLiteral("SitesInfo.xml"));
+    const QString outputPath = JoinPath(packageFolder, QString::fromLatin1(kSitesInfoName));
     CTextFileWriter output;
     if (!output.OpenReplacing(outputPath))
         return false;

@@ -1,6 +1,6 @@
 // The zip format's fixed numbers as the archive reader and writer both hold them: record
 // signatures, the fixed part of each record, the marks that send a reader to the Zip64
-// records, the methods and the flags.
+// records, the methods and the flags; and the reading of a record's little-endian fields.
 #pragma once
 
 #include <QtGlobal>
@@ -31,3 +31,20 @@ constexpr quint16 kFlagDataDescriptor = 0x0008;
 constexpr quint16 kUtf8Flag = 0x0800;
 
 constexpr quint16 kZip64ExtraId = 0x0001;
+
+// The 16-, 32- and 64-bit little-endian field at `p`.
+inline quint16 Le16(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return quint16(b[0] | (b[1] << 8));
+}
+
+inline quint32 Le32(const char* p)
+{
+    return quint32(Le16(p)) | (quint32(Le16(p + 2)) << 16);
+}
+
+inline quint64 Le64(const char* p)
+{
+    return quint64(Le32(p)) | (quint64(Le32(p + 4)) << 32);
+}

@@ -1,5 +1,6 @@
 #include "global/ZipReader.h"
 
+#include "global/ZipEndRecords.h"
 #include "global/ZipFormat.h"
 
 #include <libdeflate.h>
@@ -14,22 +15,6 @@ constexpr quint16 kUnicodePathExtraId = 0x7075;
 constexpr size_t kLongestDataDescriptor = 24;
 constexpr quint64 kLongestComment = 0xFFFF;
 constexpr qint64 kBlockSize = 1 << 20;
-
-quint16 Le16(const char* p)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return quint16(b[0] | (b[1] << 8));
-}
-
-quint32 Le32(const char* p)
-{
-    return quint32(Le16(p)) | (quint32(Le16(p + 2)) << 16);
-}
-
-quint64 Le64(const char* p)
-{
-    return quint64(Le32(p)) | (quint64(Le32(p + 4)) << 32);
-}
 
 // The block of an extra field with the header ID `id`: its body, or a null array when there
 // is none or the field is cut short before it.
@@ -100,33 +85,6 @@ int EndingRecord(const QByteArray& tail, int from)
 
 } // namespace
 
-CZipFileInput::CZipFileInput(const NativePath& path)
-{
-    if (m_file.OpenRead(path))
-        m_size = m_file.Size();
-}
-
-bool CZipFileInput::ReadAt(quint64 offset, char* data, size_t length)
-{
-    if (offset > Size() || length > Size() - offset || !m_file.Seek(offset))
-        return false;
-    size_t done = 0;
-    while (done < length) {
-        const qint64 count = m_file.Read(data + done, qint64(length - done));
-        if (count <= 0)
-            return false;
-        done += size_t(count);
-    }
-    return true;
-}
-
-struct CZipReader::EndRecord {
-    quint64 position = 0;  // where the record that the central directory must end at begins
-    quint64 entryCount = 0;
-    quint64 directorySize = 0;
-    quint64 directoryOffset = 0;
-};
-
 CZipReader::CZipReader(IZipInput& input) : m_input(input) {}
 
 void CZipReader::Report(const QByteArray& entryName, const QString& text)
@@ -137,7 +95,7 @@ void CZipReader::Report(const QByteArray& entryName, const QString& text)
 bool CZipReader::ReadDirectory()
 {
     m_entries.clear();
-    EndRecord end;
+    ZipDirectoryEnd end;
     if (!FindEndRecord(end) || !ReadCentralRecords(end))
         return false;
     std::stable_sort(m_entries.begin(), m_entries.end(),
@@ -147,7 +105,7 @@ bool CZipReader::ReadDirectory()
     return true;
 }
 
-bool CZipReader::FindEndRecord(EndRecord& end)
+bool CZipReader::FindEndRecord(ZipDirectoryEnd& end)
 {
     // The end record is the last thing in the file, behind a comment of at most 64 KiB.
     const quint64 size = m_input.Size();
@@ -177,25 +135,13 @@ bool CZipReader::FindEndRecord(EndRecord& end)
         return false;
     }
     CheckOnlyEndRecord(bytes, at);
-    const char* record = bytes.constData() + at;
-    end.position = size - tail + quint64(at);
-    if (Le16(record + 4) != 0 || Le16(record + 6) != 0) {
-        Report(QByteArray(), QStringLiteral("the archive spans several disks"));
+    QString problem;
+    if (!ReadZipDirectoryEnd(m_input, bytes.constData() + at, size - tail + quint64(at), end,
+                             problem)) {
+        Report(QByteArray(), problem);
         return false;
     }
-    end.entryCount = Le16(record + 10);
-    end.directorySize = Le32(record + 12);
-    end.directoryOffset = Le32(record + 16);
-    if (Le16(record + 8) != end.entryCount) {
-        Report(QByteArray(), QStringLiteral("the end record counts %1 entries on this disk but "
-                                            "%2 in all")
-                                 .arg(Le16(record + 8))
-                                 .arg(end.entryCount));
-        return false;
-    }
-    const bool zip64 = end.entryCount == kMax16 || end.directorySize == kMax32
-                       || end.directoryOffset == kMax32;
-    return ReadZip64End(end, record, zip64);
+    return true;
 }
 
 void CZipReader::CheckOnlyEndRecord(const QByteArray& tail, int at)
@@ -208,66 +154,7 @@ void CZipReader::CheckOnlyEndRecord(const QByteArray& tail, int at)
                                             "central directory or end record"));
 }
 
-bool CZipReader::ReadZip64End(EndRecord& end, const char* endRecord, bool required)
-{
-    char locator[kZip64LocatorSize];
-    char record[kZip64EndSize];
-    // The locator lies right before the end record; an end record too near the start has
-    // none. Some readers take one that is there even when the end record does not ask for it.
-    const quint64 locatorOffset = end.position - kZip64LocatorSize;
-    const bool located = end.position >= kZip64LocatorSize
-                         && m_input.ReadAt(locatorOffset, locator, sizeof locator)
-                         && Le32(locator) == kZip64LocatorSignature;
-    if (!located) {
-        if (required)
-            Report(QByteArray(), QStringLiteral("the Zip64 end locator is missing"));
-        return !required;
-    }
-    if (Le32(locator + 4) != 0 || Le32(locator + 16) != 1) {
-        Report(QByteArray(), QStringLiteral("the archive spans several disks"));
-        return false;
-    }
-    // Readers differ in whether they take the record where the locator says or right before
-    // it: both places must be one, and the record of the plain size.
-    const quint64 recordOffset = Le64(locator + 8);
-    if (locatorOffset < kZip64EndSize || recordOffset != locatorOffset - kZip64EndSize
-        || !m_input.ReadAt(recordOffset, record, sizeof record)
-        || Le32(record) != kZip64EndSignature || Le64(record + 4) != kZip64EndSize - 12) {
-        Report(QByteArray(), QStringLiteral("the Zip64 end record is missing or misplaced"));
-        return false;
-    }
-    if (Le32(record + 16) != 0 || Le32(record + 20) != 0) {
-        Report(QByteArray(), QStringLiteral("the archive spans several disks"));
-        return false;
-    }
-    const quint64 entryCount = Le64(record + 32);
-    if (Le64(record + 24) != entryCount) {
-        Report(QByteArray(), QStringLiteral("the Zip64 end record counts %1 entries on this "
-                                            "disk but %2 in all")
-                                 .arg(Le64(record + 24))
-                                 .arg(entryCount));
-        return false;
-    }
-    const quint64 directorySize = Le64(record + 40);
-    const quint64 directoryOffset = Le64(record + 48);
-    // A value the end record holds itself, not marked for Zip64, is the same in both.
-    const auto agrees = [](quint64 plain, quint64 mark, quint64 wide) {
-        return plain == mark || plain == wide;
-    };
-    if (!agrees(Le16(endRecord + 10), kMax16, entryCount)
-        || !agrees(Le32(endRecord + 12), kMax32, directorySize)
-        || !agrees(Le32(endRecord + 16), kMax32, directoryOffset)) {
-        Report(QByteArray(), QStringLiteral("the Zip64 end record differs from the end record"));
-        return false;
-    }
-    end.position = recordOffset;
-    end.entryCount = entryCount;
-    end.directorySize = directorySize;
-    end.directoryOffset = directoryOffset;
-    return true;
-}
-
-bool CZipReader::ReadCentralRecords(const EndRecord& end)
+bool CZipReader::ReadCentralRecords(const ZipDirectoryEnd& end)
 {
     if (end.directoryOffset > end.position || end.directorySize > end.position
         || end.directoryOffset + end.directorySize != end.position) {

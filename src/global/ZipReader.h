@@ -9,7 +9,7 @@
 // crafted archive cannot make it run forever or inflate without end.
 #pragma once
 
-#include "platform/NativeFile.h"
+#include "global/ZipInput.h"
 #include "support/ProgressReport.h"
 #include "support/StopToken.h"
 
@@ -20,31 +20,7 @@
 #include <functional>
 #include <vector>
 
-// Where the archive's bytes come from.
-class IZipInput {
-public:
-    virtual ~IZipInput() = default;
-    // The number of bytes the input holds.
-    virtual quint64 Size() const = 0;
-    // Reads exactly `length` bytes at `offset` into `data`; false when they cannot all be read.
-    virtual bool ReadAt(quint64 offset, char* data, size_t length) = 0;
-};
-
-// An archive file opened for reading.
-class CZipFileInput : public IZipInput {
-public:
-    // Opens the regular file at `path`; IsOpen() tells whether that worked.
-    explicit CZipFileInput(const NativePath& path);
-    bool IsOpen() const { return m_file.IsOpen() && m_size >= 0; }
-    // Why the file could not be opened or read, in the system's words.
-    QString ErrorText() const { return m_file.ErrorText(); }
-    quint64 Size() const override { return quint64(m_size); }
-    bool ReadAt(quint64 offset, char* data, size_t length) override;
-
-private:
-    CNativeFile m_file;
-    qint64 m_size = -1;
-};
+struct ZipDirectoryEnd;
 
 // One entry as the central directory records it.
 struct ZipReaderEntry {
@@ -100,21 +76,16 @@ public:
     const std::vector<ZipProblem>& Problems() const { return m_problems; }
 
 private:
-    struct EndRecord;
     // What reading one entry found out besides its problems.
     struct EntryRead {
         quint64 end = 0;        // where its bytes end; 0 when that cannot be known
         bool streamed = false;  // its content went to the sink, whole or not
     };
-    bool FindEndRecord(EndRecord& end);
+    bool FindEndRecord(ZipDirectoryEnd& end);
     // Reports an end record before the one at `at` of the archive's last `tail` bytes that
     // could be taken for the end too, and a record signature in the end record's comment.
     void CheckOnlyEndRecord(const QByteArray& tail, int at);
-    // Reads the Zip64 end record and locator right before the end record at `end.position`
-    // into `end`, when a locator is there or `required`; checks that they agree with the end
-    // record `endRecord`. False, with the problem reported, when they are missing or disagree.
-    bool ReadZip64End(EndRecord& end, const char* endRecord, bool required);
-    bool ReadCentralRecords(const EndRecord& end);
+    bool ReadCentralRecords(const ZipDirectoryEnd& end);
     // Reads one entry, whose bytes must end by `nextStart`. False when stopped.
     bool ReadEntry(const ZipReaderEntry& entry, quint64 nextStart, const ContentSink& sink,
                    const CStopToken& stop, const ProgressReport& progress, EntryRead& read);

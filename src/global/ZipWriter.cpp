@@ -3,6 +3,7 @@
 // suffice, and nothing that a reader would have to guess.
 #include "global/ZipWriter.h"
 
+#include "global/ZipEndRecords.h"
 #include "global/ZipFormat.h"
 #include "support/BackgroundWriter.h"
 #include "support/ChangingFiles.h"
@@ -61,14 +62,6 @@ void Put64(std::string& out, quint64 value)
 {
     Put32(out, value & kMax32);
     Put32(out, value >> 32);
-}
-
-quint64 GetLittleEndian(const char* bytes, int count)
-{
-    quint64 value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-    return value;
 }
 
 // The most deflate can make of `length` bytes at the default settings (zlib's bound), with
@@ -475,7 +468,7 @@ bool CZipWriter::Finish()
     // does not ask for one: when the directory's last bytes happen to hold its signature (a
     // name or a time can), a real locator there is the only reading every reader agrees on.
     const bool looksLocated = centralSize >= kZip64LocatorSize
-        && GetLittleEndian(m_central.data() + centralSize - kZip64LocatorSize, 4) == kZip64LocatorSignature;
+        && Le32(m_central.data() + centralSize - kZip64LocatorSize) == kZip64LocatorSignature;
     const bool zip64End = m_entryCount >= kMax16 || centralOffset >= kMax32 || centralSize >= kMax32
                           || looksLocated;
 
@@ -740,48 +733,32 @@ bool CZipWriter::VerifyWrittenEnd(const std::string& end)
         return Fail(ErrorRecord{QString(), path,
                                 QStringLiteral("read back does not hold what was written (%1)").arg(what)});
     };
-    CNativeFile reader;
-    if (!reader.OpenRead(m_path, false))
-        return mismatch(reader.ErrorText());
-    if (static_cast<quint64>(reader.Size()) != m_written)
+    CZipFileInput written(m_path, false);
+    if (!written.IsOpen())
+        return mismatch(written.ErrorText());
+    if (written.Size() != m_written)
         return mismatch(QStringLiteral("its size"));
 
-    const qint64 tailLength = static_cast<qint64>(end.size());
-    QByteArray tail(int(tailLength), Qt::Uninitialized);
-    if (!reader.Seek(quint64(reader.Size() - tailLength)) || reader.Read(tail.data(), tailLength) != tailLength)
-        tail.clear();
-    if (tail.size() != tailLength || std::memcmp(tail.constData(), end.data(), end.size()) != 0)
+    QByteArray tail(int(end.size()), Qt::Uninitialized);
+    if (!written.ReadAt(m_written - end.size(), tail.data(), end.size())
+        || std::memcmp(tail.constData(), end.data(), end.size()) != 0)
         return mismatch(QStringLiteral("its end records"));
 
-    const char* record = tail.constData() + tailLength - kEndRecordSize;
-    quint64 count = GetLittleEndian(record + 10, 2);
-    quint64 centralSize = GetLittleEndian(record + 12, 4);
-    quint64 centralOffset = GetLittleEndian(record + 16, 4);
-    if (GetLittleEndian(record, 4) != kEndSignature)
-        return mismatch(QStringLiteral("its end record"));
-    if (count == kMax16 || centralSize == kMax32 || centralOffset == kMax32) {
-        const char* locator = record - kZip64LocatorSize;
-        const char* zip64End = locator - kZip64EndSize;
-        if (tailLength < kEndRecordSize + kZip64LocatorSize + kZip64EndSize
-            || GetLittleEndian(locator, 4) != kZip64LocatorSignature
-            || GetLittleEndian(zip64End, 4) != kZip64EndSignature)
-            return mismatch(QStringLiteral("its Zip64 end record"));
-        count = GetLittleEndian(zip64End + 32, 8);
-        centralSize = GetLittleEndian(zip64End + 40, 8);
-        centralOffset = GetLittleEndian(zip64End + 48, 8);
-    }
-    if (count != m_entryCount || centralSize != m_central.size()
-        || centralOffset + centralSize + end.size() != m_written)
+    ZipDirectoryEnd found;
+    QString problem;
+    if (!ReadZipDirectoryEnd(written, tail.constData() + tail.size() - kEndRecordSize,
+                             m_written - kEndRecordSize, found, problem))
+        return mismatch(problem);
+    if (found.entryCount != m_entryCount || found.directorySize != m_central.size()
+        || found.directoryOffset + found.directorySize + end.size() != m_written)
         return mismatch(QStringLiteral("its entry count or central directory size"));
 
-    if (!reader.Seek(centralOffset))
-        return mismatch(reader.ErrorText());
-    for (quint64 done = 0; done < centralSize;) {
-        const qint64 length = static_cast<qint64>(std::min<quint64>(centralSize - done, kBlockSize));
-        if (reader.Read(m_block.data(), length) != length
-            || std::memcmp(m_block.data(), m_central.data() + done, static_cast<size_t>(length)) != 0)
+    for (quint64 done = 0; done < found.directorySize;) {
+        const size_t length = size_t(std::min<quint64>(found.directorySize - done, kBlockSize));
+        if (!written.ReadAt(found.directoryOffset + done, &m_block[0], length)
+            || std::memcmp(m_block.data(), m_central.data() + done, length) != 0)
             return mismatch(QStringLiteral("its central directory"));
-        done += static_cast<quint64>(length);
+        done += length;
     }
     return true;
 }

@@ -9,12 +9,13 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
+#include "support/PackageNames.h"
 #include "support/StopToken.h"
 #include "support/XmlDocument.h"
 
 bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
 {
-    const QString geoTagsName = QStringLiteral("GeoTags.xml");
+    const QString geoTagsName = QString::fromLatin1(kGeoTagsName);
     if (!FolderHasEntry(packageFolder, geoTagsName))
         return true;
     const QString geoTagsPath = JoinPath(packageFolder, geoTagsName);

@@ -11,6 +11,7 @@
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
+#include "support/PackageNames.h"
 #include "support/StopToken.h"
 #include "support/XmlDocument.h"
 
@@ -101,8 +102,8 @@ QString StoredMarkupDecision::WarningLine() const
 StoredMarkupDecision FindStoredMarkup(const QString& siteFolder, const QString& oldSiteGuid)
 {
     StoredMarkupDecision decision;
-    decision.metaPath = JoinPath(siteFolder, QStringLiteral("CubeMapMeta.xml"));
-    decision.markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
+    decision.metaPath = JoinPath(siteFolder, QString::fromLatin1(kSiteMetaName));
+    decision.markupPath = JoinPath(siteFolder, QString::fromLatin1(kMarkupName));
     const QString appDataFolder = LocalAppDataFolder();
     if (appDataFolder.isEmpty()) {
         decision.action = StoredMarkupAction::NoStoreFolder;
@@ -140,20 +141,20 @@ void PrepareSite(MarkupRun& run, const QString& siteFolder)
     if (!PrepareSiteMarkup(run, siteFolder, newSiteGuid) || run.stop.Requested())
         return;
 
-    const QString markupPath = JoinPath(siteFolder, QStringLiteral("markup.xml"));
+    const QString markupPath = JoinPath(siteFolder, QString::fromLatin1(kMarkupName));
     if (!PathExists(PackagedFileSource(run.package, markupPath)))
         return;
     if (!RewriteMarkupLinks(run, markupPath, newSiteGuid))
         return;
 
-    const QString pagePath = JoinPath(siteFolder, QStringLiteral("MorvathXUI.xslt"));
+    const QString pagePath = JoinPath(siteFolder, QString::fromLatin1(kSitePageName));
     if (PathExists(pagePath))
         SetLoadMarksFlag(run.log, pagePath, true);
 }
 
 bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSiteGuid)
 {
-    const QString metaPath = JoinPath(siteFolder, QStringLiteral("CubeMapMeta.xml"));
+    const QString metaPath = JoinPath(siteFolder, QString::fromLatin1(kSiteMetaName));
     CXmlDocumentWrapper document;
     CXmlNodeList uids;
     QString warning;

@@ -4,10 +4,11 @@
 #include "platform/PathRules.h"
 #include "support/ContentDigests.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
 
 namespace {
 
-const QString kPackageFolderName = QStringLiteral("Package");
+const QString kPackageFolderName = QString::fromLatin1(kGlobalPackageFolderName);
 
 } // namespace
 

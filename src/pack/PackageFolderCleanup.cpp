@@ -166,7 +166,7 @@ void CFerroloDlg::DeletePreparedFolder()
     if (!DeleteFolderTree(staging, unstoppable, deleting))
         leftBehind(staging);
     const QString location = m_strPackageLocation;
-    const QString packageRoot = JoinPath(location, QStringLiteral("Package"));
+    const QString packageRoot = JoinPath(location, QString::fromLatin1(kGlobalPackageFolderName));
     if (!location.isEmpty() && packageRoot != staging)
         RemoveEmptyFolder(packageRoot);
 }

@@ -58,10 +58,10 @@ bool CFerroloDlg::CreatePackageFolderData()
             // The Global copy leaves the site document in the source, where the archive
             // takes it from.
             const QString sourceFolder = JoinPath(m_strSourceFolder, LastPathComponent(folder));
-            if (FolderHasEntry(sourceFolder, QStringLiteral("Vantora.xml")))
+            if (FolderHasEntry(sourceFolder, QString::fromLatin1(kSiteDocumentName)))
                 m_arrSiteFolders.append(folder);
-        } else if (FolderHasEntry(folder, QStringLiteral("CubeMapMeta.xml"))
-                   && FolderHasEntry(folder, QStringLiteral("Vantora.xml"))) {
+        } else if (FolderHasEntry(folder, QString::fromLatin1(kSiteMetaName))
+                   && FolderHasEntry(folder, QString::fromLatin1(kSiteDocumentName))) {
             m_arrSiteFolders.append(folder);
         }
     }

@@ -21,13 +21,13 @@
 
 namespace {
 
-const QString kMetaName = QStringLiteral("CubeMapMeta.xml");
-const QString kSiteName = QStringLiteral("Vantora.xml");
-const QString kMarkupName = QStringLiteral("markup.xml");
-const QString kPageName = QStringLiteral("MorvathXUI.xslt");
-const QString kGeoTagsName = QStringLiteral("GeoTags.xml");
-const QString kSitesInfoName = QStringLiteral("SitesInfo.xml");
-const QString kLocationName = QStringLiteral("SWLocation.xml");
+const QString kMetaName = QString::fromLatin1(kSiteMetaName);
+const QString kSiteName = QString::fromLatin1(kSiteDocumentName);
+const QString kMarkupFile = QString::fromLatin1(kMarkupName);
+const QString kPageName = QString::fromLatin1(kSitePageName);
+const QString kGeoTagsFile = QString::fromLatin1(kGeoTagsName);
+const QString kSitesInfoFile = QString::fromLatin1(kSitesInfoName);
+const QString kLocationName = QString::fromLatin1(kScanWorldLocationsName);
 const QByteArray kLoadMarksMarker = QByteArrayLiteral("MV_Control.LoadMarks");
 
 QString InSite(const QString& site, const QString& name)
@@ -161,11 +161,11 @@ void MeaningCheck::CheckSites()
         Load(InSite(site, kSiteName), document, true);
         const bool leftBySender = CheckSiteGuid(site);
         CXmlElementTexts markup;
-        if (Load(InSite(site, kMarkupName), markup, false, MarkupElementNames())) {
+        if (Load(InSite(site, kMarkupFile), markup, false, MarkupElementNames())) {
             QStringList links;
             for (const std::size_t link : MarkupLinkElements(markup))
                 links.append(markup.Text(link));
-            CheckLinks(InSite(site, kMarkupName), links, leftBySender);
+            CheckLinks(InSite(site, kMarkupFile), links, leftBySender);
             CheckViewerPage(site, leftBySender);
         }
     }
@@ -279,7 +279,7 @@ void MeaningCheck::CheckViewerPage(const QString& site, bool leftBySender)
 void MeaningCheck::CheckGeoTags()
 {
     CXmlDocumentWrapper document;
-    if (!Load(kGeoTagsName, document, false))
+    if (!Load(kGeoTagsFile, document, false))
         return;
     QStringList links;
     for (const pugi::xml_node& geoTag :
@@ -288,25 +288,25 @@ void MeaningCheck::CheckGeoTags()
         if (const pugi::xml_node link = CXmlNodeWrapper(geoTag).SelectNode(QStringLiteral("Link")))
             links.append(CXmlNodeWrapper(link).GetText());
     }
-    CheckLinks(kGeoTagsName, links, false);
+    CheckLinks(kGeoTagsFile, links, false);
 }
 
 void MeaningCheck::CheckSitesInfo()
 {
     CXmlDocumentWrapper document;
-    if (!Load(kSitesInfoName, document, true))
+    if (!Load(kSitesInfoFile, document, true))
         return;
     const CXmlNodeWrapper root(document.RootNode());
     for (const pugi::xml_node& scan : root.SelectNodes(QStringLiteral("//scan"))) {
         const QString id = CXmlNodeWrapper(scan).GetAttribute("id");
         if (!m_siteOfGuid.contains(id.toLower()))
-            Error(kSitesInfoName, QStringLiteral("names a site that is not there: ") + id);
+            Error(kSitesInfoFile, QStringLiteral("names a site that is not there: ") + id);
     }
     for (const pugi::xml_node& image : root.SelectNodes(QStringLiteral("//img"))) {
         const QString source = CXmlNodeWrapper(image).GetAttribute("src");
         if (!m_content.HasFile(QDir::cleanPath(QString(source).replace(QLatin1Char('\\'),
                                                                         QLatin1Char('/')))))
-            Error(kSitesInfoName, QStringLiteral("names an image that is not there: ") + source);
+            Error(kSitesInfoFile, QStringLiteral("names an image that is not there: ") + source);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "pack/FerroloDlg.h"
 #include "support/FileSystem.h"
+#include "support/PackageNames.h"
 
 QStringList FindSiteFolders(const QString& sourceFolder)
 {
@@ -11,8 +12,8 @@ QStringList FindSiteFolders(const QString& sourceFolder)
     if (ListSubFolders(sourceFolder, subFolders) == 0)
         return sites;
     for (const QString& folder : subFolders) {
-        if (FolderHasEntry(folder, QStringLiteral("CubeMapMeta.xml"))
-            && FolderHasEntry(folder, QStringLiteral("Vantora.xml")))
+        if (FolderHasEntry(folder, QString::fromLatin1(kSiteMetaName))
+            && FolderHasEntry(folder, QString::fromLatin1(kSiteDocumentName)))
             sites.append(folder);
     }
     return sites;

@@ -15,7 +15,6 @@
 
 #include "support/FolderMeasure.h"
 #include "support/ProgressReport.h"
-#include "support/ReplacingWrite.h"
 #include "support/StopToken.h"
 
 #include <filesystem>
