@@ -102,19 +102,13 @@ void ForeseeQuestions(const QStringList& texts, bool answeredYes, const QString&
 // made only after a question.
 void ForeseeArchiveReplacement(bool answerYes, PreflightReport& report)
 {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(ToFsPath(report.archivePath), error))) {
-        report.archiveAction = ArchiveAction::Create;
+    const ArchiveReplacement replacement =
+        DecideArchiveReplacement(report.archivePath, report.sourceFolder);
+    report.archiveAction = replacement.action;
+    if (replacement.action != ArchiveAction::ReplaceAfterQuestion)
         return;
-    }
-    if (IsRecordedPackage(report.archivePath, report.sourceFolder)) {
-        report.archiveAction = ArchiveAction::Replace;
-        return;
-    }
-    report.archiveAction = ArchiveAction::ReplaceAfterQuestion;
     ForeseeQuestions(
-        {LoadResourceString(IDS_ARCHIVE_NOT_FROM_SOURCE).arg(DisplayPath(report.archivePath))},
-        answerYes,
+        {replacement.question}, answerYes,
         QStringLiteral("The archive was not made from this source folder; a run replaces it only "
                        "when the question is answered Yes (--yes or on the terminal): ")
             + report.archivePath,
@@ -140,15 +134,19 @@ void ForeseeEarlierLeftover(bool answerYes, PreflightReport& report)
     report.leftoverAction = found.settling;
 }
 
-// The question about sites that are no earlier package of the source, after the two emptying
-// questions: --yes answers it only with --force.
-void ForeseeForeignSites(bool answerYes, bool force, PreflightReport& report)
+// The questions before the package folder is emptied: the two of every run, then, about sites
+// that are no earlier package of the source, one that --yes answers only with --force.
+void ForeseeEmptying(const EmptyingDecision& emptying, bool answerYes, bool force,
+                     PreflightReport& report)
 {
-    const QString question =
-        ForeignSitesQuestion(report.packageFolder, report.sourceFolder, report.global);
-    if (question.isEmpty())
+    ForeseeQuestions(emptying.questions, answerYes,
+                     QStringLiteral("The package folder is not empty; a run empties it only when "
+                                    "both questions are answered Yes (--yes or on the terminal): ")
+                         + report.packageFolder,
+                     report);
+    if (emptying.foreignSites.isEmpty())
         return;
-    ForeseeQuestions({question}, answerYes && force,
+    ForeseeQuestions({emptying.foreignSites}, answerYes && force,
                      QStringLiteral("The package folder holds Vantora sites that are not an "
                                     "earlier package of this source; a run empties it only when "
                                     "that question is answered Yes (--yes with --force, or on "
@@ -176,27 +174,23 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, bool for
         ForeseeCreation(report.packageFolder, report);
         return;
     }
-    quint64 size = 0;
-    if (!MeasureFolder(report.packageFolder, true, true, &size)) {
+    const EmptyingDecision emptying =
+        DecideEmptying(report.packageFolder, report.sourceFolder, report.global);
+    switch (emptying.action) {
+    case PackageFolderEmptying::Unreadable:
         // A run ends here without a word.
         report.refusals.append(QStringLiteral("The package folder cannot be read as a folder: ")
                                + report.packageFolder);
         return;
-    }
-    if (size == 0) {
+    case PackageFolderEmptying::Use:
         report.packageAction = PackageFolderAction::Use;
         return;
+    case PackageFolderEmptying::Empty:
+        break;
     }
     report.packageAction = PackageFolderAction::Empty;
-    report.packageFolderBytes = size;
-    ForeseeQuestions({LoadResourceString(IDS_PACKAGE_NOT_EMPTY),
-                      LoadResourceString(IDS_CONFIRM_DELETE)},
-                     answerYes,
-                     QStringLiteral("The package folder is not empty; a run empties it only when "
-                                    "both questions are answered Yes (--yes or on the terminal): ")
-                         + report.packageFolder,
-                     report);
-    ForeseeForeignSites(answerYes, force, report);
+    report.packageFolderBytes = emptying.bytes;
+    ForeseeEmptying(emptying, answerYes, force, report);
 }
 
 // True when the Global command would write SWLocation.xml into the source folder: it keeps a

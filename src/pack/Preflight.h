@@ -7,6 +7,7 @@
 
 #include "markup/LinkedFiles.h"
 #include "pack/EarlierContent.h"
+#include "pack/InputChecks.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,14 +50,6 @@ enum class EarlierPackageAction {
     None,          // no earlier content, or a Global run (its staging folder is emptied)
     KeptAside,     // kept beside the folder until the new package is complete
     EmptiedFirst,  // deleted before the copy: no room for both, or it cannot be kept aside
-};
-
-// What a Global run would do at its archive path.
-enum class ArchiveAction {
-    None,                  // an ordinary run, or not reached: the folders were refused first
-    Create,                // nothing there yet
-    Replace,               // an archive a run of this source made: replaced without a question
-    ReplaceAfterQuestion,  // anything else: replaced only when the question is answered Yes
 };
 
 // Who answers the questions that a run would ask.
