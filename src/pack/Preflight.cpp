@@ -478,12 +478,21 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
     CLinkedFileRecord gathered;
     const RunOutputs outputs =
         RunOutputsOf(sourceFolder, report.packageFolder, packageLocation, global);
-    for (const QString& folder : siteFolders) {
+    // The run counts the sites of the source, yet walks the sites of its package: a site whose
+    // metadata the copy leaves out is counted and not walked, a Global site folder without
+    // metadata walked and not counted.
+    QStringList subFolders;
+    ListSubFolders(sourceFolder, subFolders);
+    for (const QString& folder : subFolders) {
         PreflightSite site;
         site.folder = folder;
         site.name = LastPathComponent(folder);
-        ForeseeSiteLinks(site, gathered, outputs, report);
-        report.sites.push_back(site);
+        const bool packaged = !(global && IsFolderLeftOutOfGlobalPackage(site.name))
+                              && IsPackagedSite(folder, folder, global);
+        if (packaged)
+            ForeseeSiteLinks(site, gathered, outputs, report);
+        if (siteFolders.contains(folder))
+            report.sites.push_back(site);
     }
     ForeseeReplacedLinks(gathered, report);
     return report;
