@@ -20,8 +20,11 @@
 #include "support/PackageEntryCheck.h"
 #include "support/PackageNames.h"
 #include "support/TextFile.h"
+#include "support/WindowsNames.h"
 #include "support/XmlDocument.h"
 #include "support/XmlElementTexts.h"
+
+#include <QSet>
 
 #include <filesystem>
 #include <system_error>
@@ -428,6 +431,26 @@ void ForeseeReplacedLinks(const CLinkedFileRecord& gathered, PreflightReport& re
     }
 }
 
+// The archive leaves out, with a line, a file whose name Windows cannot hold: a gathered
+// linked file keeps its own name in a Global package, once for each name.
+void ForeseeGatheredNamesLeftOut(const CLinkedFileRecord& gathered, PreflightReport& report)
+{
+    if (!report.global)
+        return;
+    const QString sharedData = JoinPath(report.packageFolder, QString::fromLatin1(kSharedDataName));
+    QSet<QString> said;
+    for (std::size_t i = 0; i < gathered.size(); ++i) {
+        const QString& name = gathered[i].strStoredName;
+        if (IsWindowsName(NativePathBytes(name)) || said.contains(name))
+            continue;
+        said.insert(name);
+        const QString line =
+            LeftOutWarning(JoinPath(sharedData, name), LeftOutEntry(TreeEntry(), LeftOutReason::WindowsName));
+        report.windowsNames.append(line);
+        report.warnings.append(line);
+    }
+}
+
 } // namespace
 
 QStringList PreflightReport::Refusals(QuestionAnswers answers) const
@@ -495,5 +518,6 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
             report.sites.push_back(site);
     }
     ForeseeReplacedLinks(gathered, report);
+    ForeseeGatheredNamesLeftOut(gathered, report);
     return report;
 }
