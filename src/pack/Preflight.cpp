@@ -3,6 +3,7 @@
 #include "pack/FerroloDlg.h"
 #include "pack/InputChecks.h"
 #include "pack/PackageRecords.h"
+#include "global/GlobalPackage.h"
 #include "global/PackageArchive.h"
 #include "global/ScanWorldLocations.h"
 #include "markup/LinkedFiles.h"
@@ -26,6 +27,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -371,6 +373,37 @@ void FindSiteMarkup(PreflightSite& site, const QString& packagedSite, PreflightR
         site.markupFile = ownMarkup;
 }
 
+QString SharedDataFolderOf(const PreflightReport& report)
+{
+    return JoinPath(report.packageFolder, QString::fromLatin1(kSharedDataName));
+}
+
+// One link as the run decides it, appended to `links` unless the run leaves it alone; the
+// record of gathered files goes on as the run's does.
+void ForeseeLink(const QString& linkText, const QString& baseFolder, const LinkedFilePlace& place,
+                 CLinkedFileRecord& gathered, PreflightReport& report,
+                 std::vector<PreflightLink>& links)
+{
+    PreflightLink link;
+    link.linkText = linkText;
+    link.path = LinkedFilePath(link.linkText, baseFolder);
+    if (link.path.isEmpty())
+        return;
+    const LinkedFileDecision decision = DecideLinkedFile(place, gathered, link.path);
+    link.action = decision.action;
+    link.found = decision.action != LinkedFileAction::NotFound;
+    link.partOfPackage = decision.action == LinkedFileAction::PartOfPackage;
+    link.storedName = decision.storedName;
+    if (!decision.Gathered())
+        report.errors.append(decision.ErrorLine());
+    if (!decision.replaces.isEmpty())
+        report.warnings.append(
+            ReplacedLinkedFileWarning(link.path, decision.replaces, place.sharedDataFolder));
+    if (decision.action == LinkedFileAction::Copy || decision.action == LinkedFileAction::InPlace)
+        gathered.push_back({link.path, link.storedName});
+    links.push_back(link);
+}
+
 // The site's links as the run would gather them, continuing the run's record of gathered
 // files in `gathered` so that stored names are numbered as the run numbers them.
 void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const RunOutputs& outputs,
@@ -391,27 +424,35 @@ void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const Ru
     // Links that climb with ".." are written from the site's folder in the source.
     const QString baseFolder =
         LinkBaseFolder(JoinPath(site.folder, QStringLiteral("markup.xml")), report.sourceFolder);
-    const QString sharedData = JoinPath(report.packageFolder, QString::fromLatin1(kSharedDataName));
+    const QString sharedData = SharedDataFolderOf(report);
     const LinkedFilePlace place{nullptr, sharedData, report.global, outputs};
-    for (const std::size_t element : MarkupLinkElements(markup)) {
-        PreflightLink link;
-        link.linkText = markup.Text(element);
-        link.path = LinkedFilePath(link.linkText, baseFolder);
-        if (link.path.isEmpty())
-            continue;
-        const LinkedFileDecision decision = DecideLinkedFile(place, gathered, link.path);
-        link.action = decision.action;
-        link.found = decision.action != LinkedFileAction::NotFound;
-        link.partOfPackage = decision.action == LinkedFileAction::PartOfPackage;
-        link.storedName = decision.storedName;
-        if (!decision.Gathered())
-            report.errors.append(decision.ErrorLine());
-        if (!decision.replaces.isEmpty())
-            report.warnings.append(ReplacedLinkedFileWarning(link.path, decision.replaces, sharedData));
-        if (decision.action == LinkedFileAction::Copy || decision.action == LinkedFileAction::InPlace)
-            gathered.push_back({link.path, link.storedName});
-        site.links.push_back(link);
+    for (const std::size_t element : MarkupLinkElements(markup))
+        ForeseeLink(markup.Text(element), baseFolder, place, gathered, report, site.links);
+}
+
+// What a Global run does with the links of its geotags, after those of the sites: the package's
+// GeoTags.xml is the source's, and its links name files of the package, which it reads from
+// the source.
+void ForeseeGeoTagLinks(CLinkedFileRecord& gathered, const RunOutputs& outputs,
+                        PreflightReport& report)
+{
+    if (!report.global || !FolderHasEntry(report.sourceFolder, GeoTagsName()))
+        return;
+    // The run reads and names the package's copy.
+    report.geoTagsFile = JoinPath(report.packageFolder, GeoTagsName());
+    CXmlDocumentWrapper document;
+    if (!document.IsValid() || !document.LoadFile(JoinPath(report.sourceFolder, GeoTagsName()))) {
+        report.errors.append(WithReason(LoadResourceString(IDS_ERR_OPEN) + report.geoTagsFile,
+                                        document.ReadRefusal()));
+        return;
     }
+    const CGlobalPackage package(report.sourceFolder, report.packageFolder);
+    const QString sharedData = SharedDataFolderOf(report);
+    const LinkedFilePlace place{&package, sharedData, report.global, outputs};
+    const QString baseFolder = GeoTagLinkBase(report.geoTagsFile, report.packageFolder);
+    for (const pugi::xml_node& link : GeoTagLinkNodes(document))
+        ForeseeLink(CXmlNodeWrapper(link).GetText(), baseFolder, place, gathered, report,
+                    report.geoTagLinks);
 }
 
 // A Global package holds, for each name, the last file gathered under it: every link to a
@@ -420,15 +461,19 @@ void ForeseeReplacedLinks(const CLinkedFileRecord& gathered, PreflightReport& re
 {
     if (!report.global)
         return;
-    for (PreflightSite& site : report.sites) {
-        for (PreflightLink& link : site.links) {
-            if (link.storedName.isEmpty())
-                continue;
-            const QString holder = gathered.EarlierSourceOf(link.storedName);
-            if (holder != link.path && !SameFileContent(link.path, holder))
-                link.replacedBy = holder;
-        }
-    }
+    // Geotag links name files of the package, which it reads from the source.
+    const CGlobalPackage package(report.sourceFolder, report.packageFolder);
+    const auto showHolder = [&](PreflightLink& link) {
+        if (link.storedName.isEmpty())
+            return;
+        const QString holder = gathered.EarlierSourceOf(link.storedName);
+        if (holder != link.path
+            && !SameFileContent(PackagedFileSource(&package, link.path), PackagedFileSource(&package, holder)))
+            link.replacedBy = holder;
+    };
+    for (PreflightSite& site : report.sites)
+        std::for_each(site.links.begin(), site.links.end(), showHolder);
+    std::for_each(report.geoTagLinks.begin(), report.geoTagLinks.end(), showHolder);
 }
 
 // The archive leaves out, with a line, a file whose name Windows cannot hold: a gathered
@@ -437,7 +482,7 @@ void ForeseeGatheredNamesLeftOut(const CLinkedFileRecord& gathered, PreflightRep
 {
     if (!report.global)
         return;
-    const QString sharedData = JoinPath(report.packageFolder, QString::fromLatin1(kSharedDataName));
+    const QString sharedData = SharedDataFolderOf(report);
     QSet<QString> said;
     for (std::size_t i = 0; i < gathered.size(); ++i) {
         const QString& name = gathered[i].strStoredName;
@@ -517,6 +562,7 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
         if (siteFolders.contains(folder))
             report.sites.push_back(site);
     }
+    ForeseeGeoTagLinks(gathered, outputs, report);
     ForeseeReplacedLinks(gathered, report);
     ForeseeGatheredNamesLeftOut(gathered, report);
     return report;

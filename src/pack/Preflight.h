@@ -99,6 +99,10 @@ struct PreflightReport {
     bool scanWorldFileWritten = false;  // Global: SWLocation.xml would be (re)written
 
     std::vector<PreflightSite> sites;
+    // Global: the package's GeoTags.xml, which the run rewrites after the sites' markups
+    // (empty when the source has none), and its links as the run would gather them.
+    QString geoTagsFile;
+    std::vector<PreflightLink> geoTagLinks;
     bool measured = false;    // the source folder could be measured (the totals below hold)
     FileTotals dataSet;       // everything below the source folder: what the space check needs
     FileTotals copied;        // what the copy takes (ordinary: the data set; Global: kept)
