@@ -266,6 +266,23 @@ const SourceCase kRunDecisions[] = {
                                        QStringLiteral("..\\..\\Library\\CON.pdf"), QStringLiteral("/proc/version"),
                                        QStringLiteral("http://www.brenlow.example/office")});
      }},
+    {"stored_markup_that_does_not_load",
+     [](TempTree& tree) { return WriteIn(tree, "data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml", "<mv:Markups"); }},
+    {"stored_markup_that_points_nowhere",
+     [](TempTree& tree) {
+         return tree.MakeFolder(QStringLiteral("data/Vantora")).size() > 0
+                && MakeLink(QStringLiteral("missing.xml"),
+                            tree.Path(QStringLiteral("data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml")));
+     }},
+    // One file under two paths, and another file of the same name.
+    {"links_to_one_name_by_other_paths",
+     [](TempTree& tree) {
+         return WriteIn(tree, "Library/Docs/Pump manual.txt", "another manual")
+                && MakeLink(QStringLiteral("Pump manual.txt"), tree.Path(QStringLiteral("Library/manual.txt")))
+                && LinkFromUnit1(tree, {QStringLiteral("../../Library/Pump manual.txt"),
+                                        QStringLiteral("..\\..\\Library\\manual.txt"),
+                                        QStringLiteral("..\\..\\Library\\Docs\\Pump manual.txt")});
+     }},
     {"geotags_that_do_not_load",
      [](TempTree& tree) { return WriteIn(tree, "Plant/GeoTags.xml", "<GeoTags"); }},
 };
