@@ -98,11 +98,14 @@ struct PreflightReport {
     std::vector<PreflightQuestion> questions;
     bool scanWorldFileWritten = false;  // Global: SWLocation.xml would be (re)written
 
+    // The sites of the source, as a run counts them; those whose metadata the copy leaves out
+    // have no markup, since the run's markup step does not walk them.
     std::vector<PreflightSite> sites;
     // Global: the package's GeoTags.xml, which the run rewrites after the sites' markups
     // (empty when the source has none), and its links as the run would gather them.
     QString geoTagsFile;
     std::vector<PreflightLink> geoTagLinks;
+
     bool measured = false;    // the source folder could be measured (the totals below hold)
     FileTotals dataSet;       // everything below the source folder: what the space check needs
     FileTotals copied;        // what the copy takes (ordinary: the data set; Global: kept)

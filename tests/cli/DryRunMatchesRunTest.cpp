@@ -1,7 +1,8 @@
-// The dry run counts what the run then takes: the same sites, files, bytes and pack-log lines, on
-// sources with links (inside and outside the source, to files, folders and sites), names that are
-// not UTF-8 or that Windows cannot take, and entries the copy leaves out (pipes, links that point
-// nowhere or back up).
+// The dry run counts what the run then takes: the same sites, files, bytes, pack-log lines and
+// questions, on sources with links (inside and outside the source, to files, folders and
+// sites), names that are not UTF-8 or that Windows cannot take, and entries the copy leaves out
+// (pipes, links that point nowhere or back up), and on what the run decides where it writes and
+// about what it gathers.
 #include "CliFixture.h"
 
 #include "common/Fifo.h"
@@ -221,9 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                + (std::get<1>(info.param) ? "_global" : "_ordinary");
     });
 
-// What a run decides about what it finds where it writes, and about the package's own files:
-// the questions before it empties the package folder or replaces an archive, the site map's
-// sites, the geotag links and the names of gathered files.
+// The sample's GeoTags.xml replaced by one geotag for each of `links`.
 bool WriteGeoTags(TempTree& tree, const QStringList& links)
 {
     QByteArray geoTags = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GeoTags>\n";
@@ -233,6 +232,9 @@ bool WriteGeoTags(TempTree& tree, const QStringList& links)
     return WriteIn(tree, "Plant/GeoTags.xml", geoTags);
 }
 
+// What a run decides about what it finds where it writes and about what it gathers: the
+// questions before it empties the package folder or replaces an archive, the sites it walks,
+// the site map's sites, the stored markup, the geotag links and the names of gathered files.
 const SourceCase kRunDecisions[] = {
     {"package_folder_with_an_earlier_run",
      [](TempTree& tree) { return WriteIn(tree, "out/old.txt", "earlier work") && WriteIn(tree, "out/Sub/a.txt", "a"); }},
