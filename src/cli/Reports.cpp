@@ -111,6 +111,19 @@ QString VerdictName(PreflightVerdict verdict)
     return QStringLiteral("refused");
 }
 
+QJsonArray LinksJson(const std::vector<PreflightLink>& links)
+{
+    QJsonArray found;
+    for (const PreflightLink& link : links)
+        found.append(QJsonObject{{QStringLiteral("link"), link.linkText},
+                                 {QStringLiteral("path"), link.path},
+                                 {QStringLiteral("found"), link.found},
+                                 {QStringLiteral("storedName"), TextOrNull(link.storedName)},
+                                 {QStringLiteral("refused"), TextOrNull(LinkRefusalName(link.action))},
+                                 {QStringLiteral("replacedBy"), TextOrNull(link.replacedBy)}});
+    return found;
+}
+
 } // namespace
 
 QString RunOutcomeName(const CFerroloDlg& run)
@@ -167,21 +180,18 @@ QJsonObject PreflightJson(const PreflightReport& report)
                                                             : QStringLiteral("no")}});
     QJsonArray sites;
     for (const PreflightSite& site : report.sites) {
-        QJsonArray links;
-        for (const PreflightLink& link : site.links)
-            links.append(QJsonObject{{QStringLiteral("link"), link.linkText},
-                                     {QStringLiteral("path"), link.path},
-                                     {QStringLiteral("found"), link.found},
-                                     {QStringLiteral("storedName"), TextOrNull(link.storedName)},
-                                     {QStringLiteral("refused"), TextOrNull(LinkRefusalName(link.action))},
-                                     {QStringLiteral("replacedBy"), TextOrNull(link.replacedBy)}});
         sites.append(QJsonObject{{QStringLiteral("name"), site.name},
                                  {QStringLiteral("folder"), site.folder},
                                  {QStringLiteral("markup"), TextOrNull(site.markupFile)},
                                  {QStringLiteral("markupFromStore"), site.markupFromStore},
-                                 {QStringLiteral("linkedFiles"), links}});
+                                 {QStringLiteral("linkedFiles"), LinksJson(site.links)}});
     }
     const QJsonValue null(QJsonValue::Null);
+    const QJsonValue geoTags =
+        report.geoTagsFile.isEmpty()
+            ? null
+            : QJsonValue(QJsonObject{{QStringLiteral("file"), report.geoTagsFile},
+                                     {QStringLiteral("linkedFiles"), LinksJson(report.geoTagLinks)}});
     QJsonObject json{
         {QStringLiteral("dryRun"), true},
         {QStringLiteral("mode"), ModeName(report.global)},
@@ -198,6 +208,7 @@ QJsonObject PreflightJson(const PreflightReport& report)
         {QStringLiteral("questions"), questions},
         {QStringLiteral("scanWorldLocationsWritten"), report.scanWorldFileWritten},
         {QStringLiteral("sites"), sites},
+        {QStringLiteral("geoTags"), geoTags},
         {QStringLiteral("copy"), report.measured ? QJsonValue(TotalsJson(report.copied)) : null},
         {QStringLiteral("leftOut"), report.measured && report.global
                                         ? QJsonValue(TotalsJson(report.leftOut))

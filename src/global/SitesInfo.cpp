@@ -313,8 +313,12 @@ bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package,
                 if (!document.IsValid() || !document.LoadFile(PackagedFileSource(package, siteDocument), stop)) {
                     if (stop.Requested())
                         return false;
-                    log.AddWarningLine(LoadResourceString(IDS_WARN_OPEN) + siteDocument,
-                                       document.ReadRefusal());
+                    // The markup step said just this when it walked the site: one cause,
+                    // one line.
+                    const QString warning = WithReason(LoadResourceString(IDS_WARN_OPEN) + siteDocument,
+                                                       document.ReadRefusal());
+                    if (!log.Lines().contains(warning))
+                        log.AddWarningLine(warning);
                     // The index ends before the site, yet stays a whole document: a cut-off
                     // file would reach the recipient as XML that no reader takes.
                     if ((mapOpen && !writeLine("\t</map>")) || !writeLine("</maps>"))

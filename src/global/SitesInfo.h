@@ -78,7 +78,8 @@ class CStopToken;
 // codec here knows. Files of the package are read through `package` (null outside a Global
 // run). False (with a pack-log line) when the index could not be written whole, and when a
 // site's document cannot be read: the index then ends before that site, still a whole
-// document. False without a line, and no index, when `stop` said stop (asked per page and per
+// document (without a line of its own when `log` holds the same line already, as the markup
+// step's of the same document). False without a line, and no index, when `stop` said stop (asked per page and per
 // site).
 bool WriteSitesInfo(const QString& packageFolder, const CGlobalPackage* package, CPackLog& log,
                     const CStopToken& stop);

@@ -13,12 +13,36 @@
 #include "support/StopToken.h"
 #include "support/XmlDocument.h"
 
+QString GeoTagsName()
+{
+    return QString::fromLatin1(kGeoTagsName);
+}
+
+QString GeoTagLinkBase(const QString& geoTagsPath, const QString& packageFolder)
+{
+    // Written as seen from one level below the folder that holds GeoTags.xml, like the links
+    // of a site's markup.
+    return LinkBaseFolder(geoTagsPath, packageFolder);
+}
+
+std::vector<pugi::xml_node> GeoTagLinkNodes(const CXmlDocumentWrapper& document)
+{
+    std::vector<pugi::xml_node> links;
+    const CXmlNodeWrapper root(document.RootNode());
+    for (const pugi::xml_node& geoTag : root.SelectNodes(QStringLiteral("GeoTag"))) {
+        // Only the first Link of a geotag is its link; a geotag without one is skipped.
+        const pugi::xml_node link = CXmlNodeWrapper(geoTag).SelectNode(QStringLiteral("Link"));
+        if (link)
+            links.push_back(link);
+    }
+    return links;
+}
+
 bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
 {
-    const QString geoTagsName = QString::fromLatin1(kGeoTagsName);
-    if (!FolderHasEntry(packageFolder, geoTagsName))
+    if (!FolderHasEntry(packageFolder, GeoTagsName()))
         return true;
-    const QString geoTagsPath = JoinPath(packageFolder, geoTagsName);
+    const QString geoTagsPath = JoinPath(packageFolder, GeoTagsName());
 
     CXmlDocumentWrapper document;
     if (!document.IsValid() || !document.LoadFile(geoTagsPath, run.stop)) {
@@ -30,18 +54,12 @@ bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
         return false;
     }
 
-    // Geotag links that climb with ".." are written as seen from one level below the folder
-    // that holds GeoTags.xml, like the links of a site's markup.
-    const QString baseFolder = LinkBaseFolder(geoTagsPath, packageFolder);
-
-    const CXmlNodeWrapper root(document.RootNode());
-    for (const pugi::xml_node& geoTag : root.SelectNodes(QStringLiteral("GeoTag"))) {
-        // Only the first Link of a geotag is its link; a geotag without one is skipped.
-        const pugi::xml_node link = CXmlNodeWrapper(geoTag).SelectNode(QStringLiteral("Link"));
+    const QString baseFolder = GeoTagLinkBase(geoTagsPath, packageFolder);
+    for (const pugi::xml_node& link : GeoTagLinkNodes(document)) {
         if (run.stop.Requested())
             return false;
         QString sharedDataLink;
-        if (link && GatherLink(run, CXmlNodeWrapper(link).GetText(), baseFolder, sharedDataLink))
+        if (GatherLink(run, CXmlNodeWrapper(link).GetText(), baseFolder, sharedDataLink))
             CXmlNodeWrapper(link).SetText(sharedDataLink);
     }
 

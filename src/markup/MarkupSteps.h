@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class CGlobalPackage;
 class CPackLog;
 class CStopToken;
@@ -116,3 +118,14 @@ bool SetLoadMarksFlag(CPackLog& log, const QString& pagePath, bool loadMarks);
 // The links of the GeoTags.xml at the top of `packageFolder`, treated like markup links. True
 // when there is none or it was saved.
 bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder);
+
+// The name of the geotags file at the top of a package.
+QString GeoTagsName();
+
+// The folder that the links of the geotags at `geoTagsPath`, at the top of `packageFolder`,
+// climb from with "..".
+QString GeoTagLinkBase(const QString& geoTagsPath, const QString& packageFolder);
+
+// The link element of each geotag of `document` that has one (its first Link), in document
+// order: what the run rewrites and the dry run reports.
+std::vector<pugi::xml_node> GeoTagLinkNodes(const CXmlDocumentWrapper& document);

@@ -92,11 +92,58 @@ bool IsEarlierPackageOf(const QString& folder, const QString& source, bool globa
     return globalStaging || IsRecordedPackage(folder, source) || IsRecordedRun(folder, source);
 }
 
+namespace {
+
+// The question before a folder that holds Vantora sites and is no earlier package of `source`
+// is emptied: they may be somebody's only copy (two swapped arguments look just like this).
 QString ForeignSitesQuestion(const QString& folder, const QString& source, bool globalStaging)
 {
     if (FindSiteFolders(folder).empty() || IsEarlierPackageOf(folder, source, globalStaging))
         return QString();
     return LoadResourceString(IDS_FOREIGN_SITES).arg(DisplayPath(folder), DisplayPath(source));
+}
+
+} // namespace
+
+EmptyingDecision DecideEmptying(const QString& folder, const QString& source, bool globalStaging)
+{
+    EmptyingDecision decision;
+    if (!MeasureFolder(folder, true, true, &decision.bytes, &decision.folders, &decision.files))
+        return decision;
+    if (decision.bytes == 0) {
+        decision.action = PackageFolderEmptying::Use;
+        return decision;
+    }
+    decision.action = PackageFolderEmptying::Empty;
+    // The questions name the folder and what would be lost, below their own texts.
+    const int sites = static_cast<int>(FindSiteFolders(folder).size());
+    const QString content =
+        sites > 0 ? LoadResourceString(IDS_FOLDER_CONTENT_SITES).arg(decision.files).arg(decision.folders).arg(sites)
+                  : LoadResourceString(IDS_FOLDER_CONTENT).arg(decision.files).arg(decision.folders);
+    const QString stakes = QLatin1Char('\n') + folder + QLatin1Char('\n') + content;
+    decision.questions = QStringList{LoadResourceString(IDS_PACKAGE_NOT_EMPTY) + stakes,
+                                     LoadResourceString(IDS_CONFIRM_DELETE) + stakes};
+    const QString foreign = ForeignSitesQuestion(folder, source, globalStaging);
+    if (!foreign.isEmpty())
+        decision.foreignSites = foreign + QLatin1Char('\n') + content;
+    return decision;
+}
+
+ArchiveReplacement DecideArchiveReplacement(const QString& archive, const QString& source)
+{
+    ArchiveReplacement decision;
+    if (archive.isEmpty())
+        return decision;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(ToFsPath(archive), error))) {
+        decision.action = ArchiveAction::Create;
+    } else if (IsRecordedPackage(archive, source)) {
+        decision.action = ArchiveAction::Replace;
+    } else {
+        decision.action = ArchiveAction::ReplaceAfterQuestion;
+        decision.question = LoadResourceString(IDS_ARCHIVE_NOT_FROM_SOURCE).arg(DisplayPath(archive));
+    }
+    return decision;
 }
 
 bool CFerroloDlg::AcceptCreation(unsigned refusal, const ErrorRecord& failure)
@@ -196,16 +243,14 @@ bool CFerroloDlg::ConfirmStrayAsideFolders()
 
 bool CFerroloDlg::ConfirmArchiveReplacement()
 {
-    // Two sources of one name write the same archive: only the one of this source goes
-    // without a question.
     const QString archive = PlanPackageArchive(m_strSourceFolder, m_strPackageFolder).archivePath;
-    std::error_code error;
-    if (archive.isEmpty() || archive == m_strArchiveToReplace
-        || !std::filesystem::exists(std::filesystem::symlink_status(ToFsPath(archive), error))
-        || IsRecordedPackage(archive, m_strSourceFolder))
+    // The Global command checks its inputs twice: a question answered once is not asked again.
+    if (archive == m_strArchiveToReplace)
         return true;
-    if (MessageBox(LoadResourceString(IDS_ARCHIVE_NOT_FROM_SOURCE).arg(DisplayPath(archive)), kCaptionWarning,
-                   MessageIcon::Warning, MessageButtons::YesNo)
+    const ArchiveReplacement replacement = DecideArchiveReplacement(archive, m_strSourceFolder);
+    if (replacement.action != ArchiveAction::ReplaceAfterQuestion)
+        return true;
+    if (MessageBox(replacement.question, kCaptionWarning, MessageIcon::Warning, MessageButtons::YesNo)
         != MessageAnswer::Yes)
         return false;
     m_strArchiveToReplace = archive;
@@ -217,10 +262,8 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
     // Something of that name exists. A file in its place cannot be measured and ends the
     // check without a word; an empty folder (or one holding only empty entries) is used as
     // it is.
-    quint64 size = 0;
-    int folders = 0;
-    int files = 0;
-    if (!MeasureFolder(m_strPackageFolder, true, true, &size, &folders, &files))
+    const EmptyingDecision emptying = DecideEmptying(m_strPackageFolder, m_strSourceFolder, m_bGlobal);
+    if (emptying.action == PackageFolderEmptying::Unreadable)
         return false;
     // From here on the folder is the run's: a run killed while it is emptied or filled leaves
     // a folder that the next run of this source knows as its own.
@@ -228,38 +271,25 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
         if (!m_bGlobal)
             RecordRunStart(m_strPackageFolder, m_strSourceFolder);
     };
-    if (size == 0) {
+    if (emptying.action == PackageFolderEmptying::Use) {
         takeFolder();
         return true;
     }
-
-    // Both questions name the folder and what would be lost, below their own texts.
-    const int sites = static_cast<int>(FindSiteFolders(m_strPackageFolder).size());
-    const QString content =
-        sites > 0 ? LoadResourceString(IDS_FOLDER_CONTENT_SITES).arg(files).arg(folders).arg(sites)
-                  : LoadResourceString(IDS_FOLDER_CONTENT).arg(files).arg(folders);
-    const QString stakes = QLatin1Char('\n') + m_strPackageFolder + QLatin1Char('\n') + content;
-    const auto ask = [&](unsigned question) {
-        return MessageBox(LoadResourceString(question) + stakes, kCaptionWarning,
-                          MessageIcon::Warning, MessageButtons::YesNo);
-    };
-    if (ask(IDS_PACKAGE_NOT_EMPTY) != MessageAnswer::Yes
-        || ask(IDS_CONFIRM_DELETE) != MessageAnswer::Yes)
-        return false;
-    // Sites in a folder that is no earlier package of this source may be somebody's only
-    // copy (two swapped arguments look just like this): a question of its own says so.
-    const QString foreign = ForeignSitesQuestion(m_strPackageFolder, m_strSourceFolder, m_bGlobal);
-    if (!foreign.isEmpty()
-        && m_host.AskToEmptyForeignSites(foreign + QLatin1Char('\n') + content, m_strPackageFolder)
-               != MessageAnswer::Yes)
+    for (const QString& question : emptying.questions) {
+        if (MessageBox(question, kCaptionWarning, MessageIcon::Warning, MessageButtons::YesNo)
+            != MessageAnswer::Yes)
+            return false;
+    }
+    if (!emptying.foreignSites.isEmpty()
+        && m_host.AskToEmptyForeignSites(emptying.foreignSites, m_strPackageFolder) != MessageAnswer::Yes)
         return false;
     takeFolder();
     // The earlier package is kept whole until the new one is complete, where renames on its
     // file system allow it. A link in the place of the folder keeps nothing of ours: only the
     // link goes.
     if (!m_bGlobal && !IsLink(m_strPackageFolder) && MoveEarlierContentAside(m_strPackageFolder)) {
-        m_earlierKeptBytes = size;
+        m_earlierKeptBytes = emptying.bytes;
         return true;
     }
-    return EmptyPackageFolder(quint64(files) + quint64(folders));
+    return EmptyPackageFolder(quint64(emptying.files) + quint64(emptying.folders));
 }

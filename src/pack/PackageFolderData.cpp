@@ -5,6 +5,7 @@
 
 #include "pack/EarlierContent.h"
 #include "pack/PackageRecords.h"
+#include "pack/SiteDiscovery.h"
 #include "platform/PathRules.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
@@ -54,16 +55,8 @@ bool CFerroloDlg::CreatePackageFolderData()
         return false;
     m_arrSiteFolders.clear();
     for (const QString& folder : subFolders) {
-        if (m_bGlobal) {
-            // The Global copy leaves the site document in the source, where the archive
-            // takes it from.
-            const QString sourceFolder = JoinPath(m_strSourceFolder, LastPathComponent(folder));
-            if (FolderHasEntry(sourceFolder, QString::fromLatin1(kSiteDocumentName)))
-                m_arrSiteFolders.append(folder);
-        } else if (FolderHasEntry(folder, QString::fromLatin1(kSiteMetaName))
-                   && FolderHasEntry(folder, QString::fromLatin1(kSiteDocumentName))) {
+        if (IsPackagedSite(folder, JoinPath(m_strSourceFolder, LastPathComponent(folder)), m_bGlobal))
             m_arrSiteFolders.append(folder);
-        }
     }
     return !m_arrSiteFolders.isEmpty();
 }

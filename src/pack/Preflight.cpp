@@ -3,6 +3,7 @@
 #include "pack/FerroloDlg.h"
 #include "pack/InputChecks.h"
 #include "pack/PackageRecords.h"
+#include "global/GlobalPackage.h"
 #include "global/PackageArchive.h"
 #include "global/ScanWorldLocations.h"
 #include "markup/LinkedFiles.h"
@@ -20,9 +21,13 @@
 #include "support/PackageEntryCheck.h"
 #include "support/PackageNames.h"
 #include "support/TextFile.h"
+#include "support/WindowsNames.h"
 #include "support/XmlDocument.h"
 #include "support/XmlElementTexts.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -102,19 +107,13 @@ void ForeseeQuestions(const QStringList& texts, bool answeredYes, const QString&
 // made only after a question.
 void ForeseeArchiveReplacement(bool answerYes, PreflightReport& report)
 {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(ToFsPath(report.archivePath), error))) {
-        report.archiveAction = ArchiveAction::Create;
+    const ArchiveReplacement replacement =
+        DecideArchiveReplacement(report.archivePath, report.sourceFolder);
+    report.archiveAction = replacement.action;
+    if (replacement.action != ArchiveAction::ReplaceAfterQuestion)
         return;
-    }
-    if (IsRecordedPackage(report.archivePath, report.sourceFolder)) {
-        report.archiveAction = ArchiveAction::Replace;
-        return;
-    }
-    report.archiveAction = ArchiveAction::ReplaceAfterQuestion;
     ForeseeQuestions(
-        {LoadResourceString(IDS_ARCHIVE_NOT_FROM_SOURCE).arg(DisplayPath(report.archivePath))},
-        answerYes,
+        {replacement.question}, answerYes,
         QStringLiteral("The archive was not made from this source folder; a run replaces it only "
                        "when the question is answered Yes (--yes or on the terminal): ")
             + report.archivePath,
@@ -140,15 +139,19 @@ void ForeseeEarlierLeftover(bool answerYes, PreflightReport& report)
     report.leftoverAction = found.settling;
 }
 
-// The question about sites that are no earlier package of the source, after the two emptying
-// questions: --yes answers it only with --force.
-void ForeseeForeignSites(bool answerYes, bool force, PreflightReport& report)
+// The questions before the package folder is emptied: the two of every run, then, about sites
+// that are no earlier package of the source, one that --yes answers only with --force.
+void ForeseeEmptying(const EmptyingDecision& emptying, bool answerYes, bool force,
+                     PreflightReport& report)
 {
-    const QString question =
-        ForeignSitesQuestion(report.packageFolder, report.sourceFolder, report.global);
-    if (question.isEmpty())
+    ForeseeQuestions(emptying.questions, answerYes,
+                     QStringLiteral("The package folder is not empty; a run empties it only when "
+                                    "both questions are answered Yes (--yes or on the terminal): ")
+                         + report.packageFolder,
+                     report);
+    if (emptying.foreignSites.isEmpty())
         return;
-    ForeseeQuestions({question}, answerYes && force,
+    ForeseeQuestions({emptying.foreignSites}, answerYes && force,
                      QStringLiteral("The package folder holds Vantora sites that are not an "
                                     "earlier package of this source; a run empties it only when "
                                     "that question is answered Yes (--yes with --force, or on "
@@ -176,27 +179,23 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, bool for
         ForeseeCreation(report.packageFolder, report);
         return;
     }
-    quint64 size = 0;
-    if (!MeasureFolder(report.packageFolder, true, true, &size)) {
+    const EmptyingDecision emptying =
+        DecideEmptying(report.packageFolder, report.sourceFolder, report.global);
+    switch (emptying.action) {
+    case PackageFolderEmptying::Unreadable:
         // A run ends here without a word.
         report.refusals.append(QStringLiteral("The package folder cannot be read as a folder: ")
                                + report.packageFolder);
         return;
-    }
-    if (size == 0) {
+    case PackageFolderEmptying::Use:
         report.packageAction = PackageFolderAction::Use;
         return;
+    case PackageFolderEmptying::Empty:
+        break;
     }
     report.packageAction = PackageFolderAction::Empty;
-    report.packageFolderBytes = size;
-    ForeseeQuestions({LoadResourceString(IDS_PACKAGE_NOT_EMPTY),
-                      LoadResourceString(IDS_CONFIRM_DELETE)},
-                     answerYes,
-                     QStringLiteral("The package folder is not empty; a run empties it only when "
-                                    "both questions are answered Yes (--yes or on the terminal): ")
-                         + report.packageFolder,
-                     report);
-    ForeseeForeignSites(answerYes, force, report);
+    report.packageFolderBytes = emptying.bytes;
+    ForeseeEmptying(emptying, answerYes, force, report);
 }
 
 // True when the Global command would write SWLocation.xml into the source folder: it keeps a
@@ -374,6 +373,37 @@ void FindSiteMarkup(PreflightSite& site, const QString& packagedSite, PreflightR
         site.markupFile = ownMarkup;
 }
 
+QString SharedDataFolderOf(const PreflightReport& report)
+{
+    return JoinPath(report.packageFolder, QString::fromLatin1(kSharedDataName));
+}
+
+// One link as the run decides it, appended to `links` unless the run leaves it alone; the
+// record of gathered files goes on as the run's does.
+void ForeseeLink(const QString& linkText, const QString& baseFolder, const LinkedFilePlace& place,
+                 CLinkedFileRecord& gathered, PreflightReport& report,
+                 std::vector<PreflightLink>& links)
+{
+    PreflightLink link;
+    link.linkText = linkText;
+    link.path = LinkedFilePath(link.linkText, baseFolder);
+    if (link.path.isEmpty())
+        return;
+    const LinkedFileDecision decision = DecideLinkedFile(place, gathered, link.path);
+    link.action = decision.action;
+    link.found = decision.action != LinkedFileAction::NotFound;
+    link.partOfPackage = decision.action == LinkedFileAction::PartOfPackage;
+    link.storedName = decision.storedName;
+    if (!decision.Gathered())
+        report.errors.append(decision.ErrorLine());
+    if (!decision.replaces.isEmpty())
+        report.warnings.append(
+            ReplacedLinkedFileWarning(link.path, decision.replaces, place.sharedDataFolder));
+    if (decision.action == LinkedFileAction::Copy || decision.action == LinkedFileAction::InPlace)
+        gathered.push_back({link.path, link.storedName});
+    links.push_back(link);
+}
+
 // The site's links as the run would gather them, continuing the run's record of gathered
 // files in `gathered` so that stored names are numbered as the run numbers them.
 void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const RunOutputs& outputs,
@@ -394,27 +424,35 @@ void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const Ru
     // Links that climb with ".." are written from the site's folder in the source.
     const QString baseFolder =
         LinkBaseFolder(JoinPath(site.folder, QStringLiteral("markup.xml")), report.sourceFolder);
-    const QString sharedData = JoinPath(report.packageFolder, QString::fromLatin1(kSharedDataName));
+    const QString sharedData = SharedDataFolderOf(report);
     const LinkedFilePlace place{nullptr, sharedData, report.global, outputs};
-    for (const std::size_t element : MarkupLinkElements(markup)) {
-        PreflightLink link;
-        link.linkText = markup.Text(element);
-        link.path = LinkedFilePath(link.linkText, baseFolder);
-        if (link.path.isEmpty())
-            continue;
-        const LinkedFileDecision decision = DecideLinkedFile(place, gathered, link.path);
-        link.action = decision.action;
-        link.found = decision.action != LinkedFileAction::NotFound;
-        link.partOfPackage = decision.action == LinkedFileAction::PartOfPackage;
-        link.storedName = decision.storedName;
-        if (!decision.Gathered())
-            report.errors.append(decision.ErrorLine());
-        if (!decision.replaces.isEmpty())
-            report.warnings.append(ReplacedLinkedFileWarning(link.path, decision.replaces, sharedData));
-        if (decision.action == LinkedFileAction::Copy || decision.action == LinkedFileAction::InPlace)
-            gathered.push_back({link.path, link.storedName});
-        site.links.push_back(link);
+    for (const std::size_t element : MarkupLinkElements(markup))
+        ForeseeLink(markup.Text(element), baseFolder, place, gathered, report, site.links);
+}
+
+// What a Global run does with the links of its geotags, after those of the sites: the package's
+// GeoTags.xml is the source's, and its links name files of the package, which it reads from
+// the source.
+void ForeseeGeoTagLinks(CLinkedFileRecord& gathered, const RunOutputs& outputs,
+                        PreflightReport& report)
+{
+    if (!report.global || !FolderHasEntry(report.sourceFolder, GeoTagsName()))
+        return;
+    // The run reads and names the package's copy.
+    report.geoTagsFile = JoinPath(report.packageFolder, GeoTagsName());
+    CXmlDocumentWrapper document;
+    if (!document.IsValid() || !document.LoadFile(JoinPath(report.sourceFolder, GeoTagsName()))) {
+        report.errors.append(WithReason(LoadResourceString(IDS_ERR_OPEN) + report.geoTagsFile,
+                                        document.ReadRefusal()));
+        return;
     }
+    const CGlobalPackage package(report.sourceFolder, report.packageFolder);
+    const QString sharedData = SharedDataFolderOf(report);
+    const LinkedFilePlace place{&package, sharedData, report.global, outputs};
+    const QString baseFolder = GeoTagLinkBase(report.geoTagsFile, report.packageFolder);
+    for (const pugi::xml_node& link : GeoTagLinkNodes(document))
+        ForeseeLink(CXmlNodeWrapper(link).GetText(), baseFolder, place, gathered, report,
+                    report.geoTagLinks);
 }
 
 // A Global package holds, for each name, the last file gathered under it: every link to a
@@ -423,14 +461,38 @@ void ForeseeReplacedLinks(const CLinkedFileRecord& gathered, PreflightReport& re
 {
     if (!report.global)
         return;
-    for (PreflightSite& site : report.sites) {
-        for (PreflightLink& link : site.links) {
-            if (link.storedName.isEmpty())
-                continue;
-            const QString holder = gathered.EarlierSourceOf(link.storedName);
-            if (holder != link.path && !SameFileContent(link.path, holder))
-                link.replacedBy = holder;
-        }
+    // Geotag links name files of the package, which it reads from the source.
+    const CGlobalPackage package(report.sourceFolder, report.packageFolder);
+    const auto showHolder = [&](PreflightLink& link) {
+        if (link.storedName.isEmpty())
+            return;
+        const QString holder = gathered.EarlierSourceOf(link.storedName);
+        if (holder != link.path
+            && !SameFileContent(PackagedFileSource(&package, link.path), PackagedFileSource(&package, holder)))
+            link.replacedBy = holder;
+    };
+    for (PreflightSite& site : report.sites)
+        std::for_each(site.links.begin(), site.links.end(), showHolder);
+    std::for_each(report.geoTagLinks.begin(), report.geoTagLinks.end(), showHolder);
+}
+
+// The archive leaves out, with a line, a file whose name Windows cannot hold: a gathered
+// linked file keeps its own name in a Global package, once for each name.
+void ForeseeGatheredNamesLeftOut(const CLinkedFileRecord& gathered, PreflightReport& report)
+{
+    if (!report.global)
+        return;
+    const QString sharedData = SharedDataFolderOf(report);
+    QSet<QString> said;
+    for (std::size_t i = 0; i < gathered.size(); ++i) {
+        const QString& name = gathered[i].strStoredName;
+        if (IsWindowsName(NativePathBytes(name)) || said.contains(name))
+            continue;
+        said.insert(name);
+        const QString line =
+            LeftOutWarning(JoinPath(sharedData, name), LeftOutEntry(TreeEntry(), LeftOutReason::WindowsName));
+        report.windowsNames.append(line);
+        report.warnings.append(line);
     }
 }
 
@@ -484,13 +546,24 @@ PreflightReport RunPreflight(const QString& sourceFolder, const QString& package
     CLinkedFileRecord gathered;
     const RunOutputs outputs =
         RunOutputsOf(sourceFolder, report.packageFolder, packageLocation, global);
-    for (const QString& folder : siteFolders) {
+    // The run counts the sites of the source, yet walks the sites of its package: a site whose
+    // metadata the copy leaves out is counted and not walked, a Global site folder without
+    // metadata walked and not counted.
+    QStringList subFolders;
+    ListSubFolders(sourceFolder, subFolders);
+    for (const QString& folder : subFolders) {
         PreflightSite site;
         site.folder = folder;
         site.name = LastPathComponent(folder);
-        ForeseeSiteLinks(site, gathered, outputs, report);
-        report.sites.push_back(site);
+        const bool packaged = !(global && IsFolderLeftOutOfGlobalPackage(site.name))
+                              && IsPackagedSite(folder, folder, global);
+        if (packaged)
+            ForeseeSiteLinks(site, gathered, outputs, report);
+        if (siteFolders.contains(folder))
+            report.sites.push_back(site);
     }
+    ForeseeGeoTagLinks(gathered, outputs, report);
     ForeseeReplacedLinks(gathered, report);
+    ForeseeGatheredNamesLeftOut(gathered, report);
     return report;
 }

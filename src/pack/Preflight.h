@@ -7,6 +7,7 @@
 
 #include "markup/LinkedFiles.h"
 #include "pack/EarlierContent.h"
+#include "pack/InputChecks.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,14 +50,6 @@ enum class EarlierPackageAction {
     None,          // no earlier content, or a Global run (its staging folder is emptied)
     KeptAside,     // kept beside the folder until the new package is complete
     EmptiedFirst,  // deleted before the copy: no room for both, or it cannot be kept aside
-};
-
-// What a Global run would do at its archive path.
-enum class ArchiveAction {
-    None,                  // an ordinary run, or not reached: the folders were refused first
-    Create,                // nothing there yet
-    Replace,               // an archive a run of this source made: replaced without a question
-    ReplaceAfterQuestion,  // anything else: replaced only when the question is answered Yes
 };
 
 // Who answers the questions that a run would ask.
@@ -105,7 +98,14 @@ struct PreflightReport {
     std::vector<PreflightQuestion> questions;
     bool scanWorldFileWritten = false;  // Global: SWLocation.xml would be (re)written
 
+    // The sites of the source, as a run counts them; those whose metadata the copy leaves out
+    // have no markup, since the run's markup step does not walk them.
     std::vector<PreflightSite> sites;
+    // Global: the package's GeoTags.xml, which the run rewrites after the sites' markups
+    // (empty when the source has none), and its links as the run would gather them.
+    QString geoTagsFile;
+    std::vector<PreflightLink> geoTagLinks;
+
     bool measured = false;    // the source folder could be measured (the totals below hold)
     FileTotals dataSet;       // everything below the source folder: what the space check needs
     FileTotals copied;        // what the copy takes (ordinary: the data set; Global: kept)

@@ -126,6 +126,24 @@ QString LinkOutcomeText(const PreflightLink& link)
     return QStringLiteral("  ->  stored as ") + link.storedName;
 }
 
+// The links of one file below its heading, each with what the run does with it.
+QString LinkLines(const std::vector<PreflightLink>& links)
+{
+    if (links.empty())
+        return ListLine(QStringLiteral("none"));
+    QString text;
+    for (const PreflightLink& link : links) {
+        QString line = !link.found ? QStringLiteral("MISSING ") + link.linkText
+                                         + QStringLiteral("  (looked up as ") + link.path
+                                         + QLatin1Char(')')
+                                   : QStringLiteral("found   ") + link.linkText + LinkOutcomeText(link);
+        if (!link.replacedBy.isEmpty())
+            line += QStringLiteral(", replaced by ") + link.replacedBy;
+        text += ListLine(line);
+    }
+    return text;
+}
+
 // A question that a run would ask, with how its host answers it: the user of the window is
 // asked (the question's further lines indented below it); the command line answers by --yes.
 QString QuestionText(const PreflightQuestion& question, QuestionAnswers answers)
@@ -186,18 +204,11 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
         }
         text += Line(heading + site.markupFile
                      + (site.markupFromStore ? QStringLiteral(" (stored by the viewer)") : QString()));
-        if (site.links.empty())
-            text += ListLine(QStringLiteral("none"));
-        for (const PreflightLink& link : site.links) {
-            QString line = !link.found ? QStringLiteral("MISSING ") + link.linkText
-                                             + QStringLiteral("  (looked up as ") + link.path
-                                             + QLatin1Char(')')
-                                       : QStringLiteral("found   ") + link.linkText
-                                             + LinkOutcomeText(link);
-            if (!link.replacedBy.isEmpty())
-                line += QStringLiteral(", replaced by ") + link.replacedBy;
-            text += ListLine(line);
-        }
+        text += LinkLines(site.links);
+    }
+    if (!report.geoTagsFile.isEmpty()) {
+        text += Line(QStringLiteral("Linked files of GeoTags.xml: ") + report.geoTagsFile);
+        text += LinkLines(report.geoTagLinks);
     }
 
     AppendLines(text, QStringLiteral("A run would log these errors:"), report.errors);

@@ -4,6 +4,10 @@
 #include "pack/FerroloDlg.h"
 #include "support/FileSystem.h"
 #include "support/PackageNames.h"
+#include "support/TreeWalk.h"
+
+#include <algorithm>
+#include <vector>
 
 QStringList FindSiteFolders(const QString& sourceFolder)
 {
@@ -17,6 +21,21 @@ QStringList FindSiteFolders(const QString& sourceFolder)
             sites.append(folder);
     }
     return sites;
+}
+
+bool IsPackagedSite(const QString& packagedSite, const QString& sourceSite, bool global)
+{
+    if (global)
+        return FolderHasEntry(sourceSite, QString::fromLatin1(kSiteDocumentName));
+    std::vector<TreeEntry> entries;
+    if (!ListFolder(packagedSite, entries))
+        return false;
+    const auto holds = [&entries](const char* name) {
+        return std::any_of(entries.begin(), entries.end(), [name](const TreeEntry& entry) {
+            return entry.kind != TreeEntry::Kind::LeftOut && entry.name == name;
+        });
+    };
+    return holds(kSiteMetaName) && holds(kSiteDocumentName);
 }
 
 int CFerroloDlg::FindVantoraSites()

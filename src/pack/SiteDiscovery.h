@@ -10,3 +10,10 @@
 // by value), whatever the file system's order. Empty when there is none or the folder cannot
 // be searched.
 QStringList FindSiteFolders(const QString& sourceFolder);
+
+// True when the markup steps take the packaged folder `packagedSite`, copied from
+// `sourceSite`, for a site: in an ordinary package it holds a CubeMapMeta.xml and a
+// Vantora.xml as the copy takes entries (a pipe or a link that points nowhere is no part of
+// it); in a Global package `sourceSite`, where the archive takes the site document from, holds
+// an entry Vantora.xml. The dry run, which copies nothing, asks it of the source's folder twice.
+bool IsPackagedSite(const QString& packagedSite, const QString& sourceSite, bool global);

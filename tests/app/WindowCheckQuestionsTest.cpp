@@ -84,8 +84,14 @@ TEST_P(WindowCheckQuestions, SaysWhatTheRunWouldAskAndRefusesNothingForIt)
             asked.append(message.text);
     }
     ASSERT_EQ(asked.size(), Questions().size()) << asked.join('\n').toStdString();
-    for (int i = 0; i < asked.size(); ++i)
+    for (int i = 0; i < asked.size(); ++i) {
         EXPECT_TRUE(asked.at(i).startsWith(Questions().at(i))) << asked.at(i).toStdString();
+        // The Check said it word for word, what is at stake included.
+        QString question = asked.at(i);
+        const QString said =
+            QStringLiteral("\nYou would be asked: ") + question.replace('\n', QStringLiteral("\n  ")) + '\n';
+        EXPECT_TRUE(report.contains(said)) << said.toStdString() << "\n" << report.toStdString();
+    }
 }
 
 // A question is the user's to answer, but what no answer mends still refuses the run.

@@ -1,7 +1,8 @@
-// The dry run counts what the run then takes: the same sites, files, bytes and pack-log lines, on
-// sources with links (inside and outside the source, to files, folders and sites), names that are
-// not UTF-8 or that Windows cannot take, and entries the copy leaves out (pipes, links that point
-// nowhere or back up).
+// The dry run counts what the run then takes: the same sites, files, bytes, pack-log lines and
+// questions, on sources with links (inside and outside the source, to files, folders and
+// sites), names that are not UTF-8 or that Windows cannot take, and entries the copy leaves out
+// (pipes, links that point nowhere or back up), and on what the run decides where it writes and
+// about what it gathers.
 #include "CliFixture.h"
 
 #include "common/Fifo.h"
@@ -20,9 +21,6 @@ namespace {
 struct SourceCase {
     const char* name;
     std::function<bool(TempTree&)> prepare;  // false: the system cannot make this source
-    // The Global run also logs a line of its site map step, which the dry run does not
-    // foresee yet: compared in ordinary mode only.
-    bool ordinaryOnly = false;
 };
 
 class DryRunMatchesRunTest : public CliFixture,
@@ -57,8 +55,6 @@ TEST_P(DryRunMatchesRunTest, CountsWhatTheRunTakes)
 {
     const SourceCase& source = std::get<0>(GetParam());
     const bool global = std::get<1>(GetParam());
-    if (global && source.ordinaryOnly)
-        GTEST_SKIP() << "the site map step's lines are not foreseen";
     if (!source.prepare(m_tree))
         GTEST_SKIP() << "this system cannot make the source";
     QStringList options{QStringLiteral("--json"), QStringLiteral("--yes")};
@@ -89,6 +85,14 @@ TEST_P(DryRunMatchesRunTest, CountsWhatTheRunTakes)
                                       + Strings(report.value(QStringLiteral("warnings")));
     EXPECT_EQ(Sorted(foreseenLines),
               Sorted(PackLogLines(result.value(QStringLiteral("log")).toString())));
+    // The questions it foresees are the ones the run asks, word for word.
+    const QJsonArray questions = report.value(QStringLiteral("questions")).toArray();
+    EXPECT_EQ(m_errors.count(QStringLiteral(" [y/N] ")), questions.size()) << m_errors.toStdString();
+    for (const QJsonValue& question : questions) {
+        const QString asked = question.toObject().value(QStringLiteral("text")).toString();
+        EXPECT_TRUE(m_errors.contains(QStringLiteral(": ") + asked + QStringLiteral(" [y/N] y\n")))
+            << asked.toStdString() << "\n" << m_errors.toStdString();
+    }
 }
 
 bool WriteIn(TempTree& tree, const char* path, const QByteArray& content)
@@ -172,8 +176,7 @@ const SourceCase kSources[] = {
          return tree.MakeFolder(QStringLiteral("data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml")).size() > 0;
      }},
     {"site_metadata_that_does_not_load",
-     [](TempTree& tree) { return WriteIn(tree, "Plant/Unit1/CubeMapMeta.xml", "<Qarn:CubeMapMeta"); },
-     true},
+     [](TempTree& tree) { return WriteIn(tree, "Plant/Unit1/CubeMapMeta.xml", "<Qarn:CubeMapMeta"); }},
     {"site_metadata_without_a_guid",
      [](TempTree& tree) { return WriteIn(tree, "Plant/Unit1/CubeMapMeta.xml", "<CubeMapMeta/>"); }},
     {"markup_that_does_not_load",
@@ -214,6 +217,81 @@ const SourceCase kSources[] = {
 INSTANTIATE_TEST_SUITE_P(
     Sources, DryRunMatchesRunTest,
     ::testing::Combine(::testing::ValuesIn(kSources), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<SourceCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name)
+               + (std::get<1>(info.param) ? "_global" : "_ordinary");
+    });
+
+// The sample's GeoTags.xml replaced by one geotag for each of `links`.
+bool WriteGeoTags(TempTree& tree, const QStringList& links)
+{
+    QByteArray geoTags = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GeoTags>\n";
+    for (const QString& link : links)
+        geoTags += "  <GeoTag><Name>tag</Name><Link>" + link.toUtf8() + "</Link></GeoTag>\n";
+    geoTags += "</GeoTags>\n";
+    return WriteIn(tree, "Plant/GeoTags.xml", geoTags);
+}
+
+// What a run decides about what it finds where it writes and about what it gathers: the
+// questions before it empties the package folder or replaces an archive, the sites it walks,
+// the site map's sites, the stored markup, the geotag links and the names of gathered files.
+const SourceCase kRunDecisions[] = {
+    {"package_folder_with_an_earlier_run",
+     [](TempTree& tree) { return WriteIn(tree, "out/old.txt", "earlier work") && WriteIn(tree, "out/Sub/a.txt", "a"); }},
+    {"archive_no_run_made",
+     [](TempTree& tree) { return WriteIn(tree, "out/Archive/Plant.zpk", "somebody's archive"); }},
+    {"site_without_metadata",
+     [](TempTree& tree) { return WriteIn(tree, "Plant/Unit3/Vantora.xml", "<Vantora/>"); }},
+    {"site_metadata_that_is_a_pipe",
+     [](TempTree& tree) {
+         return QFile::remove(tree.Path(QStringLiteral("Plant/Unit1/CubeMapMeta.xml")))
+                && MakeFifo(tree.Path(QStringLiteral("Plant/Unit1/CubeMapMeta.xml")));
+     }},
+    {"site_metadata_that_points_nowhere",
+     [](TempTree& tree) {
+         return QFile::remove(tree.Path(QStringLiteral("Plant/Unit1/CubeMapMeta.xml")))
+                && MakeLink(QStringLiteral("missing.xml"), tree.Path(QStringLiteral("Plant/Unit1/CubeMapMeta.xml")));
+     }},
+    {"linked_file_names_windows_cannot_hold",
+     [](TempTree& tree) {
+         return WriteIn(tree, "Library/CON.pdf", "con") && WriteIn(tree, "Library/a:b.txt", "colon")
+                && WriteIn(tree, "Library/ends in a dot.", "dot")
+                && LinkFromUnit1(tree, {QStringLiteral("..\\..\\Library\\CON.pdf"),
+                                        QStringLiteral("..\\..\\Library\\a:b.txt"),
+                                        QStringLiteral("..\\..\\Library\\ends in a dot.")});
+     }},
+    {"geotag_links",
+     [](TempTree& tree) {
+         return WriteIn(tree, "Library/CON.pdf", "con")
+                && WriteGeoTags(tree, {QStringLiteral("..\\Docs\\gate.jpg"), QStringLiteral("..\\Docs\\gone.jpg"),
+                                       QStringLiteral("..\\..\\Library\\Pump P-7.jpg"),
+                                       QStringLiteral("..\\..\\Library\\CON.pdf"), QStringLiteral("/proc/version"),
+                                       QStringLiteral("http://www.brenlow.example/office")});
+     }},
+    {"stored_markup_that_does_not_load",
+     [](TempTree& tree) { return WriteIn(tree, "data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml", "<mv:Markups"); }},
+    {"stored_markup_that_points_nowhere",
+     [](TempTree& tree) {
+         return tree.MakeFolder(QStringLiteral("data/Vantora")).size() > 0
+                && MakeLink(QStringLiteral("missing.xml"),
+                            tree.Path(QStringLiteral("data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml")));
+     }},
+    // One file under two paths, and another file of the same name.
+    {"links_to_one_name_by_other_paths",
+     [](TempTree& tree) {
+         return WriteIn(tree, "Library/Docs/Pump manual.txt", "another manual")
+                && MakeLink(QStringLiteral("Pump manual.txt"), tree.Path(QStringLiteral("Library/manual.txt")))
+                && LinkFromUnit1(tree, {QStringLiteral("../../Library/Pump manual.txt"),
+                                        QStringLiteral("..\\..\\Library\\manual.txt"),
+                                        QStringLiteral("..\\..\\Library\\Docs\\Pump manual.txt")});
+     }},
+    {"geotags_that_do_not_load",
+     [](TempTree& tree) { return WriteIn(tree, "Plant/GeoTags.xml", "<GeoTags"); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    RunDecisions, DryRunMatchesRunTest,
+    ::testing::Combine(::testing::ValuesIn(kRunDecisions), ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<SourceCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name)
                + (std::get<1>(info.param) ? "_global" : "_ordinary");

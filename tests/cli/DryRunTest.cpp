@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <quazip/quazip.h>
+
 #include <functional>
 
 namespace {
@@ -91,6 +93,33 @@ TEST_F(DryRunTest, GlobalDryRunWritesNoScanWorldFileAndSplitsTheCopy)
     EXPECT_EQ(StoredNames(report),
               (QStringList{QStringLiteral("Pump P-7.jpg"), QStringLiteral("Pump manual.txt"),
                            QStringLiteral("Valve V-101 datasheet.txt"), QStringLiteral("photo.jpg")}));
+}
+
+// A Global run gathers the files its geotags link after those of the sites' markups: the dry
+// run lists them as the archive then holds them, and leaves the web address alone.
+TEST_F(DryRunTest, GlobalDryRunListsTheGeoTagLinksAsTheRunGathersThem)
+{
+    const QString geoTags = QDir::toNativeSeparators(Out() + QStringLiteral("/Package/Plant/GeoTags.xml"));
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--global"), Sample(), Out()}), kExitPacked)
+        << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(QStringLiteral("\nLinked files of GeoTags.xml: ") + geoTags
+                                  + QStringLiteral("\n  found   ..\\Docs\\gate.jpg  ->  stored as gate.jpg\n")))
+        << m_output.toStdString();
+
+    ASSERT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("--global"), QStringLiteral("--json"),
+                   Sample(), Out()}),
+              kExitPacked);
+    const QJsonObject report = OutputJson().value(QStringLiteral("geoTags")).toObject();
+    EXPECT_EQ(report.value(QStringLiteral("file")).toString(), geoTags);
+    const QJsonArray links = report.value(QStringLiteral("linkedFiles")).toArray();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links.at(0).toObject().value(QStringLiteral("storedName")).toString(), QStringLiteral("gate.jpg"));
+
+    ASSERT_EQ(Run({QStringLiteral("--global"), Sample(), Out()}), kExitPacked) << m_errors.toStdString();
+    QuaZip zip(m_tree.Path(QStringLiteral("out/Archive/Plant.zpk")));
+    ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+    EXPECT_TRUE(zip.getFileNameList().contains(QStringLiteral("Plant/SharedData/gate.jpg")))
+        << zip.getFileNameList().join('\n').toStdString();
 }
 
 // Unit1's stored markup links a photo.jpg of the Library; Unit2's markup links the different

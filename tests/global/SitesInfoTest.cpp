@@ -294,6 +294,28 @@ TEST_F(WriteSitesInfoTest, SiteDocumentNotWellFormedEndsTheIndexAsAWholeDocument
     EXPECT_EQ(dialog.m_log.Lines(), QStringList{QStringLiteral("Warning: failed to open ") + broken});
 }
 
+// The markup step has logged the same line of the same document: the index still ends
+// before the site, and the log holds the line once.
+TEST_F(WriteSitesInfoTest, SiteDocumentTheLogNamesAlreadyIsNotNamedTwice)
+{
+    tree.WriteSite(QStringLiteral("pkg/Unit1"), QStringLiteral("guid-1"));
+    const QString broken = tree.WriteFile(QStringLiteral("pkg/Unit1/CubeMapMeta.xml"), "<Qarn:CubeMapMeta");
+    tree.WriteFile(QStringLiteral("pkg/SiteMap.htm"),
+                   "<img src=\"SiteMap.png\">\r\n"
+                   "<area title=\"1\" coords=\"1,2,3\" href=\"Unit1/Vantora.xml\">\r\n");
+    const QString line = QStringLiteral("Warning: failed to open ") + broken;
+    dialog.m_log.AddWarningLine(line);
+
+    EXPECT_FALSE(dialog.WriteSitesInfo());
+    EXPECT_EQ(Written(), QByteArray("<?xml version=\"1.0\"?>\r\n"
+                                    "<maps>\r\n"
+                                    "\t<map name=\"default\">\r\n"
+                                    "\t\t<img src=\"SiteMap.png\" />\r\n"
+                                    "\t</map>\r\n"
+                                    "</maps>\r\n"));
+    EXPECT_EQ(dialog.m_log.Lines(), QStringList{line});
+}
+
 TEST_F(WriteSitesInfoTest, EscapesValuesSoTheIndexStaysWellFormed)
 {
     tree.WriteSite(QStringLiteral("pkg/Unit1"), QStringLiteral("placeholder"));
