@@ -236,6 +236,8 @@ public:
     bool m_bEarlierPartlyDeleted = false;
     // Ordinary mode: why the new package is not whole (see KeepNewPackage); unset while it is.
     ErrorRecord m_packageNotWhole;
+    // Ordinary mode: the clean-up of a run that kept no new package put the earlier one back.
+    bool m_bEarlierPutBack = false;
     // Ordinary mode: the new package complete, a stop ended the delete of the earlier content;
     // the next run into the package folder finishes it.
     bool m_bEarlierDeleteLeft = false;

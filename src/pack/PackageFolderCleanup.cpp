@@ -142,7 +142,8 @@ void CFerroloDlg::DeletePreparedFolder()
         if (m_earlierKeptBytes) {
             // The folder stays with its identity; only the run's own content goes.
             m_earlierKeptBytes.reset();
-            if (!PutEarlierContentBack(m_strPackageFolder, deleting)) {
+            m_bEarlierPutBack = PutEarlierContentBack(m_strPackageFolder, deleting);
+            if (!m_bEarlierPutBack) {
                 const QString aside = AsideFolderOf(m_strPackageFolder, AsideStage::Moving);
                 ShowError(LoadResourceString(IDS_EARLIER_NOT_PUT_BACK).arg(DisplayPath(aside)));
             }

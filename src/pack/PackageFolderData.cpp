@@ -86,7 +86,9 @@ void CFerroloDlg::NotePackageNotWhole(const ErrorRecord& failure)
 
 bool CFerroloDlg::KeepNewPackage()
 {
-    if (m_earlierKeptBytes && m_packageNotWhole.IsSet())
+    // Not whole is no package: with an earlier one kept aside, that one comes back; without,
+    // the run ends as a failure, not as "done with errors".
+    if (m_packageNotWhole.IsSet())
         return false;
     // Recorded before the earlier content goes, so that a run killed during that delete leaves
     // a folder the next run knows as ours.
@@ -111,10 +113,8 @@ void CFerroloDlg::TellPackageNotWhole()
     if (m_runOutcome != RunOutcome::Stopped || !m_packageNotWhole.IsSet())
         return;
     // A put-back that failed has said where the rest of the earlier package is.
-    const bool earlierBack = !PathExists(AsideFolderOf(m_strPackageFolder, AsideStage::Moving))
-                             && !PathExists(AsideFolderOf(m_strPackageFolder, AsideStage::Kept));
     QString text = WithReasonBelow(kTextPackageNotWhole, m_packageNotWhole);
-    if (earlierBack)
+    if (m_bEarlierPutBack)
         text += QLatin1Char('\n') + kTextEarlierBack.arg(DisplayPath(m_strPackageFolder));
     ShowError(text);
 }

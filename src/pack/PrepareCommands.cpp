@@ -101,6 +101,7 @@ bool CFerroloDlg::RunPacking()
     m_nCopiedByteCount = 0;
     m_packageDigests.reset();
     m_packageNotWhole = ErrorRecord();
+    m_bEarlierPutBack = false;
     m_bEarlierDeleteLeft = false;
     // Only an ordinary package gets a checksum list: an archive carries its own checks.
     m_copyDigests.reset(m_bWriteChecksums && !m_bGlobal ? new CContentDigests : nullptr);

@@ -188,6 +188,27 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
+// Without an earlier package to put back, a package that could not be completed is no package
+// either: it goes, and the run says why, not "done with errors".
+TEST_F(RunEndingTest, NewPackageThatCannotBeCompletedWithoutAnEarlierOneIsRemovedAndSaidSo)
+{
+    WriteSource();
+    tree.WriteFile(QStringLiteral("outside/manual.pdf"), QByteArray(512 * 1024, 'm'));
+
+    const RunEnd end = PackUnder(256 * 1024, false);
+    if (end.outcome == -1)
+        GTEST_SKIP() << "no file-size limit here";
+
+    EXPECT_EQ(end.outcome, int(RunOutcome::Stopped));
+    EXPECT_FALSE(tree.Exists(QStringLiteral("out")));
+    ExpectNothingAside();
+    ASSERT_FALSE(end.texts.isEmpty());
+    EXPECT_EQ(end.texts.last(), QStringLiteral("The new package could not be completed.\nCannot write ")
+                                    + tree.Path(QStringLiteral("out/SharedData/manual.pdf"))
+                                    + QStringLiteral(": File too large"));
+    EXPECT_TRUE(end.texts.filter(LoadResourceString(IDS_PACKING_ERRORS)).isEmpty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // A stop while the earlier package is deleted, the new one complete.
 
