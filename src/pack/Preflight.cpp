@@ -252,13 +252,14 @@ void ForeseeSpaceCheck(PreflightReport& report)
     // what the filter keeps), what it drops, and the lines it logs about the entries.
     CWalkRecord record;
     SourceMeasure measured;
+    QStringList lines;
     const auto judged = [&report](const SourceEntryDecision& decision) {
         report.outsideLinks += decision.findings.outsideLinks;
         report.windowsNames += decision.findings.names;
     };
     report.measured = MeasureRunSource(report.sourceFolder, report.packageFolder, report.global,
                                        record, measured, CStopToken::Never(), ProgressReport(),
-                                       judged);
+                                       judged, &lines);
     report.dataSet = {measured.files, measured.bytes};
     if (!report.measured) {
         report.refusals.append(QStringLiteral("The source folder cannot be measured: ")
@@ -267,7 +268,7 @@ void ForeseeSpaceCheck(PreflightReport& report)
     }
     report.copied = {record.FileCount(), record.ByteCount()};
     report.leftOut = {measured.files - record.FileCount(), measured.bytes - record.ByteCount()};
-    report.warnings += measured.lines;
+    report.warnings += lines;
     if (report.global && report.scanWorldFileWritten)
         ForeseeScanWorldFile(report);
 

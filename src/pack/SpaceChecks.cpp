@@ -23,7 +23,8 @@ bool FitsBesideEarlierPackage(quint64 dataSetBytes, quint64 availableBytes)
 bool MeasureRunSource(const QString& sourceFolder, const QString& packageFolder, bool global,
                       CWalkRecord& record, SourceMeasure& measured, const CStopToken& stop,
                       const ProgressReport& progress,
-                      const std::function<void(const SourceEntryDecision&)>& judged)
+                      const std::function<void(const SourceEntryDecision&)>& judged,
+                      QStringList* lines)
 {
     CSourceEntryJudge judge(sourceFolder, packageFolder, global);
     const std::function<EntryDecision(const TreeEntry&)> decide = [&](const TreeEntry& entry) {
@@ -37,7 +38,8 @@ bool MeasureRunSource(const QString& sourceFolder, const QString& packageFolder,
     WalkOptions options;
     options.sortByName = true;
     options.destination = packageFolder;
-    return MeasureAndRecord(sourceFolder, options, decide, record, measured, stop, progress);
+    return MeasureAndRecord(sourceFolder, options, decide, record, measured, lines, stop,
+                            progress);
 }
 
 ErrorRecord SourceRecordFailure(const QString& sourceFolder)
@@ -83,8 +85,10 @@ bool CFerroloDlg::CheckDiskSpace()
     SourceMeasure measured;
     if (!MeasureRunSource(m_strSourceFolder, m_strPackageFolder, m_bGlobal, *m_sourceRecord,
                           measured, m_stop, measuring)) {
+        m_sourceRecord.reset();
         if (measured.recordFailed)
-            ShowError(WithReasonBelow(LoadResourceString(IDS_COPY_DATA_FAILED), SourceRecordFailure(m_strSourceFolder)));
+            ShowError(WithReasonBelow(LoadResourceString(IDS_COPY_DATA_FAILED),
+                                      SourceRecordFailure(m_strSourceFolder)));
         return false;
     }
     const quint64 dataSetSize = measured.bytes;

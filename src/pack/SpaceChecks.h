@@ -21,12 +21,14 @@ bool FitsBesideEarlierPackage(quint64 dataSetBytes, quint64 availableBytes);
 
 // The one walk of a run's source, for the run and the dry run alike: measures the data set for
 // the space check and records into `record` what the run takes of it, each entry decided by
-// CSourceEntryJudge as the run's package folder `packageFolder` needs; `judged` (when set)
-// hears every decision. As MeasureAndRecord.
+// CSourceEntryJudge as the run's package folder `packageFolder` needs. For the dry run,
+// `judged` (when set) hears every decision and `lines` (when given) receives the warnings the
+// copy will log. As MeasureAndRecord.
 bool MeasureRunSource(const QString& sourceFolder, const QString& packageFolder, bool global,
                       CWalkRecord& record, SourceMeasure& measured, const CStopToken& stop,
                       const ProgressReport& progress,
-                      const std::function<void(const SourceEntryDecision&)>& judged = {});
+                      const std::function<void(const SourceEntryDecision&)>& judged = {},
+                      QStringList* lines = nullptr);
 
 // The failure of a run whose record of its source cannot be written.
 ErrorRecord SourceRecordFailure(const QString& sourceFolder);

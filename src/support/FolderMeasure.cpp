@@ -234,10 +234,10 @@ bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, 
 class RecordingMeasure : public ITreeVisitor {
 public:
     RecordingMeasure(const QString& root, const std::function<EntryDecision(const TreeEntry&)>& decide,
-                     CWalkRecord& record, SourceMeasure& measured, const CStopToken& stop,
-                     const ProgressReport& progress)
-        : m_root(root), m_decide(decide), m_record(record), m_measured(measured), m_stop(stop),
-          m_progress(progress)
+                     CWalkRecord& record, SourceMeasure& measured, QStringList* lines,
+                     const CStopToken& stop, const ProgressReport& progress)
+        : m_root(root), m_decide(decide), m_record(record), m_measured(measured), m_lines(lines),
+          m_stop(stop), m_progress(progress)
     {
     }
 
@@ -281,8 +281,8 @@ public:
     {
         if (entry.reason == LeftOutReason::Unreadable)
             result = false;
-        if (m_droppedAt == 0 && Decided(entry, [&] { return m_record.LeftOut(entry); }))
-            m_measured.lines.append(LeftOutWarning(TreeEntryPath(m_root, entry), entry));
+        if (m_droppedAt == 0 && Decided(entry, [&] { return m_record.LeftOut(entry); }) && m_lines)
+            m_lines->append(LeftOutWarning(TreeEntryPath(m_root, entry), entry));
         return Written();
     }
 
@@ -297,7 +297,8 @@ private:
             if (!m_record.Note(note))
                 m_measured.recordFailed = true;
         }
-        m_measured.lines += decision.notes;
+        if (m_lines)
+            *m_lines += decision.notes;
         if (decision.take ? !put() : entry.depth == 1 && !m_record.PassedTop(entry))
             m_measured.recordFailed = true;
         return decision.take;
@@ -309,6 +310,7 @@ private:
     const std::function<EntryDecision(const TreeEntry&)>& m_decide;
     CWalkRecord& m_record;
     SourceMeasure& m_measured;
+    QStringList* const m_lines;
     const CStopToken& m_stop;
     const ProgressReport& m_progress;
     int m_droppedAt = 0;  // the depth of the folder not taken that the walk is in; 0: none
@@ -318,11 +320,11 @@ private:
 
 bool MeasureAndRecord(const NativePath& root, const WalkOptions& options,
                       const std::function<EntryDecision(const TreeEntry&)>& decide,
-                      CWalkRecord& record, SourceMeasure& measured, const CStopToken& stop,
-                      const ProgressReport& progress)
+                      CWalkRecord& record, SourceMeasure& measured, QStringList* lines,
+                      const CStopToken& stop, const ProgressReport& progress)
 {
     measured = SourceMeasure();
-    RecordingMeasure measure(root.Text(), decide, record, measured, stop, progress);
+    RecordingMeasure measure(root.Text(), decide, record, measured, lines, stop, progress);
     const WalkEnd walked = WalkTree(root, measure, options);
     return walked == WalkEnd::Walked && measure.result && !measured.recordFailed;
 }

@@ -38,19 +38,18 @@ struct SourceMeasure {
     // Every file below the source as the walk takes it (what the decisions drop included).
     quint64 bytes = 0;
     quint64 files = 0;
-    // The warnings the run logs from this walk, in walk order: the notes, and the line of each
-    // entry taken that the walk left out.
-    QStringList lines;
     // The record could not be written: the run cannot go on from it.
     bool recordFailed = false;
 };
 
 // Measures the source at `root` as MeasureFolder does (with `recurse` and no quick drive), in
 // one walk with `options`, and records into `record` what `decide` takes of it, `decide`
-// asked once per entry in walk order. False as MeasureFolder is, and when the record cannot
-// be written.
+// asked once per entry in walk order. `lines`, when given, receives the warnings a copy from
+// the record logs about the entries, in walk order: the notes, and the line of each entry
+// taken that the walk left out. False as MeasureFolder is, and when the record cannot be
+// written.
 bool MeasureAndRecord(const NativePath& root, const WalkOptions& options,
                       const std::function<EntryDecision(const TreeEntry&)>& decide,
-                      CWalkRecord& record, SourceMeasure& measured,
+                      CWalkRecord& record, SourceMeasure& measured, QStringList* lines = nullptr,
                       const CStopToken& stop = CStopToken::Never(),
                       const ProgressReport& progress = ProgressReport());

@@ -56,9 +56,9 @@ WalkOptions Sorted()
 }
 
 bool Record(const QString& root, const std::function<EntryDecision(const TreeEntry&)>& decide,
-            CWalkRecord& record, SourceMeasure& measured)
+            CWalkRecord& record, SourceMeasure& measured, QStringList* lines = nullptr)
 {
-    return MeasureAndRecord(root, Sorted(), decide, record, measured);
+    return MeasureAndRecord(root, Sorted(), decide, record, measured, lines);
 }
 
 EntryDecision TakeAll(const TreeEntry&)
@@ -83,7 +83,8 @@ TEST(WalkRecordTest, ReplaysWhatTheWalkToldInItsOrderAlsoFromItsFile)
     ASSERT_EQ(WalkTree(source, walked, Sorted()), WalkEnd::Walked);
     CWalkRecord record;
     SourceMeasure measured;
-    ASSERT_TRUE(Record(source, TakeAll, record, measured));
+    QStringList lines;
+    ASSERT_TRUE(Record(source, TakeAll, record, measured, &lines));
     EventLog replayed;
     ASSERT_EQ(record.Replay(source, replayed, {}), WalkEnd::Walked);
 
@@ -92,7 +93,7 @@ TEST(WalkRecordTest, ReplaysWhatTheWalkToldInItsOrderAlsoFromItsFile)
     EXPECT_EQ(record.FileCount(), 7001u);
     EXPECT_EQ(measured.files, 7001u);
     EXPECT_EQ(measured.bytes, 7003u);
-    EXPECT_EQ(measured.lines, QStringList{LeftOutWarning(
+    EXPECT_EQ(lines, QStringList{LeftOutWarning(
                                   QDir::toNativeSeparators(tree.Path(QStringLiteral("src/f0/gone"))),
                                   LeftOutEntry(TreeEntry(), LeftOutReason::LinkNowhere))});
 }
@@ -116,7 +117,6 @@ TEST(WalkRecordTest, KeepsNotesAndPassedTopEntriesInTheirPlaceAndNothingBelowADr
     SourceMeasure measured;
     ASSERT_TRUE(Record(source, decide, record, measured));
 
-    QStringList told;
     EventLog replayed;
     CWalkRecord::Listener listener;
     listener.noted = [&](const QString& line) { replayed.events.append(line); };
@@ -277,7 +277,7 @@ TEST(RecordedCopyStopTest, MeasureStopsWhenAsked)
     stop.Request();
 
     EXPECT_FALSE(MeasureAndRecord(tree.Path(QStringLiteral("src")), Sorted(), TakeAll, record,
-                                  measured, stop));
+                                  measured, nullptr, stop));
 }
 
 } // namespace
