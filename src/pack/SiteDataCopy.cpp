@@ -6,17 +6,18 @@
 // source.
 // Either way links arrive as their content, and what the copy leaves out is logged, as are
 // links that bring in content from outside the source and names the recipient's Windows
-// cannot take as they are (an archive leaves those out).
+// cannot take as they are (an archive leaves those out). The copy does not walk the source:
+// it works from what the space check's walk decided and recorded.
 #include "pack/FerroloDlg.h"
 
 #include "global/GlobalFilter.h"
 #include "global/GlobalPackage.h"
+#include "pack/SpaceChecks.h"
 #include "platform/PathRules.h"
 #include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
 #include "support/PackageNames.h"
 #include "support/TreeCopy.h"
-#include "pack/SpaceChecks.h"
 
 bool CFerroloDlg::RecordSource(const QString& sourceFolder, const QString& destinationFolder,
                                ErrorRecord* failure)
