@@ -1,34 +1,12 @@
 #include "global/PackageEntryList.h"
 
-#include <cstring>
-
 namespace {
-
-// Beyond this the list moves from memory to its file: a data set of tens of thousands of files
-// would otherwise hold megabytes for the whole run. Ten thousand entries fit.
-constexpr int kMemoryLimit = 256 << 10;
-// Once in its file, the list is written and read in blocks of this size.
-constexpr int kFileBlock = 64 << 10;
 
 // A record: flags, depth and name length, the name, then a folder's time and mode or a file's
 // size and identity (device and number, both 0 when not known), all little-endian.
 constexpr quint8 kFolderFlag = 1;
 constexpr quint8 kLinkFlag = 2;
 constexpr int kHeaderSize = 1 + 2 + 2;
-
-void PutNumber(QByteArray& out, quint64 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-}
-
-quint64 TakeNumber(const char* in, int bytes)
-{
-    quint64 value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | quint8(in[i]);
-    return value;
-}
 
 } // namespace
 
@@ -37,7 +15,7 @@ CPackageEntryList::CPackageEntryList() = default;
 bool CPackageEntryList::Append(const TreeEntry& entry)
 {
     const bool folder = entry.kind == TreeEntry::Kind::Folder;
-    if (m_writeFailed || entry.depth < 1 || entry.depth > 0xFFFF || entry.name.size() > 0xFFFF)
+    if (entry.depth < 1 || entry.depth > 0xFFFF || entry.name.size() > 0xFFFF)
         return false;
     QByteArray record;
     record.reserve(kHeaderSize + entry.name.size() + 24);
@@ -53,10 +31,7 @@ bool CPackageEntryList::Append(const TreeEntry& entry)
         PutNumber(record, entry.identity.known ? entry.identity.device : 0, 8);
         PutNumber(record, entry.identity.known ? entry.identity.node : 0, 8);
     }
-    if (!m_file.IsOpen() && m_records.size() + record.size() > kMemoryLimit && !MoveToFile())
-        return false;
-    m_records += record;
-    if (m_file.IsOpen() && m_records.size() >= kFileBlock && !FlushToFile())
+    if (!m_records.Append(record))
         return false;
     if (!folder) {
         ++m_files;
@@ -65,78 +40,20 @@ bool CPackageEntryList::Append(const TreeEntry& entry)
     return true;
 }
 
-bool CPackageEntryList::MoveToFile()
-{
-    if (!m_file.CreateTemporary()) {
-        m_writeFailed = true;
-        return false;
-    }
-    return FlushToFile();
-}
-
-bool CPackageEntryList::FlushToFile()
-{
-    if (!m_file.Write(m_records.constData(), m_records.size())) {
-        m_writeFailed = true;
-        return false;
-    }
-    m_records.clear();
-    return true;
-}
-
 bool CPackageEntryList::Rewind()
 {
     m_folders.clear();
-    m_readAt = 0;
-    if (!m_file.IsOpen()) {
-        m_reading = m_records;
-        m_readFailed = m_writeFailed;
-        return !m_readFailed;
-    }
-    m_reading.clear();
-    m_readFailed = m_writeFailed || !FlushToFile() || !m_file.Seek(0);
-    return !m_readFailed;
-}
-
-bool CPackageEntryList::ReadMore()
-{
-    if (!m_file.IsOpen())
-        return false;
-    // The rest of the block at hand goes first, then the next block of the file.
-    QByteArray block = m_reading.mid(m_readAt);
-    const int kept = block.size();
-    block.resize(kept + kFileBlock);
-    const qint64 count = m_file.Read(block.data() + kept, kFileBlock);
-    if (count < 0)
-        m_readFailed = true;
-    if (count <= 0)
-        return false;
-    block.truncate(kept + int(count));
-    m_reading = block;
-    m_readAt = 0;
-    return true;
-}
-
-bool CPackageEntryList::ReadExactly(char* to, int length)
-{
-    while (m_reading.size() - m_readAt < length) {
-        if (!ReadMore())
-            return false;
-    }
-    std::memcpy(to, m_reading.constData() + m_readAt, size_t(length));
-    m_readAt += length;
-    return true;
+    m_malformed = false;
+    return m_records.Rewind();
 }
 
 bool CPackageEntryList::Next(ListedEntry& entry)
 {
-    if (m_readFailed || (m_readAt == m_reading.size() && !ReadMore()))
+    if (m_malformed || m_records.AtEnd())
         return false;
     char header[kHeaderSize];
-    if (!ReadExactly(header, kHeaderSize)) {
-        m_readFailed = true;
+    if (!m_records.Read(header, kHeaderSize))
         return false;
-    }
     const quint8 flags = quint8(header[0]);
     const int depth = int(TakeNumber(header + 1, 2));
     const int nameSize = int(TakeNumber(header + 3, 2));
@@ -145,12 +62,12 @@ bool CPackageEntryList::Next(ListedEntry& entry)
     const bool folder = flags & kFolderFlag;
     const int tailSize = folder ? 12 : 24;
     // The folders before an entry are its path: one deeper than them at most.
-    if (depth < 1 || size_t(depth) > m_folders.size() + 1
-        || !ReadExactly(name.data(), nameSize)
-        || !ReadExactly(tail, tailSize)) {
-        m_readFailed = true;
+    if (depth < 1 || size_t(depth) > m_folders.size() + 1) {
+        m_malformed = true;
         return false;
     }
+    if (!m_records.Read(name.data(), nameSize) || !m_records.Read(tail, tailSize))
+        return false;
     m_folders.resize(size_t(depth - 1));
     entry.relativePath.clear();
     for (const QByteArray& folderName : m_folders)

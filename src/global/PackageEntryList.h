@@ -8,7 +8,7 @@
 
 #include "support/TreeWalk.h"
 
-#include "platform/NativeFile.h"
+#include "support/SpooledBytes.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -43,28 +43,13 @@ public:
     // read back; ReadFailed tells the two apart.
     bool Rewind();
     bool Next(ListedEntry& entry);
-    bool ReadFailed() const { return m_readFailed; }
+    bool ReadFailed() const { return m_records.ReadFailed() || m_malformed; }
 
 private:
-    bool MoveToFile();
-    // Hands the records gathered in memory to the file.
-    bool FlushToFile();
-    // Reads the next block of the file behind what is still at hand; false at its end and on
-    // failure (ReadFailed then).
-    bool ReadMore();
-    // Takes the next `length` bytes of the list; false when it has fewer.
-    bool ReadExactly(char* to, int length);
-
-    // Every record while the list is small; once it is in its file, those not written yet.
-    QByteArray m_records;
-    CNativeFile m_file;  // nameless, gone with the list
-    // While reading: the records at hand and where the next one starts.
-    QByteArray m_reading;
-    int m_readAt = 0;
+    CSpooledBytes m_records;
     quint64 m_files = 0;
     quint64 m_bytes = 0;
-    bool m_writeFailed = false;
-    bool m_readFailed = false;
+    bool m_malformed = false;  // a record read back did not fit the path before it
     // While reading: the folder names along the current path.
     std::vector<QByteArray> m_folders;
 };

@@ -10,6 +10,7 @@
 #include "support/ErrorRecord.h"
 #include "support/PackLog.h"
 #include "support/StopToken.h"
+#include "support/WalkRecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -107,8 +108,14 @@ public:
     // deleted first, as the user agreed, and a stop during that delete tells what is left.
     bool CheckDiskSpace();
     bool CreatePackageFolderData();
-    // Copies the source data into the package folder; on false, `failure` (when given) says
-    // which file failed and why, unless the user stopped the copy.
+    // The walk of the source that the space check makes, for a copy without one: records what
+    // the run takes of `sourceFolder` into m_sourceRecord. False only when the record cannot be
+    // written.
+    bool RecordSource(const QString& sourceFolder, const QString& destinationFolder,
+                      ErrorRecord* failure);
+    // Copies the source data into the package folder from what the space check's walk
+    // recorded; on false, `failure` (when given) says which file failed and why, unless the
+    // user stopped the copy.
     bool CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
                       bool showProgress, ErrorRecord* failure = nullptr);
     // Writes the pack log (and an ordinary package's checksum list) and shows the closing
@@ -226,6 +233,9 @@ public:
     // its folder only what the steps look for there and lists the rest, which the archive
     // step reads from the source.
     std::unique_ptr<CGlobalPackage> m_globalPackage;
+    // What the space check's walk of the source decided the run takes, which the data copy
+    // then works from; from the space check to the copy.
+    std::unique_ptr<CWalkRecord> m_sourceRecord;
     // Asked by every long loop of every step; says stop once the user asked the run to stop.
     CStopToken m_stop;
     // Ordinary mode: the bytes of the earlier package whose content the input checks kept aside

@@ -1,26 +1,26 @@
 #include "pack/Preflight.h"
 
 #include "pack/FerroloDlg.h"
+#include "pack/FolderRules.h"
 #include "pack/InputChecks.h"
 #include "pack/PackageRecords.h"
+#include "pack/SiteDiscovery.h"
+#include "pack/SpaceChecks.h"
+#include "global/GlobalFilter.h"
 #include "global/GlobalPackage.h"
 #include "global/PackageArchive.h"
 #include "global/ScanWorldLocations.h"
 #include "markup/LinkedFiles.h"
 #include "markup/MarkupSteps.h"
-#include "global/GlobalFilter.h"
-#include "support/TreeWalk.h"
-#include "pack/SiteDiscovery.h"
-#include "pack/SpaceChecks.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackLog.h"
-#include "support/PackageEntryCheck.h"
 #include "support/PackageNames.h"
 #include "support/TextFile.h"
+#include "support/WalkRecord.h"
 #include "support/WindowsNames.h"
 #include "support/XmlDocument.h"
 #include "support/XmlElementTexts.h"
@@ -207,65 +207,6 @@ bool ScanWorldFileWritten(const QString& sourceFolder)
            || JudgeExistingLocations(JoinPath(sourceFolder, name)) != ExistingLocations::Kept;
 }
 
-// Splits the source as the run's copy walks it: what the copy takes (in Global mode what the
-// filter keeps) and what the filter drops; the entries the copy leaves out for a reason of its
-// own become the warnings the run logs about them.
-class CopySplit : public ITreeVisitor {
-public:
-    explicit CopySplit(PreflightReport& report)
-        : m_report(report),
-          m_check(report.sourceFolder, LastPathComponent(report.packageFolder), report.global)
-    {
-    }
-
-    WalkStep EnterFolder(const TreeEntry& folder) override
-    {
-        if (m_droppedAt == 0 && !Kept(folder))
-            m_droppedAt = folder.depth;
-        return WalkStep::Go;
-    }
-
-    WalkStep LeaveFolder(const TreeEntry& folder) override
-    {
-        if (folder.depth == m_droppedAt)
-            m_droppedAt = 0;
-        return WalkStep::Go;
-    }
-
-    WalkStep VisitFile(const TreeEntry& file) override
-    {
-        FileTotals& totals = m_droppedAt == 0 && Kept(file) ? m_report.copied : m_report.leftOut;
-        ++totals.files;
-        totals.bytes += file.size;
-        return WalkStep::Go;
-    }
-
-    WalkStep LeftOut(const TreeEntry& entry) override
-    {
-        if (m_droppedAt == 0 && Kept(entry))
-            m_report.warnings.append(LeftOutWarning(TreeEntryPath(m_report.sourceFolder, entry), entry));
-        return WalkStep::Go;
-    }
-
-private:
-    // The copy's decision on the entry, with the lines it logs about it.
-    bool Kept(const TreeEntry& entry)
-    {
-        if (m_report.global && !IsInGlobalPackage(entry))
-            return false;
-        EntryFindings findings;
-        const bool taken = m_check.Take(entry, findings);
-        m_report.outsideLinks += findings.outsideLinks;
-        m_report.windowsNames += findings.names;
-        m_report.warnings += findings.outsideLinks + findings.names;
-        return taken;
-    }
-
-    PreflightReport& m_report;
-    CPackageEntryCheck m_check;
-    int m_droppedAt = 0;  // the depth of the folder the filter dropped that the walk is in
-};
-
 // The SWLocation.xml that the Global command writes into the source folder before the copy,
 // which then takes it: counted as the copy will find it, with the lines the run logs on the
 // way.
@@ -308,20 +249,27 @@ void ForeseeEarlierPackage(PreflightReport& report)
 // the space check's rule.
 void ForeseeSpaceCheck(PreflightReport& report)
 {
-    int files = 0;
-    report.measured =
-        MeasureFolder(report.sourceFolder, true, true, &report.dataSet.bytes, nullptr, &files);
-    report.dataSet.files = static_cast<quint64>(files);
+    // The run's own walk of the source and its decisions: what the run takes (in Global mode
+    // what the filter keeps), what it drops, and the lines it logs about the entries.
+    CWalkRecord record;
+    SourceMeasure measured;
+    QStringList lines;
+    const auto judged = [&report](const SourceEntryDecision& decision) {
+        report.outsideLinks += decision.findings.outsideLinks;
+        report.windowsNames += decision.findings.names;
+    };
+    report.measured = MeasureRunSource(report.sourceFolder, report.packageFolder, report.global,
+                                       record, measured, CStopToken::Never(), ProgressReport(),
+                                       judged, &lines);
+    report.dataSet = {measured.files, measured.bytes};
     if (!report.measured) {
         report.refusals.append(QStringLiteral("The source folder cannot be measured: ")
                                + report.sourceFolder);
         return;
     }
-    CopySplit split(report);
-    WalkOptions options;
-    options.destination = report.packageFolder;
-    options.sortByName = true;
-    WalkTree(report.sourceFolder, split, options);
+    report.copied = {record.FileCount(), record.ByteCount()};
+    report.leftOut = {measured.files - record.FileCount(), measured.bytes - record.ByteCount()};
+    report.warnings += lines;
     if (report.global && report.scanWorldFileWritten)
         ForeseeScanWorldFile(report);
 

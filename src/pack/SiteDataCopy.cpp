@@ -6,21 +6,39 @@
 // source.
 // Either way links arrive as their content, and what the copy leaves out is logged, as are
 // links that bring in content from outside the source and names the recipient's Windows
-// cannot take as they are (an archive leaves those out).
+// cannot take as they are (an archive leaves those out). The copy does not walk the source:
+// it works from what the space check's walk decided and recorded.
 #include "pack/FerroloDlg.h"
 
 #include "global/GlobalFilter.h"
 #include "global/GlobalPackage.h"
+#include "pack/SpaceChecks.h"
 #include "platform/PathRules.h"
 #include "support/ChangingFiles.h"
 #include "support/FileSystem.h"
-#include "support/PackageEntryCheck.h"
 #include "support/PackageNames.h"
 #include "support/TreeCopy.h"
+
+bool CFerroloDlg::RecordSource(const QString& sourceFolder, const QString& destinationFolder,
+                               ErrorRecord* failure)
+{
+    m_sourceRecord = std::make_unique<CWalkRecord>();
+    SourceMeasure measured;
+    if (MeasureRunSource(sourceFolder, destinationFolder, m_bGlobal, *m_sourceRecord, measured,
+                         m_stop, ProgressReport())
+        || !measured.recordFailed)
+        return true;
+    if (failure)
+        *failure = SourceRecordFailure(sourceFolder);
+    return false;
+}
 
 bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& destinationFolder,
                                bool showProgress, ErrorRecord* failure)
 {
+    // A copy without the space check before it walks the source itself.
+    if (!m_sourceRecord && !RecordSource(sourceFolder, destinationFolder, failure))
+        return false;
     TreeCopyRules rules;
     // Only the top-level entries move the bar: they share the copy's span of 100 per site.
     int position = 0;
@@ -43,31 +61,15 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     rules.changed = [&](const TreeEntry& entry) {
         m_log.AddWarningLine(ChangedWhileCopiedWarning(TreeEntryPath(sourceFolder, entry)));
     };
+    // The lines the space check's walk noted about the entries, in their place among them.
+    rules.noted = [&](const QString& line) { m_log.AddWarningLine(line); };
     // A site folder of many gigabytes is one entry: its copy reports within the file too.
-    // The measured data set is what an ordinary copy takes; a Global copy takes less, how
-    // much is known only at its end.
-    const quint64 total = m_bGlobal ? 0 : m_nCopiedByteCount;
+    // What the space check's walk recorded is what the copy takes (in Global mode copied or
+    // listed for the archive).
+    const quint64 total = m_sourceRecord ? m_sourceRecord->ByteCount() : 0;
     rules.progress = [this, total](quint64 bytes) {
         ReportWork({WorkPhase::Copying, QString(), bytes, total, true});
     };
-    CPackageEntryCheck check(sourceFolder, LastPathComponent(destinationFolder), m_bGlobal);
-    const bool global = m_bGlobal;
-    rules.keep = [this, &check, global, &destinationFolder](const TreeEntry& entry) {
-        if (global && !IsInGlobalPackage(entry))
-            return false;
-        EntryFindings findings;
-        const bool taken = check.Take(entry, findings);
-        for (const QString& line : findings.outsideLinks + findings.names)
-            m_log.AddWarningLine(line);
-        // The marker of an unfinished package never keeps a source entry out: the source's
-        // own PackLog.txt (a file or a folder) goes in its place, as every top entry goes in.
-        if (taken && !global && entry.depth == 1 && entry.name == kPackLogName)
-            RemoveUnfinishedPackageMarker(destinationFolder);
-        return taken;
-    };
-    // The log, and the archive written from the list, in the same order whatever the file
-    // system's.
-    rules.sortByName = true;
     if (m_bGlobal) {
         rules.leaveOutUnreadable = true;
         m_globalPackage = std::make_unique<CGlobalPackage>(m_strSourceFolder, m_strPackageFolder);
@@ -80,11 +82,20 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
                                              QString::fromLatin1(kSharedDataName));
         };
     } else {
+        // The marker of an unfinished package never keeps a source entry out: the source's
+        // own PackLog.txt (a file or a folder) goes in its place, as every top entry goes in.
+        rules.listed = [&destinationFolder](const TreeEntry& entry) {
+            if (entry.depth == 1 && entry.name == kPackLogName)
+                RemoveUnfinishedPackageMarker(destinationFolder);
+            return true;
+        };
         rules.workers = CopyWorkerCount();
         rules.digests = m_copyDigests.get();
     }
     TreeCopyTotals copied;
-    if (CopyTree(sourceFolder, destinationFolder, rules, m_stop, &copied, failure)
+    // The record is what the copy works from; once copied it is done with.
+    const std::unique_ptr<CWalkRecord> record = std::move(m_sourceRecord);
+    if (CopyRecordedTree(*record, sourceFolder, destinationFolder, rules, m_stop, &copied, failure)
         != TreeCopyEnd::Copied)
         return false;
     // What the copy took (in Global mode copied or listed for the archive) is what the run

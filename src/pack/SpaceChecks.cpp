@@ -20,6 +20,34 @@ bool FitsBesideEarlierPackage(quint64 dataSetBytes, quint64 availableBytes)
     return dataSetBytes <= availableBytes && FitsInFreeSpace(dataSetBytes + margin, availableBytes);
 }
 
+bool MeasureRunSource(const QString& sourceFolder, const QString& packageFolder, bool global,
+                      CWalkRecord& record, SourceMeasure& measured, const CStopToken& stop,
+                      const ProgressReport& progress,
+                      const std::function<void(const SourceEntryDecision&)>& judged,
+                      QStringList* lines)
+{
+    CSourceEntryJudge judge(sourceFolder, packageFolder, global);
+    const std::function<EntryDecision(const TreeEntry&)> decide = [&](const TreeEntry& entry) {
+        const SourceEntryDecision decision = judge.Decide(entry);
+        if (judged)
+            judged(decision);
+        return EntryDecision{decision.Taken(), decision.Lines()};
+    };
+    // The log and the archive written from the record in the same order whatever the file
+    // system's; the package folder, reached through a link, is never taken into itself.
+    WalkOptions options;
+    options.sortByName = true;
+    options.destination = packageFolder;
+    return MeasureAndRecord(sourceFolder, options, decide, record, measured, lines, stop,
+                            progress);
+}
+
+ErrorRecord SourceRecordFailure(const QString& sourceFolder)
+{
+    return ErrorRecord{QStringLiteral("cannot list"), sourceFolder,
+                       QStringLiteral("the list of the package's entries could not be written")};
+}
+
 bool CFerroloDlg::AvailableBytesOn(const QString& disk, quint64& availableBytes)
 {
     return QueryAvailableBytes(disk, availableBytes);
@@ -47,16 +75,23 @@ bool CFerroloDlg::DeleteKeptEarlierContent()
 bool CFerroloDlg::CheckDiskSpace()
 {
     UpdateData(true);
-    quint64 dataSetSize = 0;
     // The measure walks every file of the source: long on a large data set, so it reports and
-    // can be stopped. What it finds is also the total of the copy's progress.
-    const ProgressReport measured = [this](quint64 files) {
+    // can be stopped. What it finds is also the total of the copy's progress, and the record
+    // of it is what the copy takes.
+    const ProgressReport measuring = [this](quint64 files) {
         ReportWork({WorkPhase::Measuring, QString(), files, 0, false});
     };
-    int fileCount = 0;
-    if (!MeasureFolder(m_strSourceFolder, true, true, &dataSetSize, nullptr, &fileCount, m_stop,
-                       measured))
+    m_sourceRecord = std::make_unique<CWalkRecord>();
+    SourceMeasure measured;
+    if (!MeasureRunSource(m_strSourceFolder, m_strPackageFolder, m_bGlobal, *m_sourceRecord,
+                          measured, m_stop, measuring)) {
+        m_sourceRecord.reset();
+        if (measured.recordFailed)
+            ShowError(WithReasonBelow(LoadResourceString(IDS_COPY_DATA_FAILED),
+                                      SourceRecordFailure(m_strSourceFolder)));
         return false;
+    }
+    const quint64 dataSetSize = measured.bytes;
     const QString disk = PackageDiskOf(m_strPackageFolder);
     if (disk.isEmpty())
         return false;
@@ -74,7 +109,7 @@ bool CFerroloDlg::CheckDiskSpace()
             return false;
     }
     if (FitsInFreeSpace(dataSetSize, availableBytes)) {
-        m_nCopiedFileCount = static_cast<quint64>(fileCount);
+        m_nCopiedFileCount = measured.files;
         m_nCopiedByteCount = dataSetSize;
         return true;
     }

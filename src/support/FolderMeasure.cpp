@@ -3,6 +3,7 @@
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
 #include "support/TreeWalk.h"
+#include "support/WalkRecord.h"
 #include "support/WorkerThread.h"
 
 #include <QThread>
@@ -229,7 +230,104 @@ bool MeasureInParallel(const QString& path, quint64* size, int* subFolderCount, 
     return result && !stop && !top.stopped;
 }
 
+// The measure of a run's source, recording the entries the run's decisions take.
+class RecordingMeasure : public ITreeVisitor {
+public:
+    RecordingMeasure(const QString& root, const std::function<EntryDecision(const TreeEntry&)>& decide,
+                     CWalkRecord& record, SourceMeasure& measured, QStringList* lines,
+                     const CStopToken& stop, const ProgressReport& progress)
+        : m_root(root), m_decide(decide), m_record(record), m_measured(measured), m_lines(lines),
+          m_stop(stop), m_progress(progress)
+    {
+    }
+
+    // As MeasureFolder's result: false when the entry measured last could not be read.
+    bool result = true;
+
+    void RootListed(int count) override { m_record.RootListed(count); }
+
+    WalkStep EnterFolder(const TreeEntry& folder) override
+    {
+        if (m_stop.Requested())
+            return WalkStep::Stop;
+        result = true;
+        if (m_droppedAt == 0 && !Decided(folder, [&] { return m_record.EnterFolder(folder); }))
+            m_droppedAt = folder.depth;
+        return Written();
+    }
+
+    WalkStep LeaveFolder(const TreeEntry& folder) override
+    {
+        if (m_droppedAt == folder.depth)
+            m_droppedAt = 0;
+        else if (m_droppedAt == 0 && !m_record.LeaveFolder())
+            m_measured.recordFailed = true;
+        return Written();
+    }
+
+    WalkStep VisitFile(const TreeEntry& file) override
+    {
+        m_measured.bytes += file.size;
+        ++m_measured.files;
+        result = true;
+        if (m_progress)
+            m_progress(m_measured.files);
+        if (m_droppedAt == 0)
+            Decided(file, [&] { return m_record.File(file); });
+        return m_stop.Requested() ? WalkStep::Stop : Written();
+    }
+
+    WalkStep LeftOut(const TreeEntry& entry) override
+    {
+        if (entry.reason == LeftOutReason::Unreadable)
+            result = false;
+        if (m_droppedAt == 0 && Decided(entry, [&] { return m_record.LeftOut(entry); }) && m_lines)
+            m_lines->append(LeftOutWarning(TreeEntryPath(m_root, entry), entry));
+        return Written();
+    }
+
+private:
+    // Asks the decision on `entry`, records its notes and, when it is taken, the entry itself
+    // (`put`). True when it is taken.
+    template <typename Put>
+    bool Decided(const TreeEntry& entry, Put put)
+    {
+        const EntryDecision decision = m_decide(entry);
+        for (const QString& note : decision.notes) {
+            if (!m_record.Note(note))
+                m_measured.recordFailed = true;
+        }
+        if (m_lines)
+            *m_lines += decision.notes;
+        if (decision.take ? !put() : entry.depth == 1 && !m_record.PassedTop(entry))
+            m_measured.recordFailed = true;
+        return decision.take;
+    }
+
+    WalkStep Written() const { return m_measured.recordFailed ? WalkStep::Stop : WalkStep::Go; }
+
+    const QString m_root;
+    const std::function<EntryDecision(const TreeEntry&)>& m_decide;
+    CWalkRecord& m_record;
+    SourceMeasure& m_measured;
+    QStringList* const m_lines;
+    const CStopToken& m_stop;
+    const ProgressReport& m_progress;
+    int m_droppedAt = 0;  // the depth of the folder not taken that the walk is in; 0: none
+};
+
 } // namespace
+
+bool MeasureAndRecord(const NativePath& root, const WalkOptions& options,
+                      const std::function<EntryDecision(const TreeEntry&)>& decide,
+                      CWalkRecord& record, SourceMeasure& measured, QStringList* lines,
+                      const CStopToken& stop, const ProgressReport& progress)
+{
+    measured = SourceMeasure();
+    RecordingMeasure measure(root.Text(), decide, record, measured, lines, stop, progress);
+    const WalkEnd walked = WalkTree(root, measure, options);
+    return walked == WalkEnd::Walked && measure.result && !measured.recordFailed;
+}
 
 bool MeasureFolder(const NativePath& path, bool recurse, bool quickDrive, quint64* size,
                    int* subFolderCount, int* fileCount, const CStopToken& stop,

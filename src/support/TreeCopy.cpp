@@ -3,6 +3,7 @@
 #include "platform/NativePath.h"
 #include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
+#include "support/WalkRecord.h"
 #include "support/WorkerThread.h"
 
 #include <QThread>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -660,20 +662,44 @@ private:
 
 } // namespace
 
+namespace {
+
+// The copy of `source` into `destination` with the entries that `walk` reports to the copy.
+TreeCopyEnd Copy(const NativePath& source, const NativePath& destination,
+                 const TreeCopyRules& rules, const CStopToken& stop, TreeCopyTotals* copied,
+                 ErrorRecord* failure, const std::function<WalkEnd(ITreeVisitor&)>& walk)
+{
+    CopyVisitor visitor(rules, stop, source.Text(), destination);
+    TreeCopyEnd end = TreeCopyEnd::Failed;
+    if (visitor.Start())
+        end = visitor.Finish(walk(visitor), copied);
+    if (failure && end == TreeCopyEnd::Failed)
+        *failure = visitor.Failure();
+    return end;
+}
+
+} // namespace
+
 TreeCopyEnd CopyTree(const NativePath& source, const NativePath& destination,
                      const TreeCopyRules& rules, const CStopToken& stop, TreeCopyTotals* copied,
                      ErrorRecord* failure)
 {
-    CopyVisitor visitor(rules, stop, source.Text(), destination);
-    TreeCopyEnd end = TreeCopyEnd::Failed;
-    if (visitor.Start()) {
+    return Copy(source, destination, rules, stop, copied, failure, [&](ITreeVisitor& visitor) {
         WalkOptions options;
         options.destination = destination.Text();
         options.sortByName = rules.sortByName;
-        const WalkEnd walked = WalkTree(source, visitor, options);
-        end = visitor.Finish(walked, copied);
-    }
-    if (failure && end == TreeCopyEnd::Failed)
-        *failure = visitor.Failure();
-    return end;
+        return WalkTree(source, visitor, options);
+    });
+}
+
+TreeCopyEnd CopyRecordedTree(CWalkRecord& record, const NativePath& source,
+                             const NativePath& destination, const TreeCopyRules& rules,
+                             const CStopToken& stop, TreeCopyTotals* copied, ErrorRecord* failure)
+{
+    return Copy(source, destination, rules, stop, copied, failure, [&](ITreeVisitor& visitor) {
+        CWalkRecord::Listener listener;
+        listener.noted = rules.noted;
+        listener.passedTop = rules.topEntry;
+        return record.Replay(source, visitor, listener);
+    });
 }

@@ -15,6 +15,7 @@
 #include <functional>
 
 class CContentDigests;
+class CWalkRecord;
 struct ErrorRecord;
 
 struct TreeCopyRules {
@@ -37,6 +38,9 @@ struct TreeCopyRules {
     // copy holds what that second read found), or that another file of the source took the
     // place of after the walk (the copy holds that file). Unset: nobody is told.
     std::function<void(const TreeEntry&)> changed;
+    // A line the decisions of a recorded walk noted (see CopyRecordedTree), in walk order
+    // among the entries. Unset: nobody is told.
+    std::function<void(const QString&)> noted;
     // The source folder's own entries were read: `count` of them follow.
     std::function<void(int count)> rootListed;
     // Before each of the source folder's own entries is handled, kept or not.
@@ -82,6 +86,15 @@ struct TreeCopyTotals {
 TreeCopyEnd CopyTree(const NativePath& source, const NativePath& destination,
                      const TreeCopyRules& rules, const CStopToken& stop = CStopToken::Never(),
                      TreeCopyTotals* copied = nullptr, ErrorRecord* failure = nullptr);
+
+// The copy as CopyTree makes it, of the entries `record` holds (see WalkRecord.h) instead of a
+// new walk of `source`: the measure of a run walked the source once and decided what it takes
+// (`rules.keep` is not asked). Every file is still opened relative to its folder and must be
+// the file the walk saw; a folder or file that is gone or replaced since is left out.
+TreeCopyEnd CopyRecordedTree(CWalkRecord& record, const NativePath& source,
+                             const NativePath& destination, const TreeCopyRules& rules,
+                             const CStopToken& stop = CStopToken::Never(),
+                             TreeCopyTotals* copied = nullptr, ErrorRecord* failure = nullptr);
 
 // The number of workers for a copy that may use every core the process may run on (Qt 6 counts
 // those; Qt 5 every core of the machine): two per core (making a file and setting its time

@@ -1,8 +1,8 @@
 // The dry run counts what the run then takes: the same sites, files, bytes, pack-log lines and
 // questions, on sources with links (inside and outside the source, to files, folders and
 // sites), names that are not UTF-8 or that Windows cannot take, and entries the copy leaves out
-// (pipes, links that point nowhere or back up), and on what the run decides where it writes and
-// about what it gathers.
+// (pipes, links that point nowhere or back up, also inside a folder the Global package drops
+// and at the top), and on what the run decides where it writes and about what it gathers.
 #include "CliFixture.h"
 
 #include "common/Fifo.h"
@@ -205,6 +205,21 @@ const SourceCase kSources[] = {
      [](TempTree& tree) {
          return WriteIn(tree, "Plant/Docs/ab.txt", "ab")
                 && LinkFromUnit1(tree, {QStringLiteral("..\\Docs\\a?.txt"), QStringLiteral("..\\Docs\\a*")});
+     }},
+    {"names_with_a_colon_or_a_device_name",
+     [](TempTree& tree) { return WriteIn(tree, "Plant/Docs/a:b.txt", "ab") && WriteIn(tree, "Plant/Docs/CON.txt", "con"); }},
+    // What the Global package drops with its folder says nothing there; an ordinary one warns.
+    {"pipe_and_link_nowhere_in_an_image_folder",
+     [](TempTree& tree) {
+         return tree.MakeFolder(QStringLiteral("Plant/Unit1/moreimages")).size() > 0
+                && MakeFifo(tree.Path(QStringLiteral("Plant/Unit1/moreimages/pipe")))
+                && MakeLink(QStringLiteral("missing.png"), tree.Path(QStringLiteral("Plant/Unit1/moreimages/gone.png")));
+     }},
+    {"pipe_link_nowhere_and_style_sheet_at_the_top",
+     [](TempTree& tree) {
+         return MakeFifo(tree.Path(QStringLiteral("Plant/pipe")))
+                && MakeLink(QStringLiteral("missing.pdf"), tree.Path(QStringLiteral("Plant/gone.pdf")))
+                && WriteIn(tree, "Plant/viewer.css", "css");
      }},
     {"pipe_and_links_nowhere_or_back_up",
      [](TempTree& tree) {

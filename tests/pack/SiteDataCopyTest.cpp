@@ -597,15 +597,13 @@ TEST_P(StoppedCopyTest, EndsTheRunAsStoppedWithoutAMessage)
     EXPECT_EQ(dlg.m_runOutcome, RunOutcome::Cancelled);
     EXPECT_TRUE(host.messages.isEmpty()) << host.MessageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_LT(host.copied, kTiles * 1000u);
-    // The measure's total is an ordinary copy's, whose workers stop after a few files; a Global
-    // copy takes less, lists the tiles without reading them, and has no total.
-    if (GetParam()) {
+    // The total is what the measure's walk recorded for the copy; an ordinary copy's workers
+    // stop after a few files, a Global copy lists the tiles without reading them.
+    EXPECT_GT(host.copyTotal, kTiles * 1000u);
+    if (GetParam())
         EXPECT_GE(host.copied, 5000u);
-        EXPECT_EQ(host.copyTotal, 0u);
-    } else {
+    else
         EXPECT_LT(host.filesRead, kTiles);
-        EXPECT_GT(host.copyTotal, kTiles * 1000u);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StoppedCopyTest, ::testing::Values(false, true),
