@@ -187,15 +187,17 @@ TEST_F(ChecksumsTest, SourceListGivesWayWithAWarning)
     EXPECT_EQ(ListedPaths(), PackageFiles());
 }
 
-TEST_F(ChecksumsTest, ListThatCannotBeWrittenIsAnErrorOfTheLog)
+TEST_F(ChecksumsTest, ListThatCannotBeWrittenLeavesNoPackageAndSaysWhy)
 {
-    // A folder of the source takes the list's place in the package.
+    // A folder of the source takes the list's place in the package: a package without the
+    // list that was asked for is not whole, so it is not left to be taken for one.
     m_tree.WriteFile(QStringLiteral("Plant/SHA256SUMS/note.txt"), "a folder by that name");
-    ASSERT_EQ(Pack(), kExitPackedWithErrors) << m_errors.toStdString();
-    const QByteArray log = m_tree.ReadFile(QStringLiteral("out/PackLog.txt"));
-    EXPECT_TRUE(log.contains("Error: failed to save " + QFile::encodeName(Out()) + "/SHA256SUMS"))
-        << log.toStdString();
-    EXPECT_EQ(m_tree.ReadFile(QStringLiteral("out/SHA256SUMS/note.txt")), "a folder by that name");
+    ASSERT_EQ(Pack(), kExitRefused) << m_errors.toStdString();
+    EXPECT_TRUE(m_errors.contains(QStringLiteral("The new package could not be completed.\nCannot replace ")
+                                  + Out() + QStringLiteral("/SHA256SUMS: Is a directory")))
+        << m_errors.toStdString();
+    EXPECT_FALSE(m_tree.Exists(QStringLiteral("out")));
+    EXPECT_EQ(m_tree.ReadFile(QStringLiteral("Plant/SHA256SUMS/note.txt")), "a folder by that name");
 }
 
 TEST_F(ChecksumsTest, IsRefusedWithGlobal)
