@@ -236,7 +236,7 @@ bool CReceivedFolder::OpenFile(const QByteArray& realPath, CNativeFile& file) co
 
 namespace {
 
-using SharedFolder = std::shared_ptr<posix_tree::Descriptor>;
+using SharedFolder = std::shared_ptr<const FileDescriptor>;
 
 // A folder listed, whose own folders wait to be listed; their parent stays open only until
 // the last of them is opened.
@@ -280,20 +280,16 @@ QByteArray LinkTextAt(int folder, const char* name, off_t statedSize)
 } // namespace
 
 CReceivedFolder::CReceivedFolder(const QString& folder)
-    : m_folder(folder), m_rootFd(posix_tree::OpenFolderAt(AT_FDCWD, NativePath(folder).c_str()))
+    : m_folder(folder), m_root(posix_tree::OpenFolderAt(AT_FDCWD, NativePath(folder).c_str()))
 {
 }
 
-CReceivedFolder::~CReceivedFolder()
-{
-    if (m_rootFd >= 0)
-        ::close(m_rootFd);
-}
+CReceivedFolder::~CReceivedFolder() = default;
 
 bool CReceivedFolder::List(const CStopToken& stop)
 {
     m_entries.clear();
-    if (m_rootFd < 0)
+    if (!m_root.IsOpen())
         return false;
     std::vector<FolderToList> toList;
     const auto listFolder = [&](const SharedFolder& folder, const QByteArray& prefix) {
@@ -320,14 +316,14 @@ bool CReceivedFolder::List(const CStopToken& stop)
         }
         return true;
     };
-    if (!listFolder(std::make_shared<posix_tree::Descriptor>(::dup(m_rootFd)), QByteArray()))
+    if (!listFolder(std::make_shared<const FileDescriptor>(::dup(m_root.Get())), QByteArray()))
         return false;
     while (!toList.empty()) {
         if (stop.Requested())
             return false;
         FolderToList next = std::move(toList.back());
         toList.pop_back();
-        const auto folder = std::make_shared<posix_tree::Descriptor>(
+        const auto folder = std::make_shared<const FileDescriptor>(
             posix_tree::OpenFolderAt(next.parent->Get(), next.name.c_str()));
         next.parent.reset();
         if (!folder->IsOpen() || !listFolder(folder, next.path + '/')) {
@@ -341,28 +337,12 @@ bool CReceivedFolder::List(const CStopToken& stop)
 
 bool CReceivedFolder::OpenFile(const QByteArray& realPath, CNativeFile& file) const
 {
-    const QList<QByteArray> parts = realPath.split('/');
-    std::unique_ptr<posix_tree::Descriptor> folder;
-    int current = m_rootFd;
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        folder = std::make_unique<posix_tree::Descriptor>(
-            posix_tree::OpenFolderAt(current, parts.at(i).constData()));
-        if (!folder->IsOpen())
-            return false;
-        current = folder->Get();
-    }
     // Without waiting, so that something put in the file's place since it was listed cannot
     // hold the check.
-    const int fd = ::openat(current, parts.last().constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor fd = posix_tree::OpenFileBelow(m_root.Get(), realPath, false);
+    if (!fd.IsOpen())
         return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    file.Adopt(fd);
+    file.Adopt(fd.Release());
     return true;
 }
 
