@@ -8,6 +8,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#ifndef _WIN32
+#include "platform/unix/FileDescriptor.h"
+#endif
+
 // One state of a file's content as the system describes it: a file whose size or modification
 // time differs from an earlier stamp has changed since.
 struct FileStamp {
@@ -85,7 +89,7 @@ private:
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else
-    int m_fd = -1;
+    FileDescriptor m_fd;
 #endif
     QString m_error;
     NativePath m_path;  // as opened, for the flush hook that tests install
