@@ -85,6 +85,13 @@ public:
 private:
     bool Failed();
     bool Opened();
+    // One read or write of the system's, of up to `size` bytes (at the current position, or at
+    // `at` when that is not negative), tried again when a signal broke it off: the count, 0 at
+    // the end, -1 on failure.
+    qint64 ReadOnce(char* data, qint64 size);
+    qint64 WriteOnce(const char* data, qint64 size, qint64 at);
+    // Writes all `size` bytes, as WriteOnce places them.
+    bool WriteAll(const char* data, qint64 size, qint64 at);
 
 #ifdef _WIN32
     void* m_handle = nullptr;

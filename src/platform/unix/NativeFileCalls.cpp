@@ -98,50 +98,28 @@ bool CNativeFile::IsOpen() const
     return m_fd.IsOpen();
 }
 
-qint64 CNativeFile::Read(char* data, qint64 size)
+qint64 CNativeFile::ReadOnce(char* data, qint64 size)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t count = ::read(m_fd.Get(), data + done, size_t(size - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            Failed();
-            return -1;
-        }
-        if (count == 0)
-            break;
-        done += count;
-    }
-    return done;
+    ssize_t count = 0;
+    do
+        count = ::read(m_fd.Get(), data, size_t(size));
+    while (count < 0 && errno == EINTR);
+    return count;
 }
 
-bool CNativeFile::Write(const char* data, qint64 size)
+qint64 CNativeFile::WriteOnce(const char* data, qint64 size, qint64 at)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t count = ::write(m_fd.Get(), data + done, size_t(size - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return Failed();
-        done += count;
-    }
-    return true;
+    ssize_t count = 0;
+    do
+        count = at < 0 ? ::write(m_fd.Get(), data, size_t(size))
+                       : ::pwrite(m_fd.Get(), data, size_t(size), off_t(at));
+    while (count < 0 && errno == EINTR);
+    return count;
 }
 
 bool CNativeFile::WriteAt(quint64 offset, const char* data, qint64 size)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t count = ::pwrite(m_fd.Get(), data + done, size_t(size - done), off_t(offset + quint64(done)));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return Failed();
-        done += count;
-    }
-    return true;
+    return WriteAll(data, size, qint64(offset));
 }
 
 bool CNativeFile::Seek(quint64 offset)

@@ -92,34 +92,20 @@ bool CNativeFile::IsOpen() const
     return m_handle != nullptr;
 }
 
-qint64 CNativeFile::Read(char* data, qint64 size)
+qint64 CNativeFile::ReadOnce(char* data, qint64 size)
 {
-    qint64 done = 0;
-    while (done < size) {
-        DWORD count = 0;
-        const DWORD chunk = DWORD(qMin<qint64>(size - done, 1 << 30));
-        if (!ReadFile(Handle(m_handle), data + done, chunk, &count, nullptr)) {
-            Failed();
-            return -1;
-        }
-        if (count == 0)
-            break;
-        done += count;
-    }
-    return done;
+    DWORD count = 0;
+    const DWORD chunk = DWORD(qMin<qint64>(size, 1 << 30));
+    return ReadFile(Handle(m_handle), data, chunk, &count, nullptr) ? qint64(count) : -1;
 }
 
-bool CNativeFile::Write(const char* data, qint64 size)
+qint64 CNativeFile::WriteOnce(const char* data, qint64 size, qint64 at)
 {
-    qint64 done = 0;
-    while (done < size) {
-        DWORD count = 0;
-        const DWORD chunk = DWORD(qMin<qint64>(size - done, 1 << 30));
-        if (!WriteFile(Handle(m_handle), data + done, chunk, &count, nullptr) || count == 0)
-            return Failed();
-        done += count;
-    }
-    return true;
+    // Always at the current position: WriteAt moves it where the bytes go.
+    Q_UNUSED(at);
+    DWORD count = 0;
+    const DWORD chunk = DWORD(qMin<qint64>(size, 1 << 30));
+    return WriteFile(Handle(m_handle), data, chunk, &count, nullptr) ? qint64(count) : -1;
 }
 
 bool CNativeFile::WriteAt(quint64 offset, const char* data, qint64 size)
