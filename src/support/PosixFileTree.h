@@ -30,6 +30,7 @@ using FolderHandle = FileDescriptor;
 
 namespace posix_tree {
 
+// Any other open descriptor of the tree's: the same owner.
 using Descriptor = FileDescriptor;
 
 // The open folders along the path a walk, copy or delete is on, from its first folder down,
