@@ -10,7 +10,6 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/unix/FileDescriptor.h"
-#include "support/ContentDigests.h"
 #include "support/ProgressReport.h"
 #include "support/StopToken.h"
 
@@ -22,6 +21,8 @@
 
 #include <sys/types.h>
 
+class CContentDigests;
+struct WrittenFileState;
 struct stat;
 
 // An open folder, shared by whoever still needs to open entries in it (the copy's workers hold
