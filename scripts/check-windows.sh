@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Compiles every source file of src/ and tests/ for Windows (but the unix/ halves of per-system
-# code), with the MinGW-w64 cross compiler, as a check of syntax and types: the _WIN32 /
-# Q_OS_WIN branches are compiled, nothing is linked.
+# Compiles every source file of src/ and tests/ that a Windows build builds (all but the unix/
+# halves of the folders, see src/CMakeLists.txt) for Windows, with the MinGW-w64 cross compiler,
+# as a check of syntax and types: the _WIN32 / Q_OS_WIN branches are compiled, nothing is linked.
 # No Qt for Windows can be installed here, so the Qt headers are this machine's Qt 6 headers:
 # the compiler defines _WIN32 and the headers take it to mean Q_OS_WIN, so their Windows
 # declarations and ours are what is checked; what those headers configure for Linux alone (the
@@ -54,7 +54,7 @@ printf '#include <QtGlobal>\n#if !defined(_WIN32) || !defined(Q_OS_WIN)\n#error 
 if [ $# -gt 0 ]; then
   sources=("$@")
 else
-  # The unix/ halves of per-system code are not built for Windows.
+  # A folder's unix/ half is never built for Windows; its windows/ half is compiled here.
   mapfile -t sources < <(find src tests -name '*.cpp' -not -path '*/unix/*' | sort)
 fi
 echo "Compiling ${#sources[@]} source files for Windows (syntax and types)"

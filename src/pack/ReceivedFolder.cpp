@@ -2,6 +2,7 @@
 
 #include "platform/NativeFile.h"
 #include "platform/NativePath.h"
+#include "platform/PathRules.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 
@@ -11,40 +12,24 @@
 #include <deque>
 #include <vector>
 
-#ifdef Q_OS_WIN
-#include <filesystem>
-#include <system_error>
-#else
-#include "support/PosixFileTree.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // The system's own path lookup gives up after as many links.
 constexpr int kMostLinksOnAPath = 40;
 
+// A link's text and a path asked for are split where the system separates names.
 QList<QByteArray> PathParts(const QByteArray& path)
 {
-#ifdef Q_OS_WIN
-    return QByteArray(path).replace('\\', '/').split('/');
-#else
+    if (NativePathStyle() == PathStyle::Windows)
+        return QByteArray(path).replace('\\', '/').split('/');
     return path.split('/');
-#endif
 }
 
 bool IsAbsoluteLinkText(const QByteArray& text)
 {
-#ifdef Q_OS_WIN
-    return text.startsWith('/') || text.startsWith('\\') || (text.size() >= 2 && text.at(1) == ':');
-#else
+    if (NativePathStyle() == PathStyle::Windows)
+        return text.startsWith('/') || text.startsWith('\\') || (text.size() >= 2 && text.at(1) == ':');
     return text.startsWith('/');
-#endif
 }
 
 QByteArray JoinedParts(const std::vector<QByteArray>& parts)
@@ -160,210 +145,3 @@ FileHashEnd CReceivedFolder::HashFile(const QByteArray& realPath, QByteArray& he
         return FileHashEnd::Unreadable;
     return HashOpenFile(file, hexDigest, stop, progress);
 }
-
-#ifdef Q_OS_WIN
-
-namespace fs = std::filesystem;
-
-namespace {
-
-// A junction leads elsewhere as a link does.
-bool IsLinkStatus(const fs::file_status& status)
-{
-#ifdef _MSC_VER
-    if (status.type() == fs::file_type::junction)
-        return true;
-#endif
-    return fs::is_symlink(status);
-}
-
-} // namespace
-
-CReceivedFolder::CReceivedFolder(const QString& folder) : m_folder(folder) {}
-
-CReceivedFolder::~CReceivedFolder() = default;
-
-bool CReceivedFolder::List(const CStopToken& stop)
-{
-    m_entries.clear();
-    const fs::path root = ToFsPath(m_folder);
-    std::vector<fs::path> toList{fs::path()};
-    bool rootRead = false;
-    while (!toList.empty()) {
-        if (stop.Requested())
-            return false;
-        const fs::path folder = toList.back();
-        toList.pop_back();
-        std::error_code error;
-        fs::directory_iterator it(root / folder, error);
-        if (error) {
-            if (!rootRead)
-                return false;
-            m_entries[folder.generic_u8string().c_str()].kind = ReceivedEntry::Kind::Unreadable;
-            continue;
-        }
-        rootRead = true;
-        for (; it != fs::directory_iterator(); it.increment(error)) {
-            const fs::path path = folder / it->path().filename();
-            ReceivedEntry entry;
-            const fs::file_status status = fs::symlink_status(it->path(), error);
-            if (error) {
-                entry.kind = ReceivedEntry::Kind::Unreadable;
-            } else if (IsLinkStatus(status)) {
-                entry.kind = ReceivedEntry::Kind::Link;
-                entry.linkText = fs::read_symlink(it->path(), error).u8string().c_str();
-            } else if (fs::is_directory(status)) {
-                entry.kind = ReceivedEntry::Kind::Folder;
-                toList.push_back(path);
-            } else if (fs::is_regular_file(status)) {
-                entry.size = quint64(fs::file_size(it->path(), error));
-            } else {
-                entry.kind = ReceivedEntry::Kind::Device;
-            }
-            m_entries[path.generic_u8string().c_str()] = entry;
-        }
-    }
-    return true;
-}
-
-bool CReceivedFolder::OpenFile(const QByteArray& realPath, CNativeFile& file) const
-{
-    return file.OpenRead(NativePath::FromNative(NativePathBytes(m_folder) + '/' + realPath),
-                         false);
-}
-
-#else
-
-namespace {
-
-using SharedFolder = std::shared_ptr<posix_tree::Descriptor>;
-
-// A folder listed, whose own folders wait to be listed; their parent stays open only until
-// the last of them is opened.
-struct FolderToList {
-    SharedFolder parent;
-    std::string name;
-    QByteArray path;
-};
-
-ReceivedEntry::Kind KindOfMode(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return ReceivedEntry::Kind::File;
-    if (S_ISDIR(mode))
-        return ReceivedEntry::Kind::Folder;
-    if (S_ISLNK(mode))
-        return ReceivedEntry::Kind::Link;
-    if (S_ISFIFO(mode))
-        return ReceivedEntry::Kind::Pipe;
-    if (S_ISSOCK(mode))
-        return ReceivedEntry::Kind::Socket;
-    return ReceivedEntry::Kind::Device;
-}
-
-// The target of the link `name` in `folder`, as the link holds it.
-QByteArray LinkTextAt(int folder, const char* name, off_t statedSize)
-{
-    QByteArray text(int(qMax<off_t>(statedSize, 0)) + 1, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t length = ::readlinkat(folder, name, text.data(), size_t(text.size()));
-        if (length < 0)
-            return QByteArray();
-        if (length < text.size()) {
-            text.truncate(int(length));
-            return text;
-        }
-        text.resize(text.size() * 2);
-    }
-}
-
-} // namespace
-
-CReceivedFolder::CReceivedFolder(const QString& folder)
-    : m_folder(folder), m_rootFd(posix_tree::OpenFolderAt(AT_FDCWD, NativePath(folder).c_str()))
-{
-}
-
-CReceivedFolder::~CReceivedFolder()
-{
-    if (m_rootFd >= 0)
-        ::close(m_rootFd);
-}
-
-bool CReceivedFolder::List(const CStopToken& stop)
-{
-    m_entries.clear();
-    if (m_rootFd < 0)
-        return false;
-    std::vector<FolderToList> toList;
-    const auto listFolder = [&](const SharedFolder& folder, const QByteArray& prefix) {
-        std::vector<posix_tree::FolderEntry> names;
-        if (!posix_tree::ReadFolder(folder->Get(), names))
-            return false;
-        for (const posix_tree::FolderEntry& name : names) {
-            const QByteArray path = prefix + QByteArray::fromStdString(name.name);
-            ReceivedEntry entry;
-            struct stat info {};
-            if (::fstatat(folder->Get(), name.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                entry.kind = ReceivedEntry::Kind::Unreadable;
-                entry.error = errno;
-            } else {
-                entry.kind = KindOfMode(info.st_mode);
-                if (entry.kind == ReceivedEntry::Kind::File)
-                    entry.size = quint64(info.st_size);
-                else if (entry.kind == ReceivedEntry::Kind::Link)
-                    entry.linkText = LinkTextAt(folder->Get(), name.name.c_str(), info.st_size);
-                else if (entry.kind == ReceivedEntry::Kind::Folder)
-                    toList.push_back({folder, name.name, path});
-            }
-            m_entries.emplace(path, entry);
-        }
-        return true;
-    };
-    if (!listFolder(std::make_shared<posix_tree::Descriptor>(::dup(m_rootFd)), QByteArray()))
-        return false;
-    while (!toList.empty()) {
-        if (stop.Requested())
-            return false;
-        FolderToList next = std::move(toList.back());
-        toList.pop_back();
-        const auto folder = std::make_shared<posix_tree::Descriptor>(
-            posix_tree::OpenFolderAt(next.parent->Get(), next.name.c_str()));
-        next.parent.reset();
-        if (!folder->IsOpen() || !listFolder(folder, next.path + '/')) {
-            ReceivedEntry& entry = m_entries[next.path];
-            entry.kind = ReceivedEntry::Kind::Unreadable;
-            entry.error = errno;
-        }
-    }
-    return true;
-}
-
-bool CReceivedFolder::OpenFile(const QByteArray& realPath, CNativeFile& file) const
-{
-    const QList<QByteArray> parts = realPath.split('/');
-    std::unique_ptr<posix_tree::Descriptor> folder;
-    int current = m_rootFd;
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        folder = std::make_unique<posix_tree::Descriptor>(
-            posix_tree::OpenFolderAt(current, parts.at(i).constData()));
-        if (!folder->IsOpen())
-            return false;
-        current = folder->Get();
-    }
-    // Without waiting, so that something put in the file's place since it was listed cannot
-    // hold the check.
-    const int fd = ::openat(current, parts.last().constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    file.Adopt(fd);
-    return true;
-}
-
-#endif

@@ -15,6 +15,10 @@
 
 #include <map>
 
+#ifndef Q_OS_WIN
+#include "platform/unix/FileDescriptor.h"
+#endif
+
 struct ErrorRecord;
 
 class CNativeFile;
@@ -75,6 +79,6 @@ private:
     QString m_folder;
     std::map<QByteArray, ReceivedEntry> m_entries;
 #ifndef Q_OS_WIN
-    int m_rootFd = -1;
+    FileDescriptor m_root;
 #endif
 };

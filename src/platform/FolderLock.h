@@ -10,6 +10,10 @@
 
 #include <QString>
 
+#ifndef _WIN32
+#include "platform/unix/FileDescriptor.h"
+#endif
+
 class CFolderLock {
 public:
     enum class Result {
@@ -35,7 +39,7 @@ private:
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else
-    int m_descriptor = -1;
+    FileDescriptor m_descriptor;
 #endif
     QString m_folder;
 };

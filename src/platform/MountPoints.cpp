@@ -1,20 +1,9 @@
 #include "platform/MountPoints.h"
 
-#include "platform/NativeFile.h"
+#include "platform/NativePath.h"
 #include "platform/PathRules.h"
 
 #include <QDir>
-
-#include <filesystem>
-#include <system_error>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-#include <vector>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -65,63 +54,3 @@ bool IsMountRoot(const QString& folder, const MountFacts& facts)
         return true;
     return facts.mountPoints.contains(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
 }
-
-#ifndef Q_OS_WIN
-
-namespace {
-
-MountFacts ReadMountFacts(const QString& folder)
-{
-    MountFacts facts;
-    const NativePath path(folder);
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return facts;
-    facts.folderKnown = true;
-    facts.folderDevice = quint64(status.st_dev);
-    if (::stat(path.Parent().c_str(), &status) == 0) {
-        facts.parentKnown = true;
-        facts.parentDevice = quint64(status.st_dev);
-    }
-    // Without a mount table (no /proc) the devices alone decide; a bind mount of a folder of
-    // the same file system then goes unseen.
-    CNativeFile mountInfo;
-    if (!mountInfo.OpenRead(QStringLiteral("/proc/self/mountinfo")))
-        return facts;
-    // The kernel makes the text as it is read and tells no size: read until it ends.
-    QByteArray text;
-    for (qint64 count = 1; count > 0;) {
-        const int at = text.size();
-        text.resize(at + 64 * 1024);
-        count = mountInfo.Read(text.data() + at, 64 * 1024);
-        text.truncate(at + int(qMax<qint64>(count, 0)));
-    }
-    facts.mountPoints = MountPointsOfMountInfo(text);
-    return facts;
-}
-
-} // namespace
-
-bool IsMountedFileSystemRoot(const QString& folder)
-{
-    return IsMountRoot(folder, ReadMountFacts(folder));
-}
-
-#else
-
-bool IsMountedFileSystemRoot(const QString& folder)
-{
-    std::error_code error;
-    if (!std::filesystem::is_directory(NativePath(folder).Fs(), error))
-        return false;
-    QString withSeparator = QDir::toNativeSeparators(folder);
-    if (!withSeparator.endsWith(QLatin1Char('\\')))
-        withSeparator += QLatin1Char('\\');
-    const std::wstring path = withSeparator.toStdWString();
-    std::vector<wchar_t> volume(path.size() + 2, L'\0');
-    if (!GetVolumePathNameW(path.c_str(), volume.data(), DWORD(volume.size())))
-        return false;
-    return QString::fromWCharArray(volume.data()).compare(withSeparator, Qt::CaseInsensitive) == 0;
-}
-
-#endif

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#ifndef _WIN32
+#include "platform/unix/FileDescriptor.h"
+#endif
+
 // One state of a file's content as the system describes it: a file whose size or modification
 // time differs from an earlier stamp has changed since.
 struct FileStamp {
@@ -81,11 +85,18 @@ public:
 private:
     bool Failed();
     bool Opened();
+    // One read or write of the system's, of up to `size` bytes (at the current position, or at
+    // `at` when that is not negative), tried again when a signal broke it off: the count, 0 at
+    // the end, -1 on failure.
+    qint64 ReadOnce(char* data, qint64 size);
+    qint64 WriteOnce(const char* data, qint64 size, qint64 at);
+    // Writes all `size` bytes, as WriteOnce places them.
+    bool WriteAll(const char* data, qint64 size, qint64 at);
 
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else
-    int m_fd = -1;
+    FileDescriptor m_fd;
 #endif
     QString m_error;
     NativePath m_path;  // as opened, for the flush hook that tests install

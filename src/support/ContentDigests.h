@@ -29,11 +29,9 @@ struct WrittenFileState {
     }
 };
 
-#ifndef Q_OS_WIN
-struct stat;
-// The state that tells later whether a file is still the one a copy wrote.
-WrittenFileState WrittenStateOf(const struct stat& info);
-#endif
+// The state of the file at `path` now (a link as itself). False when it cannot be looked at,
+// and always on Windows, where the copy is the system's own and nothing is recorded.
+bool WrittenStateAt(const NativePath& path, WrittenFileState& state);
 
 class CContentDigests {
 public:

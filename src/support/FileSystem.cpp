@@ -3,28 +3,16 @@
 #include "platform/NativeFile.h"
 #include "platform/PathRules.h"
 #include "support/ByteSize.h"
-#include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
-#include "support/PosixFileTree.h"
+#include "support/FileSystemCalls.h"
 #include "support/ReplacingWrite.h"
 #include "support/TreeWalk.h"
 #include "support/WindowsNames.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
-#include <memory>
-#include <string>
 #include <system_error>
 #include <vector>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -51,105 +39,12 @@ EntryKind KindOf(const fs::path& path)
     }
 }
 
-#ifdef Q_OS_WIN
-// Same as KindOf, but uses the type that the directory search already read.
-EntryKind KindOf(const fs::directory_entry& entry)
-{
-    std::error_code ec;
-    if (entry.is_symlink(ec))
-        return EntryKind::Link;
-    // Not a link: the type below is the entry's own, never one looked up through a link.
-    const bool folder = entry.is_directory(ec);
-    if (ec)
-        return KindOf(entry.path());
-    return folder ? EntryKind::Folder : EntryKind::File;
-}
-
-// The names of the folder's entries in the order of the directory search ("." and ".." are
-// never among them). False when the search cannot start or breaks off.
-bool ReadEntries(const fs::path& folder, std::vector<fs::directory_entry>& entries)
-{
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return false;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            return false;
-        entries.push_back(*it);
-    }
-    return !ec;
-}
-#endif
-
-#ifdef Q_OS_WIN
-// Removes the entries below `folder` (never entering a link), going on past failures. The
-// folders being emptied are kept on a stack of their own, so that no depth costs the thread's.
-bool DeleteEntries(const fs::path& folder, quint64& removed, const CStopToken& stop,
-                   const ProgressReport& progress)
-{
-    struct FolderToEmpty {
-        fs::path path;
-        std::vector<fs::directory_entry> entries;
-        size_t next = 0;
-    };
-    std::vector<FolderToEmpty> emptying(1);
-    emptying.back().path = folder;
-    // Collect first: removing entries while the search is open may make it skip some.
-    ReadEntries(folder, emptying.back().entries);
-    const auto remove = [&](const fs::path& path) {
-        std::error_code ec;
-        if (!fs::remove(path, ec) || ec)
-            return true;
-        if (progress)
-            progress(++removed);
-        return !stop.Requested();
-    };
-    while (!emptying.empty()) {
-        FolderToEmpty& current = emptying.back();
-        if (current.next == current.entries.size()) {
-            const fs::path emptied = current.path;
-            emptying.pop_back();
-            if (!emptying.empty() && !remove(emptied))
-                return false;
-            continue;
-        }
-        const fs::directory_entry& entry = current.entries[current.next++];
-        if (KindOf(entry) == EntryKind::Folder) {
-            FolderToEmpty below;
-            below.path = entry.path();
-            ReadEntries(below.path, below.entries);
-            emptying.push_back(std::move(below));
-            continue;
-        }
-        if (!remove(entry.path()))
-            return false;
-    }
-    return true;
-}
-#endif
-
-// Removes the entries below the folder at `folder` (never entering a link); false only when
-// `stop` said stop.
-bool RemoveContent(const fs::path& folder, const CStopToken& stop, const ProgressReport& progress)
-{
-    quint64 removed = 0;
-#ifdef Q_OS_WIN
-    return DeleteEntries(folder, removed, stop, progress);
-#else
-    const posix_tree::Descriptor handle(posix_tree::OpenFolderAt(AT_FDCWD, folder.c_str()));
-    return !handle.IsOpen()
-           || posix_tree::RemoveFolderContent(handle.Get(), removed, stop, progress);
-#endif
-}
-
+// One character of a name against one of a pattern, as the system compares names.
 bool SameCharacter(QChar a, QChar b)
 {
-#ifdef Q_OS_WIN
-    return a.toCaseFolded() == b.toCaseFolded();
-#else
+    if (NativePathStyle() == PathStyle::Windows)
+        return a.toCaseFolded() == b.toCaseFolded();
     return a == b;
-#endif
 }
 
 bool MatchesWildcardRun(const QString& name, const QString& pattern)
@@ -202,7 +97,7 @@ bool DeleteFolderTree(const NativePath& folder, const CStopToken& stop,
         // The link is what lies at this path; what it points to is not ours to delete.
         return fs::remove(root, ec) && !ec;
     case EntryKind::Folder:
-        if (!RemoveContent(root, stop, progress))
+        if (!file_system::RemoveContent(root, stop, progress))
             return false;
         return fs::remove(root, ec) && !ec;
     default:
@@ -215,7 +110,7 @@ bool EmptyFolder(const NativePath& folder, const CStopToken& stop, const Progres
     if (folder.IsEmpty())
         return false;
     const fs::path root = folder.Fs();
-    if (KindOf(root) != EntryKind::Folder || !RemoveContent(root, stop, progress))
+    if (KindOf(root) != EntryKind::Folder || !file_system::RemoveContent(root, stop, progress))
         return false;
     std::error_code ec;
     return fs::is_empty(root, ec) && !ec;
@@ -229,30 +124,8 @@ bool CopyFileContent(const NativePath& source, const NativePath& destination,
     // Copied beside the destination first: a copy that breaks off (a full disk) leaves no
     // cut-off file under the destination's name, and an earlier file there stays whole.
     const QString temporary = TemporaryPathBeside(destination.Text());
-#ifdef Q_OS_WIN
-    // The library copy cannot be broken off: a stop is heard before it starts.
-    std::error_code error;
-    bool changedAgain = false;
-    const bool copied = !stop.Requested()
-                        && CopyWhileSteady(source.Fs(), ToFsPath(temporary), changedAgain, error);
-    if (changed)
-        *changed = changedAgain;
-    // The library does not tell the source's failures from the destination's.
-    if (!copied && error && writeFailure)
-        *writeFailure = ErrorCodeRecord(QStringLiteral("cannot copy"), destination.Text(), error);
-#else
-    int error = 0;
-    const posix_tree::FileCopy result =
-        posix_tree::CopyFileAt(AT_FDCWD, source.Fs().c_str(), true, FileIdentity(), AT_FDCWD,
-                               ToFsPath(temporary).c_str(), stop, ProgressReport(), &error);
     const bool copied =
-        result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Changed;
-    if (changed)
-        *changed = result == posix_tree::FileCopy::Changed;
-    // The failure names the file being written, not its stand-in beside it.
-    if (writeFailure && result == posix_tree::FileCopy::Failed)
-        *writeFailure = ErrnoRecord(QStringLiteral("cannot write"), destination.Text(), error ? error : EIO);
-#endif
+        file_system::CopyToTemporary(source, temporary, destination, stop, changed, writeFailure);
     if (!copied) {
         std::error_code ec;
         fs::remove(ToFsPath(temporary), ec);
@@ -282,7 +155,7 @@ bool DeletePath(const NativePath& path, const CStopToken& stop, const ProgressRe
     case EntryKind::Missing:
         return false;
     case EntryKind::Folder:
-        if (!RemoveContent(target, stop, progress))
+        if (!file_system::RemoveContent(target, stop, progress))
             return false;
         fs::remove(target, ec);
         break;
@@ -351,11 +224,7 @@ bool IsWritableFolder(const NativePath& path)
     std::error_code ec;
     if (!fs::is_directory(path.Fs(), ec))
         return false;
-#ifdef Q_OS_WIN
-    return _waccess(path.Wide().c_str(), 2) == 0;
-#else
-    return ::access(path.c_str(), W_OK) == 0;
-#endif
+    return file_system::MayWriteInto(path);
 }
 
 QStringList ListEntryNames(const NativePath& folder)

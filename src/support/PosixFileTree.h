@@ -9,8 +9,11 @@
 #ifndef Q_OS_WIN
 
 #include "platform/FileIdentity.h"
+#include "platform/unix/FileDescriptor.h"
 #include "support/ProgressReport.h"
 #include "support/StopToken.h"
+
+#include <QByteArray>
 
 #include <memory>
 #include <string>
@@ -19,40 +22,17 @@
 #include <sys/types.h>
 
 class CContentDigests;
+struct WrittenFileState;
 struct stat;
 
 // An open folder, shared by whoever still needs to open entries in it (the copy's workers hold
 // the walk's folders until their file is done). Closes itself with its last holder.
-class FolderHandle {
-public:
-    explicit FolderHandle(int fd) : m_fd(fd) {}
-    ~FolderHandle();
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using FolderHandle = FileDescriptor;
 
 namespace posix_tree {
 
-// An open descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor();
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    // Closes now and tells whether everything written reached the file.
-    bool Close();
-
-private:
-    int m_fd;
-};
+// Any other open descriptor of the tree's: the same owner.
+using Descriptor = FileDescriptor;
 
 // The open folders along the path a walk, copy or delete is on, from its first folder down,
 // holding at most kOpenFolderBudget of them open however deep the path goes: below that, the
@@ -109,9 +89,16 @@ struct FolderEntry {
     unsigned char type;  // DT_* as the search read it; DT_UNKNOWN where it could not tell
 };
 
-// Opens the folder `name` of `parent` (a descriptor, or AT_FDCWD with a path), never through
-// a link; -1 with errno on failure.
-int OpenFolderAt(int parent, const char* name);
+// Opens the folder `name` of `parent` (a descriptor, or AT_FDCWD with a path), through a link
+// only with `followLink`; -1 with errno on failure.
+int OpenFolderAt(int parent, const char* name, bool followLink = false);
+
+// Opens for reading the regular file that `relativePath` ('/'-separated names) names below
+// `folder` (a descriptor, or AT_FDCWD), one folder at a time, so that no path is too long;
+// links, on the way and at the end, are followed only with `followLinks`. The file is opened
+// without waiting, so that a pipe put in its place cannot hold the caller. Not open, with
+// errno, when a folder on the way or the file cannot be opened (EINVAL: no regular file).
+FileDescriptor OpenFileBelow(int folder, const QByteArray& relativePath, bool followLinks);
 
 // The entries of an open folder in the order of the search, "." and ".." left out. They are
 // collected first, so that nobody changes a folder while its search is open. False, with
@@ -140,6 +127,9 @@ int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIden
 // Replaced: not copied, something the copy must not take stands where the walk saw the file
 // (see OpenWalkedFile); another regular file there is copied as it is and counts as Changed.
 enum class FileCopy { Copied, Changed, SourceUnreadable, Failed, Stopped, Replaced };
+
+// The state that tells later whether a file is still the one a copy wrote.
+WrittenFileState WrittenStateOf(const struct stat& info);
 
 // Copies the regular file `sourceName` of `sourceFolder` onto `destinationName` of
 // `destinationFolder` (descriptors, or AT_FDCWD with paths), replacing a file there; the copy

@@ -2,16 +2,7 @@
 
 #include "platform/NativeFile.h"
 
-#include <QList>
-
 #include <openssl/evp.h>
-
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -82,42 +73,6 @@ FileHashEnd HashOpenFile(CNativeFile& file, QByteArray& hexDigest, const CStopTo
     return FileHashEnd::Hashed;
 }
 
-namespace {
-
-#ifndef Q_OS_WIN
-// Opens the regular file at `relativePath` below the folder `root` for reading, one folder at a
-// time; -1 with errno when a folder on the way or the file cannot be opened, or the file is
-// no regular file (a pipe put in its place is never waited on).
-int OpenFileBelow(const char* root, const QByteArray& relativePath)
-{
-    const QList<QByteArray> names = relativePath.split('/');
-    int folder = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; folder >= 0 && i + 1 < names.size(); ++i) {
-        const int inner = ::openat(folder, names[i].constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int reason = errno;
-        ::close(folder);
-        errno = reason;
-        folder = inner;
-    }
-    if (folder < 0)
-        return -1;
-    const int file = ::openat(folder, names.last().constData(),
-                              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const int reason = errno;
-    ::close(folder);
-    errno = reason;
-    struct stat info;
-    if (file >= 0 && (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode))) {
-        ::close(file);
-        errno = EINVAL;
-        return -1;
-    }
-    return file;
-}
-#endif
-
-} // namespace
-
 FileHashEnd HashFile(const NativePath& path, QByteArray& hexDigest, const CStopToken& stop,
                      const ProgressReport& progress)
 {
@@ -125,21 +80,4 @@ FileHashEnd HashFile(const NativePath& path, QByteArray& hexDigest, const CStopT
     if (!file.OpenRead(path))
         return FileHashEnd::Unreadable;
     return HashOpenFile(file, hexDigest, stop, progress);
-}
-
-FileHashEnd HashFileBelow(const NativePath& root, const QByteArray& relativePath,
-                          QByteArray& hexDigest, const CStopToken& stop,
-                          const ProgressReport& progress)
-{
-#ifdef Q_OS_WIN
-    return HashFile(NativePath::FromNative(NativePathBytes(root.Text()) + '/' + relativePath),
-                    hexDigest, stop, progress);
-#else
-    const int descriptor = OpenFileBelow(root.c_str(), relativePath);
-    if (descriptor < 0)
-        return FileHashEnd::Unreadable;
-    CNativeFile file;
-    file.Adopt(descriptor);
-    return HashOpenFile(file, hexDigest, stop, progress);
-#endif
 }

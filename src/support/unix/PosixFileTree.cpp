@@ -1,11 +1,11 @@
 #include "support/PosixFileTree.h"
 
-#ifndef Q_OS_WIN
-
 #include "platform/DiskFlush.h"
 #include "support/ChangingFiles.h"
 #include "support/ContentDigests.h"
 #include "support/Sha256.h"
+
+#include <QList>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,12 +22,6 @@
 #ifdef Q_OS_LINUX
 #include <sys/sendfile.h>
 #endif
-
-FolderHandle::~FolderHandle()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
 
 namespace posix_tree {
 
@@ -85,20 +79,16 @@ int FolderTrail::OpenByNames(size_t index) const
         errno = ENOENT;
         return -1;
     }
-    int fd = ::dup(m_folders[open].handle->Fd());
-    for (size_t next = open + 1; fd >= 0 && next <= index; ++next) {
+    FileDescriptor fd(::dup(m_folders[open].handle->Fd()));
+    for (size_t next = open + 1; fd.IsOpen() && next <= index; ++next) {
         const Folder& folder = m_folders[next];
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.throughLink ? 0 : O_NOFOLLOW);
-        const int below = ::openat(fd, folder.name.c_str(), flags);
-        ::close(fd);
-        fd = below;
-        if (fd >= 0 && !IsSame(fd, folder)) {
-            ::close(fd);
+        fd = FileDescriptor(OpenFolderAt(fd.Get(), folder.name.c_str(), folder.throughLink));
+        if (fd.IsOpen() && !IsSame(fd.Get(), folder)) {
             errno = ENOENT;
             return -1;
         }
     }
-    return fd;
+    return fd.Release();
 }
 
 int FolderTrail::Reopen(size_t index, const Folder& below) const
@@ -106,11 +96,9 @@ int FolderTrail::Reopen(size_t index, const Folder& below) const
     const Folder& folder = m_folders[index];
     // The usual way back is one step; a sub-folder entered through a link has another "..".
     if (below.handle && !below.throughLink) {
-        const int fd = ::openat(below.handle->Fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0 && IsSame(fd, folder))
-            return fd;
-        if (fd >= 0)
-            ::close(fd);
+        FileDescriptor fd(OpenFolderAt(below.handle->Fd(), "..", true));
+        if (fd.IsOpen() && IsSame(fd.Get(), folder))
+            return fd.Release();
     }
     return OpenByNames(index);
 }
@@ -137,36 +125,42 @@ bool FolderTrail::Pop()
     return true;
 }
 
-Descriptor::~Descriptor()
+int OpenFolderAt(int parent, const char* name, bool followLink)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
 }
 
-bool Descriptor::Close()
+FileDescriptor OpenFileBelow(int folder, const QByteArray& relativePath, bool followLinks)
 {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd >= 0 && ::close(fd) == 0;
-}
-
-int OpenFolderAt(int parent, const char* name)
-{
-    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const QList<QByteArray> names = relativePath.split('/');
+    FileDescriptor below;
+    int current = folder;
+    for (int i = 0; i + 1 < names.size(); ++i) {
+        below = FileDescriptor(OpenFolderAt(current, names.at(i).constData(), followLinks));
+        if (!below.IsOpen())
+            return FileDescriptor();
+        current = below.Get();
+    }
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    FileDescriptor file(::openat(current, names.last().constData(), flags));
+    struct stat info;
+    if (file.IsOpen() && (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+        errno = EINVAL;
+        return FileDescriptor();
+    }
+    return file;
 }
 
 bool ReadFolder(int folder, std::vector<FolderEntry>& entries)
 {
-    const int searchFd = ::dup(folder);
-    if (searchFd < 0)
+    FileDescriptor searchFd(::dup(folder));
+    if (!searchFd.IsOpen())
         return false;
-    DIR* search = ::fdopendir(searchFd);
-    if (!search) {
-        const int error = errno;
-        ::close(searchFd);
-        errno = error;
+    DIR* search = ::fdopendir(searchFd.Get());
+    if (!search)
         return false;
-    }
+    // The search owns the descriptor from here on.
+    searchFd.Release();
     ::rewinddir(search);
     errno = 0;
     while (const dirent* entry = ::readdir(search)) {
@@ -457,20 +451,14 @@ int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIden
 {
     found = WalkedFile::Same;
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
-    const int fd = ::openat(folder, name, flags);
+    FileDescriptor fd(::openat(folder, name, flags));
     // A link where the walk saw a file, which is not followed.
-    if (fd < 0 && errno == ELOOP && !followLink && expected.known) {
+    if (!fd.IsOpen() && errno == ELOOP && !followLink && expected.known) {
         found = WalkedFile::Replaced;
         return -1;
     }
-    if (fd < 0)
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0)
         return -1;
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
     const bool regular = S_ISREG(info.st_mode);
     const bool same =
         !expected.known || FileIdentity{quint64(info.st_dev), quint64(info.st_ino), true} == expected;
@@ -479,8 +467,8 @@ int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIden
     if (regular && !same && !followLink)
         found = WalkedFile::Another;
     if (regular && (same || !followLink))
-        return fd;
-    ::close(fd);
+        return fd.Release();
+    fd.Close();
     if (expected.known)
         found = WalkedFile::Replaced;
     errno = EINVAL;
@@ -636,5 +624,3 @@ bool RemoveFolderContent(int folder, quint64& removed, const CStopToken& stop,
 }
 
 } // namespace posix_tree
-
-#endif

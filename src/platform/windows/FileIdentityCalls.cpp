@@ -1,15 +1,10 @@
 #include "platform/FileIdentity.h"
 
-#ifdef _WIN32
 #include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 FileIdentity IdentityOf(const NativePath& path)
 {
     FileIdentity identity;
-#ifdef _WIN32
     // Only attributes are read, and every kind of sharing is allowed, so the run's own lock of
     // the folder does not stand in the way.
     HANDLE handle = CreateFileW(path.Wide().c_str(), FILE_READ_ATTRIBUTES,
@@ -25,13 +20,5 @@ FileIdentity IdentityOf(const NativePath& path)
         identity.known = true;
     }
     CloseHandle(handle);
-#else
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0)
-        return identity;
-    identity.device = quint64(status.st_dev);
-    identity.node = quint64(status.st_ino);
-    identity.known = true;
-#endif
     return identity;
 }

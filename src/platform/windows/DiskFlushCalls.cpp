@@ -1,0 +1,20 @@
+// Windows has neither call for an ordinary user (see DiskFlush.h): both say true without one.
+#include "platform/DiskFlushCalls.h"
+
+namespace disk_flush {
+
+bool FlushFolderEntries(const NativePath& folder, QString* reason)
+{
+    Q_UNUSED(folder);
+    Q_UNUSED(reason);
+    return true;
+}
+
+bool FlushFileSystem(const NativePath& folder, QString* reason)
+{
+    Q_UNUSED(folder);
+    Q_UNUSED(reason);
+    return true;
+}
+
+} // namespace disk_flush
