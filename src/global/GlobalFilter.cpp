@@ -3,6 +3,7 @@
 #include "global/ScanWorldLocations.h"
 
 #include "support/FileSystem.h"
+#include "support/PackageNames.h"
 
 bool IsFolderLeftOutOfGlobalPackage(const QString& name)
 {
@@ -54,6 +55,6 @@ bool IsCopiedIntoGlobalPackage(const QByteArray& relativePath, bool folder,
         return true;
     if (relativePath.contains('/'))
         return false;
-    return folder || relativePath == sharedData || relativePath == "GeoTags.xml"
+    return folder || relativePath == sharedData || relativePath == kGeoTagsName
            || relativePath.toLower().endsWith(".htm");
 }

@@ -4,6 +4,7 @@
 #include "pack/VerifySteps.h"
 
 #include "platform/NativePath.h"
+#include "support/PackageNames.h"
 #include "support/WindowsNames.h"
 
 #include <utf8.h>
@@ -230,8 +231,8 @@ QStringList CArchiveContent::SiteFolders() const
     QStringList sites;
     for (const QString& file : m_files) {
         const QStringList parts = file.split(QLatin1Char('/'));
-        if (parts.size() == 2 && parts.at(1) == QLatin1String("CubeMapMeta.xml")
-            && m_files.contains(parts.at(0) + QStringLiteral("/Vantora.xml")))
+        if (parts.size() == 2 && parts.at(1) == QLatin1String(kSiteMetaName)
+            && m_files.contains(parts.at(0) + QLatin1Char('/') + QLatin1String(kSiteDocumentName)))
             sites.append(parts.at(0));
     }
     SortAsWindowsLists(sites);

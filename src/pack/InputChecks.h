@@ -2,8 +2,6 @@
 // are the cases the input checks tell apart; each leads to its own message (or none).
 #pragma once
 
-#include "pack/FolderRules.h"
-
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>

@@ -202,7 +202,7 @@ void ForeseeInputChecks(const QString& packageLocation, bool answerYes, bool for
 // file only when that holds a location entry.
 bool ScanWorldFileWritten(const QString& sourceFolder)
 {
-    const QString name = QStringLiteral("SWLocation.xml");
+    const QString name = QString::fromLatin1(kScanWorldLocationsName);
     return !FolderHasEntry(sourceFolder, name)
            || JudgeExistingLocations(JoinPath(sourceFolder, name)) != ExistingLocations::Kept;
 }
@@ -217,7 +217,7 @@ void ForeseeScanWorldFile(PreflightReport& report)
     ScanWorldRegistration(report.sourceFolder, log, registration, CStopToken::Never());
     report.warnings.append(log.Lines());
     QByteArray earlier;
-    if (ReadWholeFile(JoinPath(report.sourceFolder, QStringLiteral("SWLocation.xml")), earlier))
+    if (ReadWholeFile(JoinPath(report.sourceFolder, QString::fromLatin1(kScanWorldLocationsName)), earlier))
         report.copied.bytes -= quint64(earlier.size());
     else
         ++report.copied.files;
@@ -296,7 +296,7 @@ void ForeseeSpaceCheck(PreflightReport& report)
 void FindSiteMarkup(PreflightSite& site, const QString& packagedSite, PreflightReport& report)
 {
     // The run reads the copy of the source's metadata and names the copy.
-    const QString metaName = QStringLiteral("CubeMapMeta.xml");
+    const QString metaName = QString::fromLatin1(kSiteMetaName);
     CXmlDocumentWrapper meta;
     CXmlNodeList uids;
     QString warning;
@@ -316,7 +316,7 @@ void FindSiteMarkup(PreflightSite& site, const QString& packagedSite, PreflightR
         site.markupFromStore = true;
         return;
     }
-    const QString ownMarkup = JoinPath(site.folder, QStringLiteral("markup.xml"));
+    const QString ownMarkup = JoinPath(site.folder, QString::fromLatin1(kMarkupName));
     if (PathExists(ownMarkup))
         site.markupFile = ownMarkup;
 }
@@ -364,14 +364,14 @@ void ForeseeSiteLinks(PreflightSite& site, CLinkedFileRecord& gathered, const Ru
     CXmlElementTexts markup;
     if (!markup.LoadFile(site.markupFile, MarkupElementNames())) {
         // The run reads the markup from the package, where it names it.
-        const QString packagedMarkup = JoinPath(packagedSite, QStringLiteral("markup.xml"));
+        const QString packagedMarkup = JoinPath(packagedSite, QString::fromLatin1(kMarkupName));
         report.errors.append(
             WithReason(LoadResourceString(IDS_ERR_OPEN) + packagedMarkup, markup.ReadRefusal()));
         return;
     }
     // Links that climb with ".." are written from the site's folder in the source.
     const QString baseFolder =
-        LinkBaseFolder(JoinPath(site.folder, QStringLiteral("markup.xml")), report.sourceFolder);
+        LinkBaseFolder(JoinPath(site.folder, QString::fromLatin1(kMarkupName)), report.sourceFolder);
     const QString sharedData = SharedDataFolderOf(report);
     const LinkedFilePlace place{nullptr, sharedData, report.global, outputs};
     for (const std::size_t element : MarkupLinkElements(markup))

@@ -7,15 +7,13 @@
 #pragma once
 
 #include "platform/NativePath.h"
+#include "support/ProgressReport.h"
+#include "support/StopToken.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-
-#include "support/FolderMeasure.h"
-#include "support/ProgressReport.h"
-#include "support/StopToken.h"
 
 #include <filesystem>
 
