@@ -5,6 +5,7 @@
 #include "common/TempTree.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -111,9 +112,11 @@ TEST(CTextFileWriter, FileThatCannotBeCreatedFailsEveryStep)
 
 TEST(CTextFileWriter, WriteFailureIsReportedByClose)
 {
-    // /dev/full takes the open but fails every write that reaches it.
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full here";
+    // /dev/full takes the open but fails every write that reaches it (only the device does: a
+    // regular file of that name, as a careless root may leave, takes every write).
+    const QFileInfo device(QStringLiteral("/dev/full"));
+    if (!device.exists() || device.isFile() || device.isDir())
+        GTEST_SKIP() << "no /dev/full device here";
     CTextFileWriter writer;
     ASSERT_TRUE(writer.Open(QStringLiteral("/dev/full")));
     writer.WriteLine("buffered, so the write itself may still look fine");
