@@ -6,6 +6,8 @@
 #include "FerroloVersion.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -147,6 +149,24 @@ TEST_F(CommandLineTest, NonEmptyPackageWithoutYesOrTerminalIsRefusedAndKept)
     EXPECT_EQ(Run({m_tree.Path(QStringLiteral("Source")), m_tree.Path(QStringLiteral("Out"))}), kExitRefused);
     EXPECT_EQ(m_tree.ReadFile(QStringLiteral("Out/keep.txt")), QByteArray("earlier work"));
     EXPECT_TRUE(m_errors.contains(QStringLiteral("Warning: The package folder is not empty!\n")));
+}
+
+// Quiet: a question answered without asking is not shown, but the No that keeps the run from
+// packing says what was not done and why; the JSON keeps the question as the reason.
+TEST_F(CommandLineTest, QuietShowsNoUnaskedQuestionButWhatItsNoLeftUndone)
+{
+    m_tree.WriteFile(QStringLiteral("Out/keep.txt"), "earlier work");
+    const QString package = m_tree.Path(QStringLiteral("Out"));
+    EXPECT_EQ(Run({QStringLiteral("-q"), QStringLiteral("--json"), m_tree.Path(QStringLiteral("Source")), package}),
+              kExitRefused);
+    EXPECT_EQ(m_errors, QStringLiteral("Not done: ") + package
+                            + QStringLiteral(" was not emptied, and nothing was packed. (no terminal "
+                                             "to ask; use --yes to answer yes)\n"));
+    const QJsonObject result = QJsonDocument::fromJson(m_output.toUtf8()).object();
+    EXPECT_TRUE(result.value(QStringLiteral("reason")).toString().startsWith(
+        QStringLiteral("The package folder is not empty!")))
+        << m_output.toStdString();
+    EXPECT_EQ(m_tree.ReadFile(QStringLiteral("Out/keep.txt")), QByteArray("earlier work"));
 }
 
 TEST_F(CommandLineTest, QuestionsAreAskedOnTheTerminal)
