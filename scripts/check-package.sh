@@ -27,7 +27,7 @@ apt-get install --simulate --no-install-recommends "$(realpath "$package")" >/de
 root="$scratch/root"
 dpkg -x "$package" "$root"
 for file in usr/bin/ferrolo usr/bin/vantora-ferrolo \
-    usr/share/applications/vantora-ferrolo.desktop \
+    usr/share/applications/vantora-ferrolo.desktop usr/share/mime/packages/vantora-ferrolo.xml \
     usr/share/metainfo/com.brenlow.VantoraFerrolo.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/vantora-ferrolo.svg \
     usr/share/icons/hicolor/256x256/apps/vantora-ferrolo.png \
@@ -38,6 +38,10 @@ for file in usr/bin/ferrolo usr/bin/vantora-ferrolo \
   [ -f "$root/$file" ] || fail "package lacks /$file"
 done
 desktop-file-validate "$root/usr/share/applications/vantora-ferrolo.desktop"
+xmllint --noout "$root/usr/share/mime/packages/vantora-ferrolo.xml" \
+  || fail "the type of a .zpk archive is no well-formed XML"
+grep -q '^MimeType=.*application/x-vantora-zpk;' "$root/usr/share/applications/vantora-ferrolo.desktop" \
+  || fail "the desktop entry does not open a .zpk archive"
 metainfo="$root/usr/share/metainfo/com.brenlow.VantoraFerrolo.metainfo.xml"
 appstreamcli validate --no-net "$metainfo"
 grep -q "<release version=\"$version\"" "$metainfo" \

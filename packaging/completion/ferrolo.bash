@@ -9,7 +9,7 @@ _ferrolo()
     for word in "${words[@]:1:cword-1}"; do
         if [[ $word == --verify ]]; then
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '--json' -- "$cur"))
+                COMPREPLY=($(compgen -W '--json --quiet -q' -- "$cur"))
             else
                 _filedir zpk
             fi

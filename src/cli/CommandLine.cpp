@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "pack/FerroloDlg.h"
+#include "cli/CommandLineOptions.h"
 #include "cli/ConsoleHost.h"
 #include "cli/RunPlan.h"
 #include "cli/StopSignals.h"
@@ -11,6 +12,7 @@
 
 #include "FerroloVersion.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,54 +23,6 @@
 #include <system_error>
 
 namespace {
-
-const char kUsage[] =
-    "usage: ferrolo [--global] [--yes [--force]] [--dry-run] [--json] [--quiet] [--remember]\n"
-    "               [--checksums] SOURCE... PACKAGE_LOCATION\n"
-    "       ferrolo --verify [--json] [--quiet] PACKAGE_FOLDER_OR_ZPK\n"
-    "       ferrolo --version | --help\n"
-    "\n"
-    "Packs the Vantora sites of SOURCE into PACKAGE_LOCATION (\"Prepare for Vantora\"),\n"
-    "or with --global into PACKAGE_LOCATION/Archive/<name>.zpk (\"Prepare for Vantora Global\",\n"
-    "which also writes SWLocation.xml into SOURCE). Prints the package folder or the archive\n"
-    "it made on standard output; messages go to standard error.\n"
-    "Several sources are packed in turn, each ordinary run into PACKAGE_LOCATION/<source name>,\n"
-    "each Global run into PACKAGE_LOCATION, with one result line each on standard error; two\n"
-    "sources of one name are refused before anything runs.\n"
-    "\n"
-    "  --global    make the Global archive instead of a package folder\n"
-    "  -y, --yes   answer Yes to every question (such as emptying a non-empty package folder),\n"
-    "              except emptying a folder with Vantora sites that this program did not pack\n"
-    "              from the same SOURCE (the folder of a run from it that never finished, as\n"
-    "              this user's records show, counts as packed; a marker line alone does not)\n"
-    "  --force     with --yes, empty such a folder too\n"
-    "  -n, --dry-run  check everything a run would check and write nothing: the input checks,\n"
-    "              the sites, what would be copied, the space, every site's linked files\n"
-    "  --json      print one JSON document on standard output instead (the run's result,\n"
-    "              or the dry run's report; with several sources a list of them)\n"
-    "  -q, --quiet print only errors on standard error, and no progress line\n"
-    "  --remember  store the two folders for the window, as a run in the window does\n"
-    "  --checksums write SHA256SUMS at the top of the package folder, which `sha256sum -c`\n"
-    "              and --verify check (not with --global: an archive carries its own checks)\n"
-    "\n"
-    "Exit status: 0 done, 1 done with errors logged (see PackLog.txt), 2 refused or stopped\n"
-    "(also when another run packs into the same folder), 3 nothing usable made (the archive\n"
-    "could not be written), 64 wrong command line, 129/130/143 stopped by SIGHUP (the\n"
-    "terminal closed)/SIGINT/SIGTERM (the unfinished package removed and an earlier package\n"
-    "put back; when it cannot be, a message names the folder left).\n"
-    "With --dry-run: 0 a run would succeed, 1 it would log errors, 2 it would be refused.\n"
-    "With several sources: the worst status of the runs, which is the highest (a stop by a\n"
-    "signal, then nothing made, refused, errors logged, done); a stop by a signal ends the\n"
-    "command, and the sources after it are not packed.\n"
-    "\n"
-    "--verify checks a package folder or .zpk archive that was received, and writes nothing:\n"
-    "every byte (the archive's CRC-32s, or the folder's SHA256SUMS; a folder without one is\n"
-    "checked for its meaning only, and the verdict says that its files' contents were not\n"
-    "checked: pack with --checksums to send one that can be), the sites, their documents and\n"
-    "GUIDs, and every link. Nothing outside a package folder is opened: a link in it that leads\n"
-    "out, a pipe or a device is damage. A path that is a link is checked as what it leads to.\n"
-    "It prints one line per problem, then a verdict (--json: one document). Exit status: 0\n"
-    "sound (for a folder without SHA256SUMS: in its meaning), 1 problems found, 2 cannot be read.\n";
 
 struct Options {
     bool verify = false;
@@ -83,67 +37,82 @@ struct Options {
 
 enum class Parse { Run, Help, Version, Wrong };
 
-// --verify takes one path, and of the other options only --json and --quiet.
-Parse CheckVerifyArguments(const Options& options, QTextStream& errors)
+// What the parser found, one line per option of the table (cli/CommandLineOptions).
+Options OptionsFrom(const QCommandLineParser& parser)
 {
-    if (options.global || options.dryRun || options.remember || options.checksums
-        || options.console.answerYes || options.console.force) {
-        errors << "ferrolo: --verify takes only --json and --quiet\n\n" << kUsage << Qt::flush;
-        return Parse::Wrong;
+    Options options;
+    options.verify = parser.isSet(QStringLiteral("verify"));
+    options.global = parser.isSet(QStringLiteral("global"));
+    options.console.answerYes = parser.isSet(QStringLiteral("yes"));
+    options.console.force = parser.isSet(QStringLiteral("force"));
+    options.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    options.json = parser.isSet(QStringLiteral("json"));
+    options.console.quiet = parser.isSet(QStringLiteral("quiet"));
+    options.remember = parser.isSet(QStringLiteral("remember"));
+    options.checksums = parser.isSet(QStringLiteral("checksums"));
+    options.folders = parser.positionalArguments();
+    return options;
+}
+
+// A wrong command line gets one line that says what is wrong, and where to read more.
+Parse WrongUsage(const QString& problem, QTextStream& errors)
+{
+    errors << "ferrolo: " << problem << "\nTry 'ferrolo --help' for more information.\n"
+           << Qt::flush;
+    return Parse::Wrong;
+}
+
+// "unknown option --fast", "unknown options -x, --fast": the parser gives the names bare.
+QString UnknownOptionsText(const QStringList& names)
+{
+    QStringList typed;
+    for (const QString& name : names)
+        typed.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+    return (typed.size() == 1 ? QStringLiteral("unknown option ") : QStringLiteral("unknown options "))
+           + typed.join(QStringLiteral(", "));
+}
+
+// An option that --verify does not take, such as --global; empty when there is none.
+QString OptionsVerifyRefuses(const QCommandLineParser& parser)
+{
+    for (const CommandLineOptionSpec& spec : CommandLineOptionSpecs()) {
+        if (!(spec.commands & kVerifyCommand) && parser.isSet(QLatin1String(spec.longName)))
+            return QStringLiteral("--verify does not take ") + LongOptionName(spec);
     }
-    if (options.folders.size() != 1 || options.folders.at(0).isEmpty()) {
-        errors << "ferrolo: expected PACKAGE_FOLDER_OR_ZPK\n\n" << kUsage << Qt::flush;
-        return Parse::Wrong;
-    }
-    return Parse::Run;
+    return QString();
 }
 
 Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream& errors)
 {
-    bool optionsEnded = false;
-    for (const QString& argument : arguments) {
-        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
-            options.folders.append(argument);
-        } else if (argument == QLatin1String("--verify")) {
-            options.verify = true;
-        } else if (argument == QLatin1String("--global")) {
-            options.global = true;
-        } else if (argument == QLatin1String("--yes") || argument == QLatin1String("-y")) {
-            options.console.answerYes = true;
-        } else if (argument == QLatin1String("--force")) {
-            options.console.force = true;
-        } else if (argument == QLatin1String("--dry-run") || argument == QLatin1String("-n")) {
-            options.dryRun = true;
-        } else if (argument == QLatin1String("--json")) {
-            options.json = true;
-        } else if (argument == QLatin1String("--quiet") || argument == QLatin1String("-q")) {
-            options.console.quiet = true;
-        } else if (argument == QLatin1String("--remember")) {
-            options.remember = true;
-        } else if (argument == QLatin1String("--checksums")) {
-            options.checksums = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            return Parse::Help;
-        } else if (argument == QLatin1String("--version")) {
-            return Parse::Version;
-        } else if (argument == QLatin1String("--")) {
-            optionsEnded = true;
-        } else {
-            errors << "ferrolo: unknown option " << argument << "\n\n" << kUsage << Qt::flush;
-            return Parse::Wrong;
-        }
+    QCommandLineParser parser;
+    // -yq is -y -q.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    for (const CommandLineOptionSpec& spec : CommandLineOptionSpecs())
+        parser.addOption(QCommandLineOption(OptionNames(spec), QString::fromLatin1(spec.summary)));
+    // The parser takes the first argument for the program's name.
+    if (!parser.parse(QStringList{QStringLiteral("ferrolo")} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return WrongUsage(unknown.isEmpty() ? parser.errorText() : UnknownOptionsText(unknown),
+                          errors);
     }
-    if (options.verify)
-        return CheckVerifyArguments(options, errors);
-    if (options.checksums && options.global) {
-        errors << "ferrolo: --checksums is for a package folder, not with --global\n\n" << kUsage
-               << Qt::flush;
-        return Parse::Wrong;
+    if (parser.isSet(QStringLiteral("help")))
+        return Parse::Help;
+    if (parser.isSet(QStringLiteral("version")))
+        return Parse::Version;
+    options = OptionsFrom(parser);
+    if (options.verify) {
+        const QString foreign = OptionsVerifyRefuses(parser);
+        if (!foreign.isEmpty())
+            return WrongUsage(foreign, errors);
+        if (options.folders.size() != 1 || options.folders.at(0).isEmpty())
+            return WrongUsage(QStringLiteral("--verify expects one PACKAGE_FOLDER_OR_ZPK"), errors);
+        return Parse::Run;
     }
-    if (options.folders.size() < 2 || options.folders.contains(QString())) {
-        errors << "ferrolo: expected SOURCE... and PACKAGE_LOCATION\n\n" << kUsage << Qt::flush;
-        return Parse::Wrong;
-    }
+    if (options.checksums && options.global)
+        return WrongUsage(QStringLiteral("--checksums is for a package folder, not with --global"),
+                          errors);
+    if (options.folders.size() < 2 || options.folders.contains(QString()))
+        return WrongUsage(QStringLiteral("expected SOURCE... and PACKAGE_LOCATION"), errors);
     return Parse::Run;
 }
 
@@ -377,7 +346,7 @@ int RunFerrolo(const QStringList& arguments, const TerminalState& terminal, QTex
     Options options;
     switch (ParseArguments(arguments, options, errors)) {
     case Parse::Help:
-        output << kUsage << Qt::flush;
+        output << UsageText() << Qt::flush;
         return kExitPacked;
     case Parse::Version:
         output << "ferrolo " FERROLO_VERSION "\n" << Qt::flush;

@@ -112,35 +112,50 @@ void ConsoleHost::SetFieldTexts(const QString& source, const QString& package)
 MessageAnswer ConsoleHost::ShowMessage(const QString& text, const QString& caption,
                                        MessageIcon icon, MessageButtons buttons)
 {
+    if (buttons == MessageButtons::YesNo)
+        return Ask(text, caption);
     // Quiet keeps the errors; the closing message of a run with errors is one, under "Error"
     // with the warning icon.
     const bool error = icon == MessageIcon::Error || caption == kCaptionError;
-    if (buttons == MessageButtons::Ok && (error || icon == MessageIcon::Warning))
+    if (error || icon == MessageIcon::Warning)
         m_reason = text;
-    if (m_options.quiet && buttons == MessageButtons::Ok && !error)
+    if (m_options.quiet && !error)
         return MessageAnswer::Ok;
     EraseProgressLine();
-    m_errors << caption << ": " << text;
-    if (buttons == MessageButtons::Ok) {
-        m_errors << Qt::endl;
-        // The message's own text stays as it is; the folder it is about follows.
-        const int fields = caption == kCaptionError ? RefusedFields(text) : 0;
-        if (fields & kSourceField)
-            m_errors << "Source folder: " << m_source << Qt::endl;
-        if (fields & kPackageField)
-            m_errors << (m_options.global ? "Package location: " : "Package folder: ")
-                     << m_package << Qt::endl;
-        DrawProgress(true);
-        return MessageAnswer::Ok;
+    m_errors << caption << ": " << text << Qt::endl;
+    // The message's own text stays as it is; the folder it is about follows.
+    const int fields = caption == kCaptionError ? RefusedFields(text) : 0;
+    if (fields & kSourceField)
+        m_errors << "Source folder: " << m_source << Qt::endl;
+    if (fields & kPackageField)
+        m_errors << (m_options.global ? "Package location: " : "Package folder: ") << m_package
+                 << Qt::endl;
+    DrawProgress(true);
+    return MessageAnswer::Ok;
+}
+
+MessageAnswer ConsoleHost::Ask(const QString& text, const QString& caption)
+{
+    // --quiet keeps to itself a question that --yes or the lack of a terminal answers; a No
+    // that keeps the run from packing still says what was not done.
+    const bool answeredUnasked = m_options.answerYes || !m_options.interactive;
+    if (!m_options.quiet || !answeredUnasked) {
+        EraseProgressLine();
+        m_errors << caption << ": " << text;
     }
     // No is what an unanswered question means, as the capital letter says.
     if (m_options.answerYes) {
-        m_errors << " [y/N] y" << Qt::endl;
+        if (!m_options.quiet)
+            m_errors << " [y/N] y" << Qt::endl;
         return MessageAnswer::Yes;
     }
     if (!m_options.interactive) {
-        m_errors << " [y/N] n (no terminal; use --yes to answer yes)" << Qt::endl;
-        TellNotDone(text);
+        if (m_options.quiet) {
+            TellNotDone(text, QStringLiteral(" (no terminal to ask; use --yes to answer yes)"));
+        } else {
+            m_errors << " [y/N] n (no terminal; use --yes to answer yes)" << Qt::endl;
+            TellNotDone(text);
+        }
         return MessageAnswer::No;
     }
     m_errors << " [y/N] " << Qt::flush;
@@ -160,10 +175,10 @@ MessageAnswer ConsoleHost::ShowMessage(const QString& text, const QString& capti
     return MessageAnswer::No;
 }
 
-void ConsoleHost::TellNotDone(const QString& text)
+void ConsoleHost::TellNotDone(const QString& text, const QString& why)
 {
     const QString notDone = NotDoneText(text);
-    m_errors << notDone << Qt::endl;
+    m_errors << notDone << why << Qt::endl;
     m_reason = text + QLatin1Char('\n') + notDone;
 }
 
@@ -172,7 +187,8 @@ MessageAnswer ConsoleHost::AskToEmptyForeignSites(const QString& text, const QSt
     if (!m_options.answerYes || m_options.force)
         return ShowMessage(text, kCaptionWarning, MessageIcon::Warning, MessageButtons::YesNo);
     EraseProgressLine();
-    m_errors << kCaptionWarning << ": " << text << " [y/N] n" << Qt::endl;
+    if (!m_options.quiet)
+        m_errors << kCaptionWarning << ": " << text << " [y/N] n" << Qt::endl;
     m_errors << kCaptionError << ": " << folder
              << " holds Vantora sites but is not an earlier package (are SOURCE and "
                 "PACKAGE_LOCATION swapped?); --yes does not empty it, add --force to do so."

@@ -15,7 +15,8 @@ struct ConsoleOptions {
     bool force = false;              // --force: with --yes, also empty a folder of foreign sites
     bool interactive = false;        // questions may be asked on the terminal
     bool drawProgress = false;       // standard error is a terminal
-    bool quiet = false;              // --quiet: of the messages only errors (questions stay)
+    bool quiet = false;              // --quiet: of the messages only errors, and only the
+                                     // questions that are asked on the terminal
     bool global = false;             // --global: the archive takes most of the bar
 };
 
@@ -57,9 +58,11 @@ private:
     void DrawProgress(bool urgent);
     // Wipes the progress line so that a message starts at the left margin.
     void EraseProgressLine();
-    // After the question `text` was answered No: says what was therefore not done, and keeps
-    // the question and that line as the reason.
-    void TellNotDone(const QString& text);
+    // Asks the question `text`, or answers it as the options say.
+    MessageAnswer Ask(const QString& text, const QString& caption);
+    // After the question `text` was answered No: says what was therefore not done (and `why`
+    // after it on the line), and keeps the question and that line as the reason.
+    void TellNotDone(const QString& text, const QString& why = QString());
 
     QString m_source;
     QString m_package;

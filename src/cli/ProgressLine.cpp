@@ -5,34 +5,10 @@ namespace {
 // A rate measured over less time than this jumps about too much to be worth showing.
 constexpr qint64 kMinRateSpanMs = 250;
 
-QString PhaseName(WorkPhase phase)
-{
-    switch (phase) {
-    case WorkPhase::Measuring:
-        return QStringLiteral("Measuring");
-    case WorkPhase::Emptying:
-        return QStringLiteral("Emptying");
-    case WorkPhase::Discarding:
-        return QStringLiteral("Discarding");
-    case WorkPhase::Copying:
-        return QStringLiteral("Copying");
-    case WorkPhase::Gathering:
-        return QStringLiteral("Gathering");
-    case WorkPhase::Archiving:
-        return QStringLiteral("Archiving");
-    case WorkPhase::Deleting:
-        return QStringLiteral("Deleting");
-    case WorkPhase::Verifying:
-        return QStringLiteral("Verifying");
-    case WorkPhase::Hashing:
-        return QStringLiteral("Hashing");
-    }
-    return QString();
-}
-
+// The amount in the phase's unit, grouped as every count the programs show.
 QString Amount(quint64 amount, bool inBytes)
 {
-    return inBytes ? FormatBytes(amount) : QString::number(amount);
+    return inBytes ? FormatBytes(amount) : FormatCount(amount);
 }
 
 } // namespace
@@ -79,26 +55,19 @@ int ProgressLine::BarPercent() const
 
 QString ProgressLine::Text(qint64 nowMs) const
 {
+    // The window's names of the steps and phases, and its amounts.
     QString text = QStringLiteral("[%1%] ").arg(BarPercent(), 3);
     if (!m_inPhase)
-        return text + QStringLiteral("Packing");
+        return text + m_bar.StepText();
 
-    text += PhaseName(m_work.phase) + QLatin1Char(' ') + Amount(m_work.done, m_work.inBytes);
-    if (m_work.total > 0)
-        text += QStringLiteral(" / ") + Amount(m_work.total, m_work.inBytes);
-    if (!m_work.inBytes)
-        text += QStringLiteral(" entries");
-
+    text += m_bar.PhaseLabel() + QStringLiteral("  ") + PhaseAmounts(m_work);
     const qint64 spanMs = qMax(nowMs, m_lastMs) - m_startMs;
     const quint64 doneInPhase = m_work.done - m_startDone;
     const bool phaseDone = m_work.total > 0 && m_work.done >= m_work.total;
     if (phaseDone || spanMs < kMinRateSpanMs || doneInPhase == 0)
         return text;
     const double perSecond = double(doneInPhase) * 1000.0 / double(spanMs);
-    text += QStringLiteral("  ")
-            + (m_work.inBytes ? FormatBytes(quint64(perSecond))
-                              : QString::number(quint64(perSecond)))
-            + QStringLiteral("/s");
+    text += QStringLiteral("  ") + Amount(quint64(perSecond), m_work.inBytes) + QStringLiteral("/s");
     if (m_work.total > 0)
         text += QStringLiteral("  ")
                 + FormatDuration(qint64(double(m_work.total - m_work.done) / perSecond + 0.5))

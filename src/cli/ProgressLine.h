@@ -23,9 +23,9 @@ public:
     // Forgets the phase: the line shows the bar alone until the next report.
     void EndPhase();
 
-    // "[ 37%] Copying 1.2 GiB / 4.6 GiB  85.3 MiB/s  0:00:39 left"; the rate shows once the
-    // phase has run for a moment, the time left when the total is known too. Without a
-    // phase: "[ 37%] Packing".
+    // "[ 37%] Copying Unit3  1.2 GiB of 4.6 GiB  85.3 MiB/s  0:00:39 left"; the rate shows
+    // once the phase has run for a moment, the time left when the total is known too. Without
+    // a phase, the step the bar stands in: "[ 37%] Copying the data".
     QString Text(qint64 nowMs) const;
     // How full the bar is, in percent, as the window shows it: the step positions the run
     // sets, and within a long phase the share of its work done. 0 while the range is empty.

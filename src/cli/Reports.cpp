@@ -8,6 +8,10 @@
 
 namespace {
 
+// The form of every JSON document; it grows by one when a key changes its meaning or goes.
+constexpr int kJsonSchemaVersion = 1;
+const QString kSchemaVersionKey = QStringLiteral("schemaVersion");
+
 QJsonValue TextOrNull(const QString& text)
 {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
@@ -193,6 +197,7 @@ QJsonObject PreflightJson(const PreflightReport& report)
             : QJsonValue(QJsonObject{{QStringLiteral("file"), report.geoTagsFile},
                                      {QStringLiteral("linkedFiles"), LinksJson(report.geoTagLinks)}});
     QJsonObject json{
+        {kSchemaVersionKey, kJsonSchemaVersion},
         {QStringLiteral("dryRun"), true},
         {QStringLiteral("mode"), ModeName(report.global)},
         {QStringLiteral("source"), report.sourceFolder},
@@ -257,6 +262,7 @@ QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs,
     // A stop that left part of the earlier package to delete is worth its words, done or not.
     const bool done = outcome == QLatin1String("done") && !run.m_bEarlierDeleteLeft;
     return QJsonObject{
+        {kSchemaVersionKey, kJsonSchemaVersion},
         {QStringLiteral("outcome"), outcome},
         {QStringLiteral("exitStatus"), RunExitStatus(run)},
         {QStringLiteral("mode"), ModeName(global)},
@@ -275,6 +281,7 @@ QJsonObject UnrunResultJson(const QString& source, bool global, const QString& o
 {
     const QJsonValue null(QJsonValue::Null);
     return QJsonObject{
+        {kSchemaVersionKey, kJsonSchemaVersion},
         {QStringLiteral("outcome"), outcome},
         {QStringLiteral("exitStatus"), exitStatus.isUndefined() ? null : exitStatus},
         {QStringLiteral("mode"), ModeName(global)},
@@ -318,6 +325,7 @@ QJsonObject VerifyJson(const VerifyReport& report)
         });
     }
     return QJsonObject{
+        {kSchemaVersionKey, kJsonSchemaVersion},
         {QStringLiteral("outcome"), QLatin1String(kOutcomes[int(report.outcome)])},
         {QStringLiteral("exitStatus"), VerifyExitStatus(report)},
         {QStringLiteral("package"), report.packagePath},

@@ -1,5 +1,6 @@
 // What the command-line program prints on standard output: the preflight as text or JSON,
-// and the result of a run as one line or JSON. The JSON schemas are documented in the README.
+// and the result of a run as one line or JSON. The JSON schemas are documented in the README;
+// every object below carries `schemaVersion`, also each one in the list of several sources.
 #pragma once
 
 #include "pack/PackageVerify.h"

@@ -11,6 +11,7 @@
 #include "pack/PackageRecords.h"
 #include "pack/SiteDiscovery.h"
 #include "platform/PathRules.h"
+#include "support/ByteSize.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/FolderMeasure.h"
@@ -117,9 +118,12 @@ EmptyingDecision DecideEmptying(const QString& folder, const QString& source, bo
     decision.action = PackageFolderEmptying::Empty;
     // The questions name the folder and what would be lost, below their own texts.
     const int sites = static_cast<int>(FindSiteFolders(folder).size());
+    const QString files = FormatCounted(decision.files, "file", "files");
+    const QString folders = FormatCounted(decision.folders, "folder", "folders");
     const QString content =
-        sites > 0 ? LoadResourceString(IDS_FOLDER_CONTENT_SITES).arg(decision.files).arg(decision.folders).arg(sites)
-                  : LoadResourceString(IDS_FOLDER_CONTENT).arg(decision.files).arg(decision.folders);
+        sites > 0 ? LoadResourceString(IDS_FOLDER_CONTENT_SITES)
+                        .arg(files, folders, FormatCounted(sites, "Vantora site", "Vantora sites"))
+                  : LoadResourceString(IDS_FOLDER_CONTENT).arg(files, folders);
     const QString stakes = QLatin1Char('\n') + folder + QLatin1Char('\n') + content;
     decision.questions = QStringList{LoadResourceString(IDS_PACKAGE_NOT_EMPTY) + stakes,
                                      LoadResourceString(IDS_CONFIRM_DELETE) + stakes};

@@ -19,10 +19,9 @@ QString ListLine(const QString& text)
 
 QString TotalsText(const FileTotals& totals)
 {
-    return QStringLiteral("%1 files, %2 (%3 bytes)")
-        .arg(totals.files)
-        .arg(FormatBytes(totals.bytes))
-        .arg(totals.bytes);
+    return QStringLiteral("%1, %2 (%3)")
+        .arg(FormatCounted(totals.files, "file", "files"), FormatBytes(totals.bytes),
+             FormatCounted(totals.bytes, "byte", "bytes"));
 }
 
 QString ActionText(PackageFolderAction action)
@@ -223,8 +222,8 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
         text += QStringLiteral("Verdict: a run would succeed.\n");
         break;
     case PreflightVerdict::LogsErrors:
-        text += QStringLiteral("Verdict: a run would succeed and log %1 error(s).\n")
-                    .arg(report.errors.size());
+        text += QStringLiteral("Verdict: a run would succeed and log %1.\n")
+                    .arg(FormatCounted(quint64(report.errors.size()), "error", "errors"));
         break;
     case PreflightVerdict::Refused:
         text += QStringLiteral("Verdict: a run would be refused.\n");

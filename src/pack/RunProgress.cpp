@@ -36,23 +36,6 @@ constexpr qint64 kEstimateStaleMs = 3000;
 
 const QString kDash = QStringLiteral(" \u2014 ");
 
-// "1.2 GiB of 4.5 GiB", "12,000 of 70,000 files"; without a total only what is done. The
-// units are those of the command line.
-QString Amounts(const WorkProgress& work)
-{
-    if (work.inBytes) {
-        if (work.total == 0)
-            return FormatBytes(work.done);
-        return FormatBytes(work.done) + QStringLiteral(" of ") + FormatBytes(work.total);
-    }
-    const quint64 last = work.total == 0 ? work.done : work.total;
-    const QString files = last == 1 ? QStringLiteral("file") : QStringLiteral("files");
-    if (work.total == 0)
-        return FormatCount(work.done) + QLatin1Char(' ') + files;
-    return FormatCount(work.done) + QStringLiteral(" of ") + FormatCount(work.total)
-           + QLatin1Char(' ') + files;
-}
-
 // The fill at `share` of the run's range, between the step marks around it.
 template <size_t N>
 double FillAt(const StepMark (&marks)[N], double share)
@@ -79,6 +62,21 @@ QString TimeLeft(qint64 seconds)
 }
 
 } // namespace
+
+QString PhaseAmounts(const WorkProgress& work)
+{
+    if (work.inBytes) {
+        if (work.total == 0)
+            return FormatBytes(work.done);
+        return FormatBytes(work.done) + QStringLiteral(" of ") + FormatBytes(work.total);
+    }
+    const quint64 last = work.total == 0 ? work.done : work.total;
+    const QString files = last == 1 ? QStringLiteral("file") : QStringLiteral("files");
+    if (work.total == 0)
+        return FormatCount(work.done) + QLatin1Char(' ') + files;
+    return FormatCount(work.done) + QStringLiteral(" of ") + FormatCount(work.total)
+           + QLatin1Char(' ') + files;
+}
 
 CRunProgress::CRunProgress(bool global) : m_bGlobal(global) {}
 
@@ -139,7 +137,7 @@ QString CRunProgress::Text(qint64 nowMs) const
         return QStringLiteral("Stopping\u2026");
     if (!m_bInPhase)
         return StepText();
-    QString text = PhaseLabel() + kDash + Amounts(m_work);
+    QString text = PhaseLabel() + kDash + PhaseAmounts(m_work);
     const qint64 secondsLeft = SecondsLeft(nowMs);
     if (secondsLeft >= 0)
         text += kDash + TimeLeft(secondsLeft);

@@ -8,6 +8,9 @@
 
 #include <QString>
 
+// "1.2 GiB of 4.5 GiB", "12,000 of 70,000 files"; without a total only what is done.
+QString PhaseAmounts(const WorkProgress& work);
+
 class CRunProgress {
 public:
     // A run of the ordinary command, or of the Global one. Each phase takes the share of the
@@ -49,12 +52,15 @@ public:
     // 35 s left". The estimate appears once a phase has worked steadily for a few seconds.
     QString Text(qint64 nowMs) const;
 
+    // The name of the step the bar stands in, when no phase reports ("Copying the data"), and
+    // of the phase reported last ("Copying Unit3"): the words of both programs.
+    QString StepText() const;
+    QString PhaseLabel() const;
+
 private:
     double CoreFill() const;
     double NextBoundary(double fill) const;
     void Advance(double fill);
-    QString StepText() const;
-    QString PhaseLabel() const;
     qint64 SecondsLeft(qint64 nowMs) const;
 
     bool m_bGlobal = false;

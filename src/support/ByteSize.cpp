@@ -20,3 +20,8 @@ QString FormatCount(quint64 count)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(count));
 }
+
+QString FormatCounted(quint64 count, const char* one, const char* many)
+{
+    return FormatCount(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}

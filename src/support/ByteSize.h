@@ -10,3 +10,5 @@ QString FormatBytes(quint64 bytes);
 
 // A count grouped the English way, as the program speaks English: "12,000".
 QString FormatCount(quint64 count);
+// The count and the word that fits it: "1 file", "12,000 files".
+QString FormatCounted(quint64 count, const char* one, const char* many);

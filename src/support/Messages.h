@@ -41,8 +41,8 @@ enum MessageId : unsigned {
     IDS_PACKAGE_IS_ROOT = 134,
     IDS_PACKAGE_OVERLAPS_SOURCE = 135,
     // Texts with %1, %2, %3 placeholders (QString::arg), filled in by the caller.
-    IDS_FOLDER_CONTENT = 136,        // %1 files, %2 folders
-    IDS_FOLDER_CONTENT_SITES = 137,  // %1 files, %2 folders, %3 Vantora sites among them
+    IDS_FOLDER_CONTENT = 136,        // %1 files, %2 folders (counted: "1 file")
+    IDS_FOLDER_CONTENT_SITES = 137,  // the same, and %3 Vantora sites among them
     IDS_PACKED_BY_ANOTHER_RUN = 138, // %1 the folder
     IDS_PACKAGE_NOT_REMOVED = 139,
     IDS_FOLDER_NOT_LOCKABLE = 140,   // %1 the folder

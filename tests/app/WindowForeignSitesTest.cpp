@@ -55,7 +55,7 @@ TEST_P(WindowForeignSitesAnswers, OnlyAThirdYesEmptiesTheFolder)
     EXPECT_TRUE(messages.at(1).text.startsWith(LoadResourceString(IDS_CONFIRM_DELETE)));
     const RecordedMessage& third = messages.at(2);
     EXPECT_TRUE(third.text.startsWith(ThirdQuestionStart())) << third.text.toStdString();
-    EXPECT_TRUE(third.text.contains(QStringLiteral("among them 1 Vantora site(s).")));
+    EXPECT_TRUE(third.text.contains(QStringLiteral("among them 1 Vantora site.")));
     EXPECT_EQ(third.caption, kCaptionWarning);
     EXPECT_EQ(third.icon, MessageIcon::Warning);
     EXPECT_EQ(third.buttons, MessageButtons::YesNo);

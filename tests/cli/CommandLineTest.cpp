@@ -6,6 +6,8 @@
 #include "FerroloVersion.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -45,30 +47,71 @@ protected:
 struct UsageCase {
     const char* name;
     QStringList arguments;
+    const char* problem;  // the line that says what is wrong
 };
 
 class CommandLineUsageTest : public CommandLineTest,
                              public ::testing::WithParamInterface<UsageCase> {};
 
-TEST_P(CommandLineUsageTest, WrongCommandLineGivesUsageAndStatus64)
+TEST_P(CommandLineUsageTest, WrongCommandLineGivesOneLineAPointerToHelpAndStatus64)
 {
     EXPECT_EQ(Run(GetParam().arguments), kExitUsage);
-    EXPECT_TRUE(m_errors.contains(QStringLiteral("usage: ferrolo"))) << m_errors.toStdString();
+    EXPECT_EQ(m_errors, QStringLiteral("ferrolo: ") + QString::fromUtf8(GetParam().problem)
+                            + QStringLiteral("\nTry 'ferrolo --help' for more information.\n"));
+    EXPECT_TRUE(m_output.isEmpty());
+    EXPECT_FALSE(m_tree.Exists(QStringLiteral("b")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineUsageTest,
-    ::testing::Values(UsageCase{"nothing", {}},
-                      UsageCase{"one_folder", {QStringLiteral("a")}},
-                      UsageCase{"empty_folder_among_several", {QStringLiteral("a"), QString(), QStringLiteral("c")}},
-                      UsageCase{"unknown_option", {QStringLiteral("--fast"), QStringLiteral("a"), QStringLiteral("b")}},
-                      UsageCase{"empty_folder", {QStringLiteral("a"), QString()}}),
+    ::testing::Values(UsageCase{"nothing", {}, "expected SOURCE... and PACKAGE_LOCATION"},
+                      UsageCase{"one_folder", {"a"}, "expected SOURCE... and PACKAGE_LOCATION"},
+                      UsageCase{"empty_folder_among_several", {"a", "", "c"},
+                                "expected SOURCE... and PACKAGE_LOCATION"},
+                      UsageCase{"unknown_option", {"--fast", "a", "b"}, "unknown option --fast"},
+                      UsageCase{"unknown_letter_in_a_bundle", {"-yxz", "a", "b"},
+                                "unknown options -x, -z"},
+                      UsageCase{"long_option_with_one_dash", {"-yes", "a", "b"},
+                                "unknown options -e, -s"},
+                      UsageCase{"value_given_to_a_switch", {"--json=yes", "a", "b"},
+                                "Unexpected value after '--json'."},
+                      UsageCase{"checksums_with_global", {"--checksums", "--global", "a", "b"},
+                                "--checksums is for a package folder, not with --global"},
+                      UsageCase{"verify_with_an_option_of_a_run", {"--verify", "-y", "a"},
+                                "--verify does not take --yes"},
+                      UsageCase{"empty_folder", {"a", ""}, "expected SOURCE... and PACKAGE_LOCATION"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLineTest, HelpPrintsUsageOnStandardOutput)
 {
     EXPECT_EQ(Run({QStringLiteral("--help")}), kExitPacked);
     EXPECT_TRUE(m_output.startsWith(QStringLiteral("usage: ferrolo")));
+    EXPECT_TRUE(m_errors.isEmpty());
+    // No line of the usage is wider than a terminal.
+    for (const QString& line : m_output.split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 79) << line.toStdString();
+}
+
+// Short options go together as one word, and a folder that begins with - comes after --.
+TEST_F(CommandLineTest, BundledShortOptionsAreEachTaken)
+{
+    m_tree.WriteFile(QStringLiteral("-Out/old.txt"), "earlier work");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_tree.Path()));
+    const int status = Run({QStringLiteral("-yq"), QStringLiteral("Source"), QStringLiteral("--"),
+                            QStringLiteral("-Out")});
+    QDir::setCurrent(previous);
+    EXPECT_EQ(status, kExitPacked) << m_errors.toStdString();
+    EXPECT_FALSE(m_tree.Exists(QStringLiteral("-Out/old.txt")));
+    EXPECT_TRUE(m_tree.Exists(QStringLiteral("-Out/Unit1/Vantora.xml")));
+    // Quiet: neither the success message nor the questions that --yes answered.
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.toStdString();
+
+    EXPECT_EQ(Run({QStringLiteral("-nq"), m_tree.Path(QStringLiteral("Source")),
+                   m_tree.Path(QStringLiteral("Dry"))}),
+              kExitPacked);
+    EXPECT_FALSE(m_tree.Exists(QStringLiteral("Dry")));
+    EXPECT_TRUE(m_output.contains(QStringLiteral("Dry run of"))) << m_output.toStdString();
 }
 
 TEST_F(CommandLineTest, VersionPrintsTheProjectVersionOnStandardOutput)
@@ -106,6 +149,24 @@ TEST_F(CommandLineTest, NonEmptyPackageWithoutYesOrTerminalIsRefusedAndKept)
     EXPECT_EQ(Run({m_tree.Path(QStringLiteral("Source")), m_tree.Path(QStringLiteral("Out"))}), kExitRefused);
     EXPECT_EQ(m_tree.ReadFile(QStringLiteral("Out/keep.txt")), QByteArray("earlier work"));
     EXPECT_TRUE(m_errors.contains(QStringLiteral("Warning: The package folder is not empty!\n")));
+}
+
+// Quiet: a question answered without asking is not shown, but the No that keeps the run from
+// packing says what was not done and why; the JSON keeps the question as the reason.
+TEST_F(CommandLineTest, QuietShowsNoUnaskedQuestionButWhatItsNoLeftUndone)
+{
+    m_tree.WriteFile(QStringLiteral("Out/keep.txt"), "earlier work");
+    const QString package = m_tree.Path(QStringLiteral("Out"));
+    EXPECT_EQ(Run({QStringLiteral("-q"), QStringLiteral("--json"), m_tree.Path(QStringLiteral("Source")), package}),
+              kExitRefused);
+    EXPECT_EQ(m_errors, QStringLiteral("Not done: ") + package
+                            + QStringLiteral(" was not emptied, and nothing was packed. (no terminal "
+                                             "to ask; use --yes to answer yes)\n"));
+    const QJsonObject result = QJsonDocument::fromJson(m_output.toUtf8()).object();
+    EXPECT_TRUE(result.value(QStringLiteral("reason")).toString().startsWith(
+        QStringLiteral("The package folder is not empty!")))
+        << m_output.toStdString();
+    EXPECT_EQ(m_tree.ReadFile(QStringLiteral("Out/keep.txt")), QByteArray("earlier work"));
 }
 
 TEST_F(CommandLineTest, QuestionsAreAskedOnTheTerminal)

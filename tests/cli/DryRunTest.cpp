@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <quazip/quazip.h>
 
@@ -233,7 +234,11 @@ TEST_F(DryRunTest, TextReportNamesTheMissingLinkAsWrittenAndItsMarkup)
     EXPECT_TRUE(m_output.contains(m_tree.Path(QStringLiteral("data/Vantora/3F2A9C10-6B1D-4E8A-9C3B-0A1B2C3D4E5F.xml"))));
     EXPECT_TRUE(m_output.contains(QStringLiteral("found   ..\\Docs\\gate.jpg  ->  stored as gate.jpg")))
         << m_output.toStdString();
-    EXPECT_TRUE(m_output.contains(QStringLiteral("Verdict: a run would succeed and log 1 error(s).")));
+    // Counted words and grouped numbers: "1 error", "1,234 bytes".
+    EXPECT_TRUE(m_output.contains(QStringLiteral("Verdict: a run would succeed and log 1 error.")));
+    EXPECT_TRUE(m_output.contains(QRegularExpression(
+        QStringLiteral("\nTo copy: +[0-9]+ files, [0-9.]+ KiB \\([0-9]{1,3}(,[0-9]{3})+ bytes\\)\n"))))
+        << m_output.toStdString();
 }
 
 #ifndef Q_OS_WIN

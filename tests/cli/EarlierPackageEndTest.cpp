@@ -65,7 +65,7 @@ TEST_F(EarlierPackageEndTest, CtrlCWhileTheEarlierPackageIsDeletedKeepsTheNewOne
 
     TerminalProgram program;
     ASSERT_TRUE(program.Start({QStringLiteral("--yes"), Sample(), Out()}));
-    ASSERT_TRUE(program.AwaitText("Discarding", 60000)) << program.Written().toStdString();
+    ASSERT_TRUE(program.AwaitText("Deleting the previous package", 60000)) << program.Written().toStdString();
     ASSERT_TRUE(program.Type("\x03"));
     const int status = program.AwaitExit(60000);
 

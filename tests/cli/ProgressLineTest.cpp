@@ -35,12 +35,12 @@ WorkProgress Work(WorkPhase phase, quint64 done, quint64 total, bool inBytes = t
 TEST(ProgressLineText, BarAloneShowsThePercentOfItsRange)
 {
     ProgressLine line;
-    EXPECT_EQ(line.Text(0), QStringLiteral("[  0%] Packing"));
+    EXPECT_EQ(line.Text(0), QStringLiteral("[  0%] Looking at the folders"));
     // A quarter of the steps is the space check: it reads no data, so it is little of the bar.
     line.SetBar(0, 400, 100);
-    EXPECT_EQ(line.Text(0), QStringLiteral("[  6%] Packing"));
+    EXPECT_EQ(line.Text(0), QStringLiteral("[  6%] Copying the data"));
     line.SetBar(0, 400, 400);
-    EXPECT_EQ(line.Text(0), QStringLiteral("[100%] Packing"));
+    EXPECT_EQ(line.Text(0), QStringLiteral("[100%] Writing the pack log"));
 }
 
 TEST(ProgressLineText, BytePhaseShowsAmountsRateAndTimeLeft)
@@ -49,18 +49,18 @@ TEST(ProgressLineText, BytePhaseShowsAmountsRateAndTimeLeft)
     line.SetBar(0, 200, 100);
     line.Report(Work(WorkPhase::Copying, 0, 100 * kMiB), 1000);
     // Too early for a rate.
-    EXPECT_EQ(line.Text(1000), QStringLiteral("[ 50%] Copying 0 B / 100.0 MiB"));
+    EXPECT_EQ(line.Text(1000), QStringLiteral("[ 50%] Copying the data  0 B of 100.0 MiB"));
     // 20 MiB in 2 s: 10 MiB/s, 80 MiB to go. The bar moves a fifth of the way to the step
     // after the copy (94 %), as the window's does.
     line.Report(Work(WorkPhase::Copying, 20 * kMiB, 100 * kMiB), 3000);
     EXPECT_EQ(line.Text(3000),
-              QStringLiteral("[ 58%] Copying 20.0 MiB / 100.0 MiB  10.0 MiB/s  0:00:08 left"));
+              QStringLiteral("[ 58%] Copying the data  20.0 MiB of 100.0 MiB  10.0 MiB/s  0:00:08 left"));
     // A stall lowers the rate and lengthens the time left.
     EXPECT_EQ(line.Text(5000),
-              QStringLiteral("[ 58%] Copying 20.0 MiB / 100.0 MiB  5.0 MiB/s  0:00:16 left"));
+              QStringLiteral("[ 58%] Copying the data  20.0 MiB of 100.0 MiB  5.0 MiB/s  0:00:16 left"));
     // A finished phase shows no rate.
     line.Report(Work(WorkPhase::Copying, 100 * kMiB, 100 * kMiB), 6000);
-    EXPECT_EQ(line.Text(6000), QStringLiteral("[ 94%] Copying 100.0 MiB / 100.0 MiB"));
+    EXPECT_EQ(line.Text(6000), QStringLiteral("[ 94%] Copying the data  100.0 MiB of 100.0 MiB"));
 }
 
 TEST(ProgressLineText, NewPhaseStartsItsOwnRate)
@@ -71,18 +71,27 @@ TEST(ProgressLineText, NewPhaseStartsItsOwnRate)
     line.Report(Work(WorkPhase::Archiving, 0, 2 * kMiB), 1000);
     line.Report(Work(WorkPhase::Archiving, kMiB, 2 * kMiB), 2000);
     EXPECT_EQ(line.Text(2000),
-              QStringLiteral("[  1%] Archiving 1.0 MiB / 2.0 MiB  1.0 MiB/s  0:00:01 left"));
+              QStringLiteral("[  1%] Writing the archive  1.0 MiB of 2.0 MiB  1.0 MiB/s  0:00:01 left"));
     line.EndPhase();
-    EXPECT_EQ(line.Text(2000), QStringLiteral("[  1%] Packing"));
+    EXPECT_EQ(line.Text(2000), QStringLiteral("[  1%] Looking at the folders"));
 }
 
-TEST(ProgressLineText, EntryPhaseCountsEntries)
+// Counts are grouped and say "file" for one; the phase has the window's name.
+TEST(ProgressLineText, EntryPhaseCountsFilesInTheWindowsWords)
 {
     ProgressLine line;
-    line.Report(Work(WorkPhase::Deleting, 0, 5000, false), 0);
-    line.Report(Work(WorkPhase::Deleting, 1000, 5000, false), 500);
-    EXPECT_EQ(line.Text(500),
-              QStringLiteral("[  0%] Deleting 1000 / 5000 entries  2000/s  0:00:02 left"));
+    line.Report(Work(WorkPhase::Deleting, 0, 50000, false), 0);
+    line.Report(Work(WorkPhase::Deleting, 10000, 50000, false), 500);
+    EXPECT_EQ(line.Text(500), QStringLiteral("[  0%] Deleting the unfinished package  10,000 of "
+                                             "50,000 files  20,000/s  0:00:02 left"));
+    WorkProgress one = Work(WorkPhase::Emptying, 0, 1, false);
+    line.Report(one, 600);
+    EXPECT_EQ(line.Text(600), QStringLiteral("[  0%] Deleting the previous package  0 of 1 file"));
+    one.phase = WorkPhase::Copying;
+    one.subject = QStringLiteral("Unit3");
+    one.inBytes = true;
+    line.Report(one, 700);
+    EXPECT_EQ(line.Text(700), QStringLiteral("[  0%] Copying Unit3  0 B of 1 B"));
 }
 
 TEST(ProgressLineText, AmountsAndDurations)
@@ -119,10 +128,11 @@ TEST(ConsoleProgress, WorkReportsReachTheLineOnlyOnATerminal)
         if (terminal) {
             // A new phase is drawn at once, before anything else happens.
             EXPECT_TRUE(written.startsWith(QStringLiteral(
-                "\r[  0%] Packing\r[  8%] Packing\r[ 41%] Archiving 3.0 MiB / 8.0 MiB\r")))
+                "\r[  0%] Looking at the folders\r[  0%] Checking the free space\r[  8%] Writing "
+                "the archive    \r[ 41%] Writing the archive  3.0 MiB of 8.0 MiB")))
                 << written.toStdString();
             // The line is wiped before the message and drawn again below it.
-            EXPECT_TRUE(written.contains(QStringLiteral("\rVantora Ferrolo: done\n\r[ 41%] Archiving")))
+            EXPECT_TRUE(written.contains(QStringLiteral("\rVantora Ferrolo: done\n\r[ 41%] Writing the archive  3.0")))
                 << written.toStdString();
         } else {
             EXPECT_EQ(written, QStringLiteral("Vantora Ferrolo: done\n"));
@@ -178,7 +188,7 @@ TEST_F(TerminalRunTest, RunOnATerminalShowsTheProgressLine)
     const QByteArray written = RunOnTerminal({Sample(), Out()}, status);
     EXPECT_EQ(status, kExitPacked) << written.constData();
     EXPECT_TRUE(written.contains("\r[  6%] ")) << written.constData();
-    EXPECT_TRUE(written.contains("\r[100%] Packing")) << written.constData();
+    EXPECT_TRUE(written.contains("\r[100%] Writing the pack log")) << written.constData();
     EXPECT_TRUE(written.contains("Vantora Ferrolo: The package is generated successfully at"));
 }
 

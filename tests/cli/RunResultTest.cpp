@@ -147,12 +147,13 @@ TEST_F(RunResultTest, ProgressLineOnATerminalRewritesItselfAndLeavesMessagesWhol
     terminal.errorsAreTerminal = true;
     ASSERT_EQ(Run({Sample(), Out()}, terminal), kExitPacked);
     // The bar's stops are drawn over one another on one line...
-    EXPECT_TRUE(m_errors.startsWith(QStringLiteral("\r[  0%] Packing"))) << m_errors.toStdString();
-    EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[  2%] Packing"))) << m_errors.toStdString();
-    EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[100%] Packing"))) << m_errors.toStdString();
+    // (named as the window names the steps)...
+    EXPECT_TRUE(m_errors.startsWith(QStringLiteral("\r[  0%] Looking at the folders"))) << m_errors.toStdString();
+    EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[  2%] Checking the free space"))) << m_errors.toStdString();
+    EXPECT_TRUE(m_errors.contains(QStringLiteral("\r[100%] Writing the pack log"))) << m_errors.toStdString();
     // ...which is wiped before a message, so the message starts at the margin.
     EXPECT_TRUE(m_errors.contains(QRegularExpression(
-        QStringLiteral("\r\\[100%\\] Packing *\r +\rVantora Ferrolo: The package is generated"))))
+        QStringLiteral("\r\\[100%\\] Writing the pack log *\r +\rVantora Ferrolo: The package is generated"))))
         << m_errors.toStdString();
     EXPECT_FALSE(m_errors.contains(QLatin1Char('\n') + QStringLiteral("[")));
 }

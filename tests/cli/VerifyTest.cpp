@@ -250,7 +250,8 @@ TEST_P(VerifyStatusTest, ExitStatusAndOutcome)
         EXPECT_EQ(OutputJson().value(QStringLiteral("outcome")).toString(),
                   QString::fromLatin1(GetParam().outcome));
     else
-        EXPECT_TRUE(m_errors.contains(QStringLiteral("usage:"))) << m_errors.toStdString();
+        EXPECT_TRUE(m_errors.endsWith(QStringLiteral("\nTry 'ferrolo --help' for more information.\n")))
+            << m_errors.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

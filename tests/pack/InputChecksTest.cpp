@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #ifdef __linux__
 #include <sys/mount.h>
@@ -332,21 +333,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StakesCase{"one_file",
                    [](TempTree& t) { t.WriteFile(QStringLiteral("out/a.bin"), "data"); },
-                   "It holds 1 file(s) and 0 folder(s)."},
+                   "It holds 1 file and 0 folders."},
         StakesCase{"files_in_folders",
                    [](TempTree& t) {
                        t.WriteFile(QStringLiteral("out/a.bin"), "data");
                        t.WriteFile(QStringLiteral("out/Docs/b.txt"), "text");
                        t.MakeFolder(QStringLiteral("out/Docs/Empty"));
                    },
-                   "It holds 2 file(s) and 2 folder(s)."},
+                   "It holds 2 files and 2 folders."},
         StakesCase{"sites_are_counted",
                    [](TempTree& t) {
                        t.WriteSite(QStringLiteral("out/Unit1"), QStringLiteral("g1"));
                        t.WriteSite(QStringLiteral("out/Unit2"), QStringLiteral("g2"));
                        t.WriteFile(QStringLiteral("out/Unit3/Vantora.xml"), "no metadata: no site");
                    },
-                   "It holds 5 file(s) and 3 folder(s), among them 2 Vantora site(s)."}),
+                   "It holds 5 files and 3 folders, among them 2 Vantora sites."}),
     [](const ::testing::TestParamInfo<StakesCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -407,7 +408,8 @@ TEST_P(ForeignSitesTest, OnlySitesOutsideAnEarlierPackageAreMarked)
                                          " holds Vantora sites that are not an earlier package of ")
                                      + tree.Path(QStringLiteral("src")) + QLatin1Char('.')))
             << third.toStdString();
-        EXPECT_TRUE(third.contains(QStringLiteral("Vantora site(s).")));
+        EXPECT_TRUE(third.contains(QRegularExpression(QStringLiteral("among them [0-9]+ Vantora sites?\\.$"))))
+            << third.toStdString();
         EXPECT_EQ(host.messages[2].buttons, MessageButtons::YesNo);
     }
     EXPECT_EQ(SnapshotOf(tree.Path()), before);
