@@ -24,7 +24,7 @@ namespace {
 
 const char kUsage[] =
     "usage: ferrolo [--global] [--yes [--force]] [--dry-run] [--json] [--quiet] [--remember]\n"
-    "               [--checksums] SOURCE... PACKAGE_LOCATION\n"
+    "               [--checksums] [--full] SOURCE... PACKAGE_LOCATION\n"
     "       ferrolo --verify [--json] [--quiet] PACKAGE_FOLDER_OR_ZPK\n"
     "       ferrolo --version | --help\n"
     "\n"
@@ -50,6 +50,9 @@ const char kUsage[] =
     "  --remember  store the two folders for the window, as a run in the window does\n"
     "  --checksums write SHA256SUMS at the top of the package folder, which `sha256sum -c`\n"
     "              and --verify check (not with --global: an archive carries its own checks)\n"
+    "  --full      copy every file anew; without it a run into the folder of an earlier\n"
+    "              package of SOURCE keeps each file that changed neither in SOURCE nor in\n"
+    "              the package since this program copied it (as a hard link, not a copy)\n"
     "\n"
     "Exit status: 0 done, 1 done with errors logged (see PackLog.txt), 2 refused or stopped\n"
     "(also when another run packs into the same folder), 3 nothing usable made (the archive\n"
@@ -77,6 +80,7 @@ struct Options {
     bool json = false;
     bool remember = false;
     bool checksums = false;
+    bool full = false;
     ConsoleOptions console;
     QStringList folders;
 };
@@ -86,7 +90,7 @@ enum class Parse { Run, Help, Version, Wrong };
 // --verify takes one path, and of the other options only --json and --quiet.
 Parse CheckVerifyArguments(const Options& options, QTextStream& errors)
 {
-    if (options.global || options.dryRun || options.remember || options.checksums
+    if (options.global || options.dryRun || options.remember || options.checksums || options.full
         || options.console.answerYes || options.console.force) {
         errors << "ferrolo: --verify takes only --json and --quiet\n\n" << kUsage << Qt::flush;
         return Parse::Wrong;
@@ -122,6 +126,8 @@ Parse ParseArguments(const QStringList& arguments, Options& options, QTextStream
             options.remember = true;
         } else if (argument == QLatin1String("--checksums")) {
             options.checksums = true;
+        } else if (argument == QLatin1String("--full")) {
+            options.full = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             return Parse::Help;
         } else if (argument == QLatin1String("--version")) {
@@ -212,7 +218,7 @@ int RunPreflightCommand(const Options& options, QTextStream& output, QTextStream
     for (const PlannedRun& run : runs) {
         PreflightReport report =
             RunPreflight(run.source, run.packageField, options.global, options.console.answerYes,
-                         options.console.force);
+                         options.console.force, options.full);
         if (!planRefusal.isEmpty())
             report.refusals.prepend(planRefusal);
         status = WorseExitStatus(status, PreflightExitStatus(report));
@@ -247,6 +253,7 @@ RunResult RunOnePrepare(const Options& options, const PlannedRun& planned, QText
     CFerroloDlg dialog(host);
     dialog.m_bRememberFolders = options.remember;
     dialog.m_bWriteChecksums = options.checksums;
+    dialog.m_bFullCopy = options.full;
     if (options.global)
         dialog.OnPrepareGlobal();
     else

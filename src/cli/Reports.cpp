@@ -210,6 +210,8 @@ QJsonObject PreflightJson(const PreflightReport& report)
         {QStringLiteral("sites"), sites},
         {QStringLiteral("geoTags"), geoTags},
         {QStringLiteral("copy"), report.measured ? QJsonValue(TotalsJson(report.copied)) : null},
+        // Of what the copy takes, the files kept unchanged from the earlier package.
+        {QStringLiteral("kept"), report.measured ? QJsonValue(TotalsJson(report.kept)) : null},
         {QStringLiteral("leftOut"), report.measured && report.global
                                         ? QJsonValue(TotalsJson(report.leftOut))
                                         : null},

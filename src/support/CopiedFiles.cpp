@@ -24,6 +24,16 @@ const CopiedFile* CCopiedFiles::Find(const QByteArray& relativePath) const
     return found == m_files.end() ? nullptr : &found->second;
 }
 
+const CopiedFile* CCopiedFiles::FindUnchanged(const TreeEntry& file) const
+{
+    const CopiedFile* copied = Find(file.relativePath);
+    const qint64 modified = file.modifiedSeconds * 1000000000 + file.modifiedNanoseconds;
+    if (!copied || file.identity != copied->source || file.size != copied->written.size
+        || modified != copied->written.modifiedNanoseconds || (file.mode & 0777) != copied->mode)
+        return nullptr;
+    return copied;
+}
+
 void CCopiedFiles::SetDigest(const QByteArray& relativePath, const QByteArray& hexDigest)
 {
     const auto found = m_files.find(relativePath);

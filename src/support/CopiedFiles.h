@@ -9,6 +9,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/NativePath.h"
 #include "support/ContentDigests.h"
+#include "support/TreeWalk.h"
 
 #include <QByteArray>
 
@@ -30,6 +31,10 @@ public:
     void Add(const QByteArray& relativePath, const CopiedFile& file);
     // The record of `relativePath`; null when there is none. Not while files are added.
     const CopiedFile* Find(const QByteArray& relativePath) const;
+    // The record of the source file `file` as a walk saw it, when it shows the file unchanged
+    // since its copy (the same file, size, modification time and permission bits); null
+    // otherwise. Not while files are added.
+    const CopiedFile* FindUnchanged(const TreeEntry& file) const;
     // Sets the digest of the file at `relativePath`, when it is recorded.
     void SetDigest(const QByteArray& relativePath, const QByteArray& hexDigest);
     size_t Count() const { return m_files.size(); }
