@@ -6,6 +6,7 @@
 #include "common/CopyFileTo.h"
 #include "common/TreeSnapshot.h"
 #include "pack/PackageRecords.h"
+#include "pack/Preflight.h"
 #include "platform/FileIdentity.h"
 
 #include <QCryptographicHash>
@@ -206,6 +207,21 @@ TEST_F(RepackTest, KeptFilesAreTheEarlierFilesAndFullCopiesThemAnew)
     ASSERT_EQ(full.outcome, RunOutcome::Completed);
     EXPECT_EQ(full.keptFiles, 0u);
     EXPECT_NE(IdentityOf(tree.Path(tile)), first);
+}
+
+// The dry run counts what the run then keeps: a changed tile is not among it.
+TEST_F(RepackTest, DryRunForeseesWhatTheRunKeeps)
+{
+    ASSERT_EQ(Pack(QStringLiteral("Out")).outcome, RunOutcome::Completed);
+    tree.WriteFile(kTile, QByteArray(1003, 'Z'));
+    const QString source = tree.Path(QStringLiteral("Sample/Plant"));
+    const PreflightReport dry = RunPreflight(source, tree.Path(QStringLiteral("Out")), false, true);
+    EXPECT_EQ(RunPreflight(source, tree.Path(QStringLiteral("Out")), false, true, false, true).kept.files, 0u);
+    const RunFigures repack = Pack(QStringLiteral("Out"));
+    ASSERT_EQ(repack.outcome, RunOutcome::Completed);
+    EXPECT_GT(dry.kept.files, 10u);
+    EXPECT_EQ(dry.kept.files, repack.keptFiles);
+    EXPECT_LT(dry.kept.bytes, dry.copied.bytes);
 }
 
 } // namespace
