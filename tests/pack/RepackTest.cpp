@@ -16,6 +16,8 @@
 
 #include <functional>
 
+// On Windows every file is copied: a re-pack keeps nothing.
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -225,3 +227,5 @@ TEST_F(RepackTest, DryRunForeseesWhatTheRunKeeps)
 }
 
 } // namespace
+
+#endif
