@@ -9,7 +9,8 @@
 # names50k one markup linking 8,000 or 50,000 files all named photo.jpg (the numbering of names
 # in the shared data folder); bigmarkup one site whose markup.xml is 200 MB (peak memory).
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
-# ROWS (the rows to time, default all: "ordinary checksums dry global cp cp+sync cp-kept
+# ROWS (the rows to time, default all: "ordinary checksums dry repack repack-1pc repack-all
+# repack-full global cp cp+sync cp-kept
 # cp-kept+sync cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t
 # verify-sums sha256sum-c").
 #
@@ -18,6 +19,12 @@
 #   ordinary     ferrolo --yes SRC PKG
 #   checksums    ferrolo --yes --checksums SRC PKG
 #   dry          ferrolo --dry-run --yes SRC PKG
+#   repack       ferrolo --yes RSRC RPKG into the package an earlier run of RSRC made there, with
+#                nothing changed (RSRC: a copy of SRC made once, untimed, that the next rows
+#                touch; the first earlier package is made by an untimed run)
+#   repack-1pc   the same after 1 % of RSRC's files were touched (every hundredth, untimed)
+#   repack-all   the same after every file of RSRC was touched
+#   repack-full  ferrolo --yes --full RSRC RPKG: the re-pack that copies everything anew
 #   global       ferrolo --global --yes SRC LOC
 #   cp           cp -r SRC DST
 #   cp+sync      cp -r SRC DST && sync -f DST  (the runs flush what they made before it counts)
@@ -105,6 +112,8 @@ export XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" XDG_STA
 
 name=$(basename "$data")
 pkg="$work/pkg"          # ordinary package folder
+rsrc="$work/rsrc"        # the re-pack rows' source, a copy of the data set they touch
+rpkg="$work/rpkg"        # the re-pack rows' package folder, kept between their runs
 loc="$work/loc"          # Global package location; the archive is $loc/Archive/$name.zpk
 dst="$work/copy"         # cp target
 arch_n="$work/copy.zip"  # zip -n of the copy
@@ -112,7 +121,7 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-all_rows="ordinary checksums dry global cp cp+sync cp-kept cp-kept+sync cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t verify-sums sha256sum-c"
+all_rows="ordinary checksums dry repack repack-1pc repack-all repack-full global cp cp+sync cp-kept cp-kept+sync cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t verify-sums sha256sum-c"
 read -r -a rows <<<"${ROWS:-$all_rows}"
 for row in "${rows[@]}"; do
   case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
@@ -153,7 +162,8 @@ declare -A size
 run_timed() {
   local row=$1; shift
   local timefile="$work/time.txt" log="$work/logs/$row.$rep.log" start end status
-  clean
+  # A re-pack row times a run into the package that the run before it left.
+  case $row in repack*) ;; *) clean ;; esac
   sync
   start=$EPOCHREALTIME
   /usr/bin/time -v -o "$timefile" "$@" </dev/null >"$log" 2>&1
@@ -216,6 +226,14 @@ if wanted zip-ferrolo || wanted zip-libarchive || wanted zip-libzip; then
   done
 fi
 
+# The re-pack rows' source and the first earlier package in their folder, made once, untimed.
+if wanted repack || wanted repack-1pc || wanted repack-all || wanted repack-full; then
+  cp -a "$data" "$rsrc" && "$ferrolo" --yes "$rsrc" "$rpkg" </dev/null >"$work/logs/repack-first.log" 2>&1 ||
+    note "the first package of the re-pack rows failed; see $work/logs/repack-first.log"
+fi
+# touch_share N: touches every Nth file of the re-pack rows' source (1: all of them).
+touch_share() { find "$rsrc" -type f | sort | awk -v n="$1" 'NR % n == 0' | tr '\n' '\0' | xargs -0 -r touch; }
+
 # Read the source once so that the first timed row does not pay for a cold cache.
 find "$data" -type f -exec cat {} + >/dev/null
 
@@ -231,6 +249,10 @@ for rep in $(seq 1 "$REPS"); do
   fi
   wanted checksums && run_timed checksums "$ferrolo" --yes --checksums "$data" "$pkg"
   wanted dry && run_timed dry "$ferrolo" --dry-run --yes "$data" "$pkg"
+  wanted repack && run_timed repack "$ferrolo" --yes "$rsrc" "$rpkg"
+  if wanted repack-1pc; then touch_share 100; run_timed repack-1pc "$ferrolo" --yes "$rsrc" "$rpkg"; fi
+  if wanted repack-all; then touch_share 1; run_timed repack-all "$ferrolo" --yes "$rsrc" "$rpkg"; fi
+  wanted repack-full && run_timed repack-full "$ferrolo" --yes --full "$rsrc" "$rpkg"
   if wanted global; then
     run_timed global "$ferrolo" --global --yes "$data" "$loc"
     if [ -f "$loc/Archive/$name.zpk" ]; then
@@ -313,6 +335,10 @@ report() {
   echo "  ordinary     = ferrolo --yes SRC PKG"
   echo "  checksums    = ferrolo --yes --checksums SRC PKG"
   echo "  dry          = ferrolo --dry-run --yes SRC PKG"
+  echo "  repack       = ferrolo --yes RSRC RPKG into its earlier package, nothing changed"
+  echo "  repack-1pc   = the same after touching 1 % of RSRC's files"
+  echo "  repack-all   = the same after touching every file of RSRC"
+  echo "  repack-full  = ferrolo --yes --full RSRC RPKG into its earlier package (copies everything)"
   echo "  global       = ferrolo --global --yes SRC LOC"
   echo "  cp           = cp -r SRC DST"
   echo "  cp+sync      = cp -r SRC DST && sync -f DST"
@@ -332,6 +358,10 @@ report() {
   ratio "the flush: (cp + sync -f) / cp" cp+sync cp
   ratio "checksums / ordinary" checksums ordinary
   ratio "dry run / ordinary" dry ordinary
+  ratio "repack / ordinary" repack ordinary
+  ratio "repack-1pc / ordinary" repack-1pc ordinary
+  ratio "repack-all / ordinary" repack-all ordinary
+  ratio "repack-full / ordinary" repack-full ordinary
   ratio "global / cp of the kept files" global cp-kept
   ratio "global / (cp of the kept + sync -f)" global cp-kept+sync
   ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm

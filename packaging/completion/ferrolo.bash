@@ -20,7 +20,7 @@ _ferrolo()
 
     if [[ $cur == -* && ! " ${words[*]:1:cword-1} " == *" -- "* ]]; then
         COMPREPLY=($(compgen -W '--global --yes -y --force --dry-run -n --json --quiet -q
-            --remember --checksums --verify --version --help -h --' -- "$cur"))
+            --remember --checksums --full --verify --version --help -h --' -- "$cur"))
         return
     fi
     _filedir -d

@@ -31,6 +31,7 @@ struct Options {
     bool json = false;
     bool remember = false;
     bool checksums = false;
+    bool full = false;
     ConsoleOptions console;
     QStringList folders;
 };
@@ -50,6 +51,7 @@ Options OptionsFrom(const QCommandLineParser& parser)
     options.console.quiet = parser.isSet(QStringLiteral("quiet"));
     options.remember = parser.isSet(QStringLiteral("remember"));
     options.checksums = parser.isSet(QStringLiteral("checksums"));
+    options.full = parser.isSet(QStringLiteral("full"));
     options.folders = parser.positionalArguments();
     return options;
 }
@@ -181,7 +183,7 @@ int RunPreflightCommand(const Options& options, QTextStream& output, QTextStream
     for (const PlannedRun& run : runs) {
         PreflightReport report =
             RunPreflight(run.source, run.packageField, options.global, options.console.answerYes,
-                         options.console.force);
+                         options.console.force, options.full);
         if (!planRefusal.isEmpty())
             report.refusals.prepend(planRefusal);
         status = WorseExitStatus(status, PreflightExitStatus(report));
@@ -216,6 +218,7 @@ RunResult RunOnePrepare(const Options& options, const PlannedRun& planned, QText
     CFerroloDlg dialog(host);
     dialog.m_bRememberFolders = options.remember;
     dialog.m_bWriteChecksums = options.checksums;
+    dialog.m_bFullCopy = options.full;
     if (options.global)
         dialog.OnPrepareGlobal();
     else

@@ -169,6 +169,11 @@ const std::vector<CommandLineOptionSpec>& CommandLineOptionSpecs()
          "write SHA256SUMS at the top of the package folder, which `sha256sum -c` and "
          "--verify check (not with --global: an archive carries its own checks)",
          "write SHA256SUMS of every file into the package folder"},
+        {'\0', "full", kPackCommand, nullptr,
+         "copy every file anew; without it a run into the folder of an earlier package of "
+         "SOURCE keeps each file that changed neither in SOURCE nor in the package since this "
+         "program copied it (as a hard link, not a copy)",
+         "copy every file anew, keeping nothing of the earlier package"},
         {'\0', "verify", kVerifyCommand, nullptr,
          "check the package folder or .zpk archive given, and write nothing (below)",
          "check a package folder or a .zpk archive and write nothing"},

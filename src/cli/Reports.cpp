@@ -215,6 +215,8 @@ QJsonObject PreflightJson(const PreflightReport& report)
         {QStringLiteral("sites"), sites},
         {QStringLiteral("geoTags"), geoTags},
         {QStringLiteral("copy"), report.measured ? QJsonValue(TotalsJson(report.copied)) : null},
+        // Of what the copy takes, the files kept unchanged from the earlier package.
+        {QStringLiteral("kept"), report.measured ? QJsonValue(TotalsJson(report.kept)) : null},
         {QStringLiteral("leftOut"), report.measured && report.global
                                         ? QJsonValue(TotalsJson(report.leftOut))
                                         : null},
@@ -254,6 +256,11 @@ QJsonObject RunResultJson(const CFerroloDlg& run, bool global, qint64 elapsedMs,
         {QStringLiteral("sites"), run.m_nSiteCount},
         {QStringLiteral("files"), double(run.m_nCopiedFileCount)},
         {QStringLiteral("bytes"), double(run.m_nCopiedByteCount)},
+        // Of those, what a re-pack took unchanged from the earlier package and what it copied.
+        {QStringLiteral("keptFiles"), double(run.m_nKeptFileCount)},
+        {QStringLiteral("keptBytes"), double(run.m_nKeptByteCount)},
+        {QStringLiteral("copiedFiles"), double(run.m_nCopiedFileCount - run.m_nKeptFileCount)},
+        {QStringLiteral("copiedBytes"), double(run.m_nCopiedByteCount - run.m_nKeptByteCount)},
         {QStringLiteral("linkedFiles"), int(run.m_arrFilePairs.size())},
         {QStringLiteral("errors"), run.m_log.ErrorCount()},
         {QStringLiteral("warnings"), run.m_log.WarningCount()},

@@ -3,6 +3,7 @@
 #include "global/GlobalPackage.h"
 #include "platform/PathRules.h"
 #include "support/ContentDigests.h"
+#include "support/CopiedFiles.h"
 #include "support/Messages.h"
 #include "support/PackageNames.h"
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 class CContentDigests;
+class CCopiedFiles;
 class CGlobalPackage;
 
 // How the last prepare command ended, for callers that report an exit status.
@@ -143,11 +144,20 @@ public:
     // Whole: the folder is recorded as made from the source, then the earlier content kept
     // aside is deleted. A stop ends that delete at once; the new package stays complete and
     // what is left of the earlier one stays beside the folder (Discarded stage), which the
-    // next run into the folder deletes; a message says so (`m_bEarlierDeleteLeft`). True.
+    // next run into the folder deletes; a message says so (`m_bEarlierDeleteLeft`). Then the
+    // files the copy put into the package that are still as it left them are recorded, for
+    // the next re-pack to keep (see support/CopiedFiles.h). True.
     // Not whole with earlier content kept aside: false, and nothing is changed, so that the
     // run ends as stopped and its clean-up puts the earlier content back. Not whole without
     // any: true, the package stays with its error lines.
     bool KeepNewPackage();
+    // Reads the record of the earlier package's copy into m_earlierCopies, before its content
+    // is set aside.
+    void ReadEarlierCopies();
+    // The delete of the earlier content kept aside, for KeepNewPackage.
+    void DiscardKeptEarlierPackage();
+    // Records the files of the complete package as the copy left them, for KeepNewPackage.
+    void RecordPackageCopies();
     // The run ended because its new package was not whole and the earlier content went back:
     // tells why and whether the earlier package is back. Nothing otherwise.
     void TellPackageNotWhole();
@@ -210,6 +220,12 @@ public:
     // archive), less what the archive could not read after all.
     quint64 m_nCopiedFileCount = 0;
     quint64 m_nCopiedByteCount = 0;
+    // Of those, the files and bytes the copy took from the earlier package unchanged, as hard
+    // links, instead of copying them again.
+    quint64 m_nKeptFileCount = 0;
+    quint64 m_nKeptByteCount = 0;
+    // Ordinary mode: whether the copy takes every file anew, none from the earlier package.
+    bool m_bFullCopy = false;
     // Whether a run that reached the pack log stores the two folders for the next start. The
     // window remembers them; the command-line program only when asked to.
     bool m_bRememberFolders = true;
@@ -219,6 +235,13 @@ public:
     // then the digests of the complete package (by relative path), until the list is written.
     std::unique_ptr<CContentDigests> m_copyDigests;
     std::optional<std::vector<std::pair<QByteArray, QByteArray>>> m_packageDigests;
+    // Ordinary mode: the files the copy put into the package and in which state, from the copy
+    // until the package is complete and this is recorded for the next re-pack.
+    std::unique_ptr<CCopiedFiles> m_copiedFiles;
+    // Ordinary mode, a re-pack: the record of the copy that made the earlier package, read
+    // before its content was set aside, until the copy has kept what it proves unchanged;
+    // unset without one, or with m_bFullCopy.
+    std::unique_ptr<CCopiedFiles> m_earlierCopies;
     // Set by UpdateScanWorldLocations: whether its input checks passed. The Global command
     // clears it before the call and ends there when it is still false afterwards.
     bool m_bScanWorldInputsChecked = false;

@@ -12,6 +12,7 @@
 #include "pack/SiteDiscovery.h"
 #include "platform/PathRules.h"
 #include "support/ByteSize.h"
+#include "support/CopiedFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/FolderMeasure.h"
@@ -261,11 +262,26 @@ bool CFerroloDlg::ConfirmArchiveReplacement()
     return true;
 }
 
+void CFerroloDlg::ReadEarlierCopies()
+{
+    if (m_bFullCopy)
+        return;
+    auto files = std::make_unique<CCopiedFiles>();
+    if (!ReadCopiedFiles(m_strPackageFolder, m_strSourceFolder, *files))
+        return;
+    // Setting the earlier package aside renames its top entries, which moves their
+    // status-change time: they are proven unchanged now, before that.
+    files->Restate(SoleFileStatesBelow(m_strPackageFolder), CCopiedFiles::Scope::TopLevel,
+                   CCopiedFiles::ChangeTime::MustMatch);
+    m_earlierCopies = std::move(files);
+}
+
 bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
 {
     // Something of that name exists. A file in its place cannot be measured and ends the
     // check without a word; an empty folder (or one holding only empty entries) is used as
     // it is.
+    m_earlierCopies.reset();
     const EmptyingDecision emptying = DecideEmptying(m_strPackageFolder, m_strSourceFolder, m_bGlobal);
     if (emptying.action == PackageFolderEmptying::Unreadable)
         return false;
@@ -291,9 +307,18 @@ bool CFerroloDlg::ConfirmAndEmptyPackageFolder()
     // The earlier package is kept whole until the new one is complete, where renames on its
     // file system allow it. A link in the place of the folder keeps nothing of ours: only the
     // link goes.
-    if (!m_bGlobal && !IsLink(m_strPackageFolder) && MoveEarlierContentAside(m_strPackageFolder)) {
-        m_earlierKeptBytes = emptying.bytes;
-        return true;
+    if (!m_bGlobal && !IsLink(m_strPackageFolder)) {
+        ReadEarlierCopies();
+        if (MoveEarlierContentAside(m_strPackageFolder)) {
+            // What the record proved of the top entries before their rename holds aside.
+            if (m_earlierCopies)
+                m_earlierCopies->Restate(
+                    SoleFileStatesBelow(AsideFolderOf(m_strPackageFolder, AsideStage::Kept)),
+                    CCopiedFiles::Scope::TopLevel, CCopiedFiles::ChangeTime::TakeNew);
+            m_earlierKeptBytes = emptying.bytes;
+            return true;
+        }
+        m_earlierCopies.reset();
     }
     return EmptyPackageFolder(quint64(emptying.files) + quint64(emptying.folders));
 }

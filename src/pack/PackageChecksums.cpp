@@ -8,6 +8,7 @@
 #include "platform/PathRules.h"
 #include "support/ChecksumList.h"
 #include "support/ContentDigests.h"
+#include "support/CopiedFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/Messages.h"
 #include "support/PackageNames.h"
@@ -83,6 +84,11 @@ bool CFerroloDlg::HashPackageFiles()
                                       BelowFolder(rootBytes, path).Text(), errno ? errno : EIO));
         done += size;
         digests.emplace_back(path, digest);
+    }
+    // The next re-pack takes a file's digest from here only while the file stays as it is now.
+    if (m_copiedFiles) {
+        for (const auto& [path, digest] : digests)
+            m_copiedFiles->SetDigest(path, digest);
     }
     m_packageDigests = std::move(digests);
     return true;

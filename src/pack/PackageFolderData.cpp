@@ -7,6 +7,7 @@
 #include "pack/PackageRecords.h"
 #include "pack/SiteDiscovery.h"
 #include "platform/PathRules.h"
+#include "support/CopiedFiles.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PackageNames.h"
@@ -93,8 +94,14 @@ bool CFerroloDlg::KeepNewPackage()
     // Recorded before the earlier content goes, so that a run killed during that delete leaves
     // a folder the next run knows as ours.
     RecordMadePackage(m_strPackageFolder, m_strSourceFolder);
-    if (!m_earlierKeptBytes)
-        return true;
+    if (m_earlierKeptBytes)
+        DiscardKeptEarlierPackage();
+    RecordPackageCopies();
+    return true;
+}
+
+void CFerroloDlg::DiscardKeptEarlierPackage()
+{
     m_earlierKeptBytes.reset();
     const ProgressReport discarding = [this](quint64 done) {
         ReportWork({WorkPhase::Discarding, m_strPackageFolder, done, 0, false});
@@ -105,7 +112,20 @@ bool CFerroloDlg::KeepNewPackage()
         MessageBox(kTextEarlierDeleteLeft.arg(DisplayPath(m_strPackageFolder)), kCaptionWarning,
                    MessageIcon::Warning);
     }
-    return true;
+}
+
+void CFerroloDlg::RecordPackageCopies()
+{
+    const std::unique_ptr<CCopiedFiles> files = std::move(m_copiedFiles);
+    if (!files)
+        return;
+    // Taken once the earlier content is gone, whose links moved the status-change times; a
+    // file that still has another name (an earlier one left to delete) could change through it.
+    files->Restate(SoleFileStatesBelow(m_strPackageFolder), CCopiedFiles::Scope::All,
+                   CCopiedFiles::ChangeTime::TakeNew);
+    // Without a record the next re-pack copies everything, as a fresh run does.
+    if (!RecordCopiedFiles(m_strPackageFolder, m_strSourceFolder, *files))
+        DeletePath(CopyRecordPath(m_strPackageFolder));
 }
 
 void CFerroloDlg::TellPackageNotWhole()

@@ -3,6 +3,7 @@
 #include "platform/NativePath.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/CopiedFiles.h"
 #include "support/FileSystem.h"
 #include "support/ReplacingWrite.h"
 
@@ -198,7 +199,10 @@ bool WriteRunRecord(const RunRecord& record)
 
 } // namespace
 
-QString RunRecordPath(const QString& packageFolder)
+namespace {
+
+// The file of `packageFolder` among the state folder's records of the `kind`.
+QString PackageFolderRecordPath(const QString& packageFolder, const QString& kind)
 {
     const QString packages = PackageRecordsPath();
     if (packages.isEmpty())
@@ -207,8 +211,60 @@ QString RunRecordPath(const QString& packageFolder)
     const QByteArray name = QCryptographicHash::hash(NativePathBytes(ComparablePath(packageFolder)),
                                                      QCryptographicHash::Sha256)
                                 .toHex();
-    return JoinPath(JoinPath(ParentFolder(packages), QStringLiteral("runs")),
-                    QString::fromLatin1(name));
+    return JoinPath(JoinPath(ParentFolder(packages), kind), QString::fromLatin1(name));
+}
+
+// The first line of a record of copied files.
+const QByteArray kCopiesHeader = "ferrolo copied files 1";
+
+// The line after it: which package folder, made from which source.
+QByteArray CopiedFilesOwner(const QString& packageFolder, const FileIdentity& identity,
+                            const QString& source)
+{
+    return IdentityFields(identity) + ' ' + NativePathBytes(ComparablePath(packageFolder)).toBase64()
+           + ' ' + NativePathBytes(ComparablePath(source)).toBase64();
+}
+
+} // namespace
+
+QString RunRecordPath(const QString& packageFolder)
+{
+    return PackageFolderRecordPath(packageFolder, QStringLiteral("runs"));
+}
+
+QString CopyRecordPath(const QString& packageFolder)
+{
+    return PackageFolderRecordPath(packageFolder, QStringLiteral("copies"));
+}
+
+bool RecordCopiedFiles(const QString& packageFolder, const QString& source,
+                       const CCopiedFiles& files)
+{
+    const QString path = CopyRecordPath(packageFolder);
+    const FileIdentity identity = IdentityOf(packageFolder);
+    if (path.isEmpty() || !identity.known)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(ToFsPath(ParentFolder(path)), error);
+    return !error
+           && WriteFileReplacing(path, kCopiesHeader + '\n'
+                                           + CopiedFilesOwner(packageFolder, identity, source)
+                                           + '\n' + files.Bytes());
+}
+
+bool ReadCopiedFiles(const QString& packageFolder, const QString& source, CCopiedFiles& files)
+{
+    const QString path = CopyRecordPath(packageFolder);
+    const FileIdentity identity = IdentityOf(packageFolder);
+    QByteArray bytes;
+    if (path.isEmpty() || !identity.known || !ReadWholeFile(path, bytes))
+        return false;
+    const QByteArray owner =
+        kCopiesHeader + '\n' + CopiedFilesOwner(packageFolder, identity, source) + '\n';
+    if (!bytes.startsWith(owner))
+        return false;
+    files.AddFromBytes(bytes.mid(owner.size()));
+    return true;
 }
 
 std::optional<RunRecord> ParseRunRecord(const QByteArray& bytes)

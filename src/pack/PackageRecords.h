@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+class CCopiedFiles;
+
 // One package folder or archive a run made: its path, what it is on its file system, and the
 // source folder it was packed from.
 struct PackageRecord {
@@ -70,6 +72,18 @@ struct RunRecord {
 // The file that holds the record of the run into `packageFolder`; empty when the state folder
 // is unknown.
 QString RunRecordPath(const QString& packageFolder);
+
+// The file that holds the record of the files the last complete run put into `packageFolder`
+// (see support/CopiedFiles.h; <state folder>/ferrolo/copies, one file per package folder),
+// never the package, whose layout is fixed; empty when the state folder is unknown.
+QString CopyRecordPath(const QString& packageFolder);
+// Replaces that record with `files`, which the run from `source` put into `packageFolder`.
+// False when it could not be written.
+bool RecordCopiedFiles(const QString& packageFolder, const QString& source,
+                       const CCopiedFiles& files);
+// Adds to `files` what the record says, when it is of this very `packageFolder` (the same
+// path and the same folder, not one made anew in its place) and of `source`; false otherwise.
+bool ReadCopiedFiles(const QString& packageFolder, const QString& source, CCopiedFiles& files);
 
 // The record in `bytes`; nothing for a damaged or foreign file.
 std::optional<RunRecord> ParseRunRecord(const QByteArray& bytes);

@@ -14,6 +14,7 @@
 #include "markup/MarkupSteps.h"
 #include "platform/PathRules.h"
 #include "platform/SystemServices.h"
+#include "support/CopiedFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
@@ -245,6 +246,45 @@ void ForeseeEarlierPackage(PreflightReport& report)
                                : EarlierPackageAction::EmptiedFirst;
 }
 
+// Counts the files of a walk's record that the record of the earlier package's copy proves
+// unchanged on the source's side.
+class UnchangedFileCount : public ITreeVisitor {
+public:
+    explicit UnchangedFileCount(const CCopiedFiles& copied) : m_copied(copied) {}
+
+    WalkStep EnterFolder(const TreeEntry&) override { return WalkStep::Go; }
+    WalkStep LeftOut(const TreeEntry&) override { return WalkStep::Go; }
+    WalkStep VisitFile(const TreeEntry& file) override
+    {
+        if (m_copied.FindUnchanged(file)) {
+            ++totals.files;
+            totals.bytes += file.size;
+        }
+        return WalkStep::Go;
+    }
+
+    FileTotals totals;
+
+private:
+    const CCopiedFiles& m_copied;
+};
+
+// What a re-pack takes from the earlier package that it keeps aside: the files that the
+// record of its copy proves unchanged in the package (as the run proves them before it sets
+// them aside) and in the source.
+void ForeseeKeptFiles(PreflightReport& report, CWalkRecord& record)
+{
+    CCopiedFiles copied;
+    if (report.earlierAction != EarlierPackageAction::KeptAside || report.fullCopy
+        || !ReadCopiedFiles(report.packageFolder, report.sourceFolder, copied))
+        return;
+    copied.Restate(SoleFileStatesBelow(report.packageFolder), CCopiedFiles::Scope::All,
+                   CCopiedFiles::ChangeTime::MustMatch);
+    UnchangedFileCount count(copied);
+    if (record.Replay(report.sourceFolder, count, CWalkRecord::Listener()) != WalkEnd::RootUnreadable)
+        report.kept = count.totals;
+}
+
 // The size of the data set against the free space of the package folder's file system, by
 // the space check's rule.
 void ForeseeSpaceCheck(PreflightReport& report)
@@ -282,6 +322,7 @@ void ForeseeSpaceCheck(PreflightReport& report)
         return;
     }
     ForeseeEarlierPackage(report);
+    ForeseeKeptFiles(report, record);
     // The emptied earlier package leaves its room to the new one.
     const quint64 freed =
         report.earlierAction == EarlierPackageAction::EmptiedFirst ? report.packageFolderBytes : 0;
@@ -464,10 +505,11 @@ PreflightVerdict PreflightReport::Verdict(QuestionAnswers answers) const
 }
 
 PreflightReport RunPreflight(const QString& sourceFolder, const QString& packageLocation,
-                             bool global, bool answerYes, bool force)
+                             bool global, bool answerYes, bool force, bool fullCopy)
 {
     PreflightReport report;
     report.global = global;
+    report.fullCopy = fullCopy;
     report.sourceFolder = sourceFolder;
     report.packageFolder = RunPackageFolder(sourceFolder, packageLocation, global);
 

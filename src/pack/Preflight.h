@@ -109,6 +109,11 @@ struct PreflightReport {
     bool measured = false;    // the source folder could be measured (the totals below hold)
     FileTotals dataSet;       // everything below the source folder: what the space check needs
     FileTotals copied;        // what the copy takes (ordinary: the data set; Global: kept)
+    // Ordinary mode, into an earlier package: of `copied`, what the record of its copy proves
+    // unchanged on both sides, which the run takes from it instead of copying (none with
+    // `fullCopy`).
+    FileTotals kept;
+    bool fullCopy = false;
     FileTotals leftOut;       // Global: what the copy leaves out
     bool freeKnown = false;
     quint64 freeBytes = 0;    // free to the user on the package folder's file system, now
@@ -135,5 +140,7 @@ struct PreflightReport {
 // --yes: without it a question counts as answered No, as a run without a person answers it;
 // `force` stands for --force, without which --yes answers No to emptying sites that are no
 // earlier package of the source. Changes nothing on disk.
+// `fullCopy` stands for --full: every file copied anew.
 PreflightReport RunPreflight(const QString& sourceFolder, const QString& packageLocation,
-                             bool global, bool answerYes, bool force = false);
+                             bool global, bool answerYes, bool force = false,
+                             bool fullCopy = false);

@@ -185,6 +185,9 @@ QString PreflightText(const PreflightReport& report, QuestionAnswers answers)
         text += ListLine(site.folder);
     if (report.measured) {
         text += QStringLiteral("To copy:        ") + TotalsText(report.copied) + QLatin1Char('\n');
+        if (report.kept.files > 0)
+            text += QStringLiteral("Of those kept:  ") + TotalsText(report.kept)
+                    + QStringLiteral(" unchanged from the earlier package\n");
         if (report.global)
             text += QStringLiteral("Left out:       ") + TotalsText(report.leftOut)
                     + QLatin1Char('\n');

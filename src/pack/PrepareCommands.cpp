@@ -5,6 +5,7 @@
 
 #include "global/GlobalPackage.h"
 #include "support/ContentDigests.h"
+#include "support/CopiedFiles.h"
 #include "support/FileSystem.h"
 #include "support/Messages.h"
 
@@ -98,6 +99,9 @@ bool CFerroloDlg::RunPacking()
     m_leftBehind = ErrorRecord();
     m_arrSiteFolders.clear();
     m_nCopiedFileCount = 0;
+    m_nKeptFileCount = 0;
+    m_nKeptByteCount = 0;
+    m_copiedFiles.reset();
     m_nCopiedByteCount = 0;
     m_packageDigests.reset();
     m_packageNotWhole = ErrorRecord();

@@ -12,9 +12,11 @@
 
 #include "global/GlobalFilter.h"
 #include "global/GlobalPackage.h"
+#include "pack/EarlierContent.h"
 #include "pack/SpaceChecks.h"
 #include "platform/PathRules.h"
 #include "support/ChangingFiles.h"
+#include "support/CopiedFiles.h"
 #include "support/FileSystem.h"
 #include "support/PackageNames.h"
 #include "support/TreeCopy.h"
@@ -92,6 +94,19 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
         rules.workers = CopyWorkerCount();
         rules.digests = m_copyDigests.get();
     }
+    // A re-pack keeps what changed on neither side from the earlier package, set aside whole
+    // beside the package folder; what it copies and keeps is recorded for the next one.
+    const std::unique_ptr<CCopiedFiles> earlierFiles = std::move(m_earlierCopies);
+    EarlierCopy earlier;
+    if (!m_bGlobal) {
+        m_copiedFiles = std::make_unique<CCopiedFiles>();
+        rules.record = m_copiedFiles.get();
+        if (m_earlierKeptBytes && earlierFiles) {
+            earlier.folder = AsideFolderOf(destinationFolder, AsideStage::Kept);
+            earlier.files = earlierFiles.get();
+            rules.earlier = &earlier;
+        }
+    }
     TreeCopyTotals copied;
     // The record is what the copy works from; once copied it is done with.
     const std::unique_ptr<CWalkRecord> record = std::move(m_sourceRecord);
@@ -104,6 +119,8 @@ bool CFerroloDlg::CopySiteData(const QString& sourceFolder, const QString& desti
     if (showProgress) {
         m_nCopiedFileCount = copied.files;
         m_nCopiedByteCount = copied.bytes;
+        m_nKeptFileCount = copied.keptFiles;
+        m_nKeptByteCount = copied.keptBytes;
     }
     return true;
 }

@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 class CContentDigests;
+struct CopiedFile;
 struct WrittenFileState;
 struct stat;
 
@@ -153,6 +154,19 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     const char* destinationName, const CStopToken& stop,
                     const ProgressReport& progress, int* error = nullptr,
                     CContentDigests* digests = nullptr, bool startWriteBack = false);
+
+// Puts at `destinationName` of `destinationFolder` a hard link to `earlierPath`, the earlier
+// package's copy of the source file `sourceName` of `sourceFolder` (a link there followed only
+// with `followLink`), when `earlier`, the record of that copy, proves that neither changed:
+// the source is the recorded file with the recorded size, modification time and permission
+// bits, and the earlier copy is the recorded file in its recorded state (status-change time
+// too) with no other name. `linked` receives the new link's state. False, with nothing left at
+// the destination, when any of it does not hold or no link can be made there (another file
+// system, one without links, too many links): the file is to be copied then.
+bool LinkUnchangedFile(int sourceFolder, const char* sourceName, bool followLink,
+                       const CopiedFile& earlier, const NativePath& earlierPath,
+                       int destinationFolder, const char* destinationName,
+                       WrittenFileState& linked);
 
 // Removes every entry below the open folder, links as themselves (never followed), going on
 // past entries that cannot be removed. False only when `stop` said stop (asked per entry);

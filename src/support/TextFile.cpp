@@ -64,9 +64,12 @@ CTextFileWriter::~CTextFileWriter()
 
 bool CTextFileWriter::Open(const NativePath& path)
 {
-    // The file is made anew: a link in its place is replaced, never written through.
+    // The file is made anew: a link in its place is replaced, never written through, and so is
+    // a regular file, which may have another name (a package file kept from an earlier
+    // package). A device is written as it is.
     std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path.Fs(), error)))
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path.Fs(), error);
+    if (!error && (std::filesystem::is_symlink(status) || std::filesystem::is_regular_file(status)))
         std::filesystem::remove(path.Fs(), error);
     return OpenFile(path, path);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/NativePath.h"
 #include "support/ChangingFiles.h"
+#include "support/ContentDigests.h"
 #include "support/ErrorRecord.h"
 #include "support/WalkRecord.h"
 #include "support/WorkerThread.h"
@@ -61,6 +62,42 @@ struct FileBatch {
     quint64 bytes = 0;
 };
 
+// Takes `file` from the earlier package into the folder `to` when its record proves it
+// unchanged on both sides: true when it was linked there.
+bool KeptFromEarlier(const TreeCopyRules& rules, const TreeEntry& file, int to)
+{
+    if (!rules.earlier || !rules.earlier->files)
+        return false;
+    const CopiedFile* earlier = rules.earlier->files->Find(file.relativePath);
+    if (!earlier)
+        return false;
+    const NativePath earlierPath =
+        NativePath::FromNative(rules.earlier->folder.Bytes() + '/' + file.relativePath);
+    WrittenFileState linked;
+    if (!posix_tree::LinkUnchangedFile(file.folder->Fd(), file.name.constData(), file.throughLink,
+                                       *earlier, earlierPath, to, file.name.constData(), linked))
+        return false;
+    if (rules.digests && !earlier->digest.isEmpty())
+        rules.digests->Record(linked, earlier->digest);
+    if (rules.record) {
+        CopiedFile kept = *earlier;
+        kept.written = linked;
+        rules.record->Add(file.relativePath, kept);
+    }
+    return true;
+}
+
+// Records the steady copy of `file` that is now in the folder `to`.
+void RecordCopied(const TreeCopyRules& rules, const TreeEntry& file, int to)
+{
+    struct stat written;
+    if (!rules.record || ::fstatat(to, file.name.constData(), &written, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    rules.record->Add(file.relativePath,
+                      CopiedFile{file.identity, file.mode & 0777, posix_tree::WrittenStateOf(written),
+                                 QByteArray()});
+}
+
 // A batch ends at so many files or bytes: small files go several to a hand-over, large ones
 // are still shared among the workers.
 constexpr size_t kBatchFiles = 32;
@@ -91,15 +128,16 @@ ErrorRecord CopyFailure(posix_tree::FileCopy result, const QString& source,
 // worker takes the first batch of a folder that no other worker is copying into just then.
 class CopyPool {
 public:
-    // Starts up to `workers` threads: as many as the system gives. `digests` (when set) hears
-    // every copy's digest; `source` and `destination` only name the files of a failure.
-    CopyPool(int workers, CContentDigests* digests, const CStopToken& stop, const QString& source,
+    // Starts up to `rules.workers` threads: as many as the system gives. `rules.digests` (when
+    // set) hears every copy's digest; `source` and `destination` only name the files of a
+    // failure.
+    CopyPool(const TreeCopyRules& rules, const CStopToken& stop, const QString& source,
              const QString& destination)
-        : m_capacity(size_t(workers) * kBatchesPerWorker), m_digests(digests), m_source(source),
+        : m_capacity(size_t(rules.workers) * kBatchesPerWorker), m_rules(rules), m_source(source),
           m_destination(destination), m_stop([&stop] { return stop.Requested(); }),
-          m_copyingInto(size_t(workers))
+          m_copyingInto(size_t(rules.workers))
     {
-        for (int i = 0; i < workers; ++i) {
+        for (int i = 0; i < rules.workers; ++i) {
             std::thread thread = StartWorkerThread([this, i] { Work(m_copyingInto[size_t(i)]); });
             if (!thread.joinable())
                 break;
@@ -163,6 +201,8 @@ public:
     bool Stopped() const { return m_stop.Requested(); }
     quint64 Bytes() const { return m_bytes; }
     quint64 Files() const { return m_files; }
+    quint64 KeptBytes() const { return m_keptBytes; }
+    quint64 KeptFiles() const { return m_keptFiles; }
 
 private:
     // Hands the files gathered so far to the workers, once there is room.
@@ -251,6 +291,13 @@ private:
 
     void Copy(const TreeEntry& file, const Folder& to, quint64 order)
     {
+        if (KeptFromEarlier(m_rules, file, to->Fd())) {
+            m_bytes += file.size;
+            ++m_files;
+            m_keptBytes += file.size;
+            ++m_keptFiles;
+            return;
+        }
         int error = 0;
         quint64 counted = 0;
         const posix_tree::FileCopy result = posix_tree::CopyFileAt(
@@ -260,9 +307,11 @@ private:
                 m_bytes += copied - counted;
                 counted = copied;
             },
-            &error, m_digests, true);
+            &error, m_rules.digests, true);
         if (Taken(result))
             ++m_files;
+        if (result == posix_tree::FileCopy::Copied)
+            RecordCopied(m_rules, file, to->Fd());
         if (result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Stopped)
             return;
 
@@ -283,7 +332,7 @@ private:
     }
 
     const size_t m_capacity;
-    CContentDigests* const m_digests;
+    const TreeCopyRules& m_rules;
     const QString m_source;
     const QString m_destination;
     FileBatch m_pending;       // files not yet queued; the walking thread's own
@@ -301,6 +350,8 @@ private:
     ErrorRecord m_failure;  // guarded by m_mutex
     std::atomic<quint64> m_bytes{0};
     std::atomic<quint64> m_files{0};
+    std::atomic<quint64> m_keptBytes{0};
+    std::atomic<quint64> m_keptFiles{0};
     // Per worker, the folder of the batch it copies; guarded by m_mutex.
     std::vector<const FolderHandle*> m_copyingInto;
     std::vector<std::thread> m_threads;
@@ -331,8 +382,7 @@ public:
         }
         m_destinations.Push(std::make_shared<const FolderHandle>(fd));
         if (m_rules.workers > 1 && !m_rules.leaveOutUnreadable) {
-            m_pool = std::make_unique<CopyPool>(m_rules.workers, m_rules.digests, m_stop, m_source,
-                                                m_destination.Text());
+            m_pool = std::make_unique<CopyPool>(m_rules, m_stop, m_source, m_destination.Text());
             // No worker could start: the walking thread copies every file itself.
             if (m_pool->Workers() == 0)
                 m_pool.reset();
@@ -360,13 +410,15 @@ public:
                 m_end = TreeCopyEnd::Stopped;
             m_bytes = m_pool->Bytes();
             m_files = m_pool->Files();
+            m_keptBytes = m_pool->KeptBytes();
+            m_keptFiles = m_pool->KeptFiles();
             for (const ToldFile& told : m_pool->Told())
                 Tell(told.changed ? m_rules.changed : m_rules.leftOut, told.file);
             m_pool.reset();
         }
 #endif
         if (copied)
-            *copied = {m_files + m_listedFiles, m_bytes + m_listedBytes};
+            *copied = {m_files + m_listedFiles, m_bytes + m_listedBytes, m_keptFiles, m_keptBytes};
         // A source whose search cannot start holds nothing to copy.
         if (walked == WalkEnd::RootUnreadable)
             return TreeCopyEnd::Copied;
@@ -603,6 +655,13 @@ private:
             return Reported();
         }
 
+        if (KeptFromEarlier(m_rules, file, m_destinations.Last()->Fd())) {
+            m_bytes += file.size;
+            ++m_files;
+            m_keptBytes += file.size;
+            ++m_keptFiles;
+            return Reported();
+        }
         const quint64 before = m_bytes;
         int error = 0;
         const posix_tree::FileCopy result = posix_tree::CopyFileAt(
@@ -616,6 +675,7 @@ private:
         switch (result) {
         case posix_tree::FileCopy::Copied:
             ++m_files;
+            RecordCopied(m_rules, file, m_destinations.Last()->Fd());
             break;
         case posix_tree::FileCopy::Changed:
             ++m_files;
@@ -654,6 +714,9 @@ private:
     TreeCopyEnd m_end = TreeCopyEnd::Copied;
     quint64 m_bytes = 0;
     quint64 m_files = 0;
+    // Files linked from the earlier package (counted in the two above too).
+    quint64 m_keptBytes = 0;
+    quint64 m_keptFiles = 0;
     // Files only listed, not copied.
     quint64 m_listedBytes = 0;
     quint64 m_listedFiles = 0;

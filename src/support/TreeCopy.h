@@ -6,6 +6,7 @@
 // worker found gone or changing are told at the end of the copy, in walk order among them).
 #pragma once
 
+#include "support/CopiedFiles.h"
 #include "support/ProgressReport.h"
 #include "support/StopToken.h"
 #include "support/TreeWalk.h"
@@ -15,6 +16,7 @@
 #include <functional>
 
 class CContentDigests;
+class CCopiedFiles;
 class CWalkRecord;
 struct ErrorRecord;
 
@@ -60,6 +62,14 @@ struct TreeCopyRules {
     // Entries in the order of their names as Windows lists them, so that the order does not
     // depend on the file system.
     bool sortByName = false;
+    // A re-pack's earlier package: a file whose record proves it unchanged on both sides is
+    // linked from there instead of copied (see CopiedFiles.h), its digest recorded in
+    // `digests` when the record holds one. Unset, and on Windows: every file is copied.
+    const EarlierCopy* earlier = nullptr;
+    // When set, hears every file put into the destination as it was read (copied steady or
+    // linked) with the state the copy left it in: what the next re-pack decides from. On
+    // Windows nothing is recorded.
+    CCopiedFiles* record = nullptr;
 };
 
 enum class TreeCopyEnd { Copied, Failed, Stopped };
@@ -67,6 +77,9 @@ enum class TreeCopyEnd { Copied, Failed, Stopped };
 struct TreeCopyTotals {
     quint64 files = 0;
     quint64 bytes = 0;
+    // Of those, the files taken from the earlier package (see TreeCopyRules::earlier).
+    quint64 keptFiles = 0;
+    quint64 keptBytes = 0;
 };
 
 // Copies the content of the folder `source` into the folder `destination` (which must
@@ -79,8 +92,8 @@ struct TreeCopyTotals {
 // place is copied as it is, as a file that changed. A file that changes while it is read
 // is read once more, and taken as that read found it when it changed again (`changed`).
 // Stopped when `stop` said stop (asked per entry and per large block; workers end after
-// their block). `copied`, when given, receives the files and bytes taken: copied, or only
-// listed. `failure`, when given, receives on Failed the first failure: the source's entry
+// their block). `copied`, when given, receives the files and bytes taken: copied, linked
+// from the earlier package, or only listed; progress counts a linked file's bytes as done. `failure`, when given, receives on Failed the first failure: the source's entry
 // that could not be read ("cannot read") or the destination's that could not be written
 // ("cannot write", "cannot create"), with the system's reason.
 TreeCopyEnd CopyTree(const NativePath& source, const NativePath& destination,

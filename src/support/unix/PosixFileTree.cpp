@@ -3,6 +3,7 @@
 #include "platform/DiskFlush.h"
 #include "support/ChangingFiles.h"
 #include "support/ContentDigests.h"
+#include "support/CopiedFiles.h"
 #include "support/Sha256.h"
 
 #include <QList>
@@ -546,6 +547,41 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     default:
         return ended(FileCopy::Failed, moveError);
     }
+}
+
+bool LinkUnchangedFile(int sourceFolder, const char* sourceName, bool followLink,
+                       const CopiedFile& earlier, const NativePath& earlierPath,
+                       int destinationFolder, const char* destinationName,
+                       WrittenFileState& linked)
+{
+    const WrittenFileState& recorded = earlier.written;
+    struct stat source;
+    if (::fstatat(sourceFolder, sourceName, &source, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(source.st_mode)
+        || FileIdentity{quint64(source.st_dev), quint64(source.st_ino), true} != earlier.source
+        || (source.st_mode & 0777) != earlier.mode)
+        return false;
+    const WrittenFileState sourceState = WrittenStateOf(source);
+    if (sourceState.size != recorded.size
+        || sourceState.modifiedNanoseconds != recorded.modifiedNanoseconds)
+        return false;
+    struct stat copy;
+    if (::lstat(earlierPath.c_str(), &copy) != 0 || !S_ISREG(copy.st_mode) || copy.st_nlink != 1
+        || !(WrittenStateOf(copy) == recorded))
+        return false;
+    if (::linkat(AT_FDCWD, earlierPath.c_str(), destinationFolder, destinationName, 0) != 0)
+        return false;
+    // Another file may have taken the earlier copy's name between the look and the link.
+    struct stat made;
+    if (::fstatat(destinationFolder, destinationName, &made, AT_SYMLINK_NOFOLLOW) == 0) {
+        linked = WrittenStateOf(made);
+        if (linked.device == recorded.device && linked.node == recorded.node
+            && linked.size == recorded.size
+            && linked.modifiedNanoseconds == recorded.modifiedNanoseconds)
+            return true;
+    }
+    ::unlinkat(destinationFolder, destinationName, 0);
+    return false;
 }
 
 namespace {
