@@ -101,8 +101,8 @@ QString WindowHelp()
     return WindowUsage()
            + QStringLiteral(
                "\n\n"
-               "Opens the Vantora Ferrolo window. SOURCE and PACKAGE_LOCATION fill the\n"
-               "fields that the folders remembered from the last run leave empty.\n\n"
+               "Opens the Vantora Ferrolo window. SOURCE and PACKAGE_LOCATION fill their\n"
+               "fields; the folders remembered from the last run fill the others.\n\n"
                "  --screenshot FILE          save a picture of the starting window and end\n"
                "  --screenshot-running FILE  pack SOURCE into PACKAGE_LOCATION, save a picture\n"
                "                             during the copy, then stop the run (its package\n"

@@ -5,7 +5,9 @@
 #include "app/MessageBoxes.h"
 #include "app/RunResult.h"
 #include "app/VerifyCommand.h"
+#include "platform/PathRules.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
 #include "support/WorkerThread.h"
 
 #include <QAction>
@@ -340,9 +342,11 @@ void CFerroloWindow::PrefillFolders(const QString& sourceFolder, const QString& 
 {
     if (m_bRunning)
         return;
-    if (m_dlg.m_strSourceFolder.isEmpty())
+    // A folder the user gave to the program is the one they mean now; the remembered folders
+    // fill only what was not given.
+    if (!sourceFolder.isEmpty())
         m_dlg.m_strSourceFolder = sourceFolder;
-    if (m_dlg.m_strPackageFolder.isEmpty())
+    if (!packageFolder.isEmpty())
         m_dlg.m_strPackageFolder = packageFolder;
     m_dlg.UpdateData(false);
 }
@@ -358,18 +362,24 @@ std::unique_ptr<QMessageBox> CFerroloWindow::CreateMessageBox(const QString& tex
 
 QString CFerroloWindow::StopQuestion()
 {
-    return tr("Stop packing? The unfinished package will be deleted.");
+    return tr("Stop packing? The unfinished package will be deleted.") + PausedLine();
 }
 
 QString CFerroloWindow::StopDiscardQuestion()
 {
     return tr("Stop deleting the earlier package? The new package is complete; the next run "
-              "into this folder deletes what is left of the earlier one.");
+              "into this folder deletes what is left of the earlier one.")
+           + PausedLine();
 }
 
 QString CFerroloWindow::StopVerifyQuestion()
 {
-    return tr("Stop checking the package?");
+    return tr("Stop checking the package?") + PausedLine();
+}
+
+QString CFerroloWindow::PausedLine()
+{
+    return QLatin1Char('\n') + tr("The run is paused until you answer.");
 }
 
 bool CFerroloWindow::IsRunPaused() const
@@ -381,6 +391,11 @@ bool CFerroloWindow::StopRequested() const
 {
     m_bridge.WaitWhileHeld();
     return m_bStopRequested.load();
+}
+
+qint64 CFerroloWindow::RunElapsedMs() const
+{
+    return m_runClock.isValid() ? m_runClock.elapsed() - m_pausedMs.load() : 0;
 }
 
 bool CFerroloWindow::AsksForAttention(qint64 runMs, bool active)
@@ -452,13 +467,19 @@ MessageAnswer CFerroloWindow::AskOnWindowThread(const QString& text, const QStri
                                                                           : MessageAnswer::No;
 }
 
-void CFerroloWindow::ShowClosingMessage(const QString& text, const QString& caption,
+void CFerroloWindow::ShowClosingMessage(const QString& message, const QString& caption,
                                         MessageIcon icon, const QString& folderToOpen,
                                         const QString& logToOpen)
 {
     m_bridge.RunOnWindowThread([&] {
         RefreshProgress();
         AskForAttentionIfLong();
+        // The run's own words say only that there were errors: below them, whether a package
+        // was made and where the problems are.
+        QString text = message;
+        const std::optional<RunResult> result = LastResult();
+        if (result && (result->errors > 0 || result->made.isEmpty()))
+            text += QStringLiteral("\n\n") + ClosingMessageTail(*result);
         if (m_messageResponder) {
             m_messageResponder(text, caption, icon, MessageButtons::Ok);
             return;
@@ -512,12 +533,12 @@ void CFerroloWindow::SetProgressPosition(int position)
 
 void CFerroloWindow::ReportWork(const WorkProgress& work)
 {
-    m_progress.Report(work, m_runClock.isValid() ? m_runClock.elapsed() : 0);
+    m_progress.Report(work, RunElapsedMs());
 }
 
 void CFerroloWindow::RefreshProgress()
 {
-    const ProgressLook look = m_progress.Look(m_bRunning, m_bRunning ? m_runClock.elapsed() : 0);
+    const ProgressLook look = m_progress.Look(m_bRunning, m_bRunning ? RunElapsedMs() : 0);
     m_progressBar->setValue(qRound(look.fill * kBarScale));
     m_progressBar->setVisible(look.barVisible);
     m_progressText->setText(look.text);
@@ -570,7 +591,9 @@ void CFerroloWindow::closeEvent(QCloseEvent* event)
 {
     if (m_bRunning) {
         event->ignore();
-        AskToStop();
+        // Yes to the Stop question closes the window too, once the run has stopped.
+        if (!m_bStopRequested && !m_bridge.Holding() && !m_bChecking)
+            m_bCloseWhenStopped = AskToStop();
         return;
     }
     QDialog::closeEvent(event);
@@ -672,6 +695,9 @@ void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
     // The result shown is that of the last run: a new run takes it away.
     m_bRunGlobal = global;
     m_resultPanel->Clear();
+    // Whether a Global run writes the source's SWLocation.xml shows from the file's stamp.
+    m_scanWorldStamp = ChangeStampOf(JoinPath(QDir::cleanPath(m_sourceEdit->text()),
+                                          QString::fromLatin1(kScanWorldLocationsName)));
     StartWork([this, command] { (m_dlg.*command)(); }, global);
 }
 
@@ -734,6 +760,8 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
 {
     m_bRunning = true;
     m_bStopRequested = false;
+    m_bCloseWhenStopped = false;
+    m_pausedMs = 0;
     m_runSourceText = m_sourceEdit->text();
     m_runPackageText = m_packageEdit->text();
     m_progress.Start(global);
@@ -786,8 +814,19 @@ void CFerroloWindow::EndRun()
         ShowCheckReport();
         return;
     }
-    m_resultPanel->ShowResult(CompletedRunResult(m_dlg, m_bRunGlobal));
+    m_resultPanel->ShowResult(LastResult());
     RestoreFocusAfterRun();
+    if (m_bCloseWhenStopped)
+        reject();
+}
+
+std::optional<RunResult> CFerroloWindow::LastResult() const
+{
+    const QString scanWorld =
+        JoinPath(m_dlg.m_strSourceFolder, QString::fromLatin1(kScanWorldLocationsName));
+    const bool scanWorldWritten = m_bRunGlobal && ChangeStampOf(scanWorld) != m_scanWorldStamp
+                                  && QFileInfo(scanWorld).isFile();
+    return LastRunResult(m_dlg, m_bRunGlobal, scanWorldWritten);
 }
 
 void CFerroloWindow::RestoreFocusAfterRun()
@@ -802,11 +841,14 @@ void CFerroloWindow::RestoreFocusAfterRun()
     focus->setFocus();
 }
 
-void CFerroloWindow::AskToStop()
+bool CFerroloWindow::AskToStop()
 {
     if (!m_bRunning || m_bStopRequested || m_bridge.Holding() || m_bChecking)
-        return;
+        return false;
     m_bridge.Hold();
+    // The time the question is open is no time of the run's: its estimate leaves it out.
+    QElapsedTimer paused;
+    paused.start();
     const QString caption = kCaptionWarning;
     const QString question = m_bVerifying                             ? StopVerifyQuestion()
                              : m_progress.DiscardingEarlierPackage() ? StopDiscardQuestion()
@@ -824,9 +866,11 @@ void CFerroloWindow::AskToStop()
             answer = MessageAnswer::Yes;
     }
     // The run goes on knowing the answer.
+    m_pausedMs += paused.elapsed();
     if (answer == MessageAnswer::Yes)
         StopRun();
     m_bridge.Release();
+    return answer == MessageAnswer::Yes;
 }
 
 void CFerroloWindow::StopRun()

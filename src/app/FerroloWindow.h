@@ -63,7 +63,8 @@ public:
 
     CFerroloDlg& Dialog() { return m_dlg; }
 
-    // Fills a folder field that the remembered folders left empty; an empty text is ignored.
+    // Puts the folders given to the program into their fields, over the remembered ones; an
+    // empty text leaves its field as it was.
     void PrefillFolders(const QString& sourceFolder, const QString& packageFolder);
 
     // True while a prepare command or a package check runs.
@@ -193,8 +194,13 @@ private:
     // After a run the focus goes to the result, or back where it was unless that was a run
     // button; else to the source field.
     void RestoreFocusAfterRun();
-    // Asks whether to stop the running command, with the run paused, and stops it on Yes.
-    void AskToStop();
+    // Asks whether to stop the running command, with the run paused, and stops it on Yes;
+    // true on Yes.
+    bool AskToStop();
+    // What the last prepare command left (see LastRunResult).
+    std::optional<RunResult> LastResult() const;
+    // The line below each Stop question: the run waits for the answer.
+    static QString PausedLine();
     // Asks for the user's attention when a long run ends while the window is in the
     // background; once per run.
     void AskForAttentionIfLong();
@@ -239,6 +245,11 @@ private:
     bool m_bRunning = false;
     // The running command is a Global prepare command.
     bool m_bRunGlobal = false;
+    // The window was closed during the run and the user agreed to stop it: it closes once
+    // the run has stopped.
+    bool m_bCloseWhenStopped = false;
+    // The stamp of the source's SWLocation.xml before the run (see ChangeStampOf).
+    QString m_scanWorldStamp;
     QThread* m_worker = nullptr;
     QString m_runSourceText;
     QString m_runPackageText;
@@ -258,6 +269,10 @@ private:
     PreflightReport m_preflightReport;
     QTimer m_refreshTimer;
     QElapsedTimer m_runClock;
+    // How long the running command waited for the Stop question; read by the worker too.
+    std::atomic<qint64> m_pausedMs{0};
+    // The time the running command has worked: since its start, less the Stop questions.
+    qint64 RunElapsedMs() const;
 
     // The bar as the run sets it and the work it reports, shared with the worker.
     CSharedProgress m_progress;

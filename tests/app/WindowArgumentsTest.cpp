@@ -177,18 +177,51 @@ TEST(WindowProgramHelp, NamesEveryOptionThatTheParserTakes)
 
 using WindowPrefill = WindowTest;
 
-TEST_F(WindowPrefill, FillsOnlyTheFieldsThatNothingRememberedFilled)
+TEST_F(WindowPrefill, GivenFoldersWinOverTheRememberedOnesWhichFillTheRest)
 {
     TempTree tree;
-    const QString remembered = tree.MakeFolder("Remembered");
-    ASSERT_TRUE(WriteRegistryValue(kSourceSettingsKey, kSettingsValueName, remembered));
+    const QString rememberedSource = tree.MakeFolder("RememberedSource");
+    const QString rememberedPackage = tree.MakeFolder("RememberedPackage");
+    struct Case {
+        const char* name;
+        QString givenSource;
+        QString givenPackage;
+        QString source;
+        QString package;
+    };
+    const Case cases[] = {
+        {"both given", Native("/data/Plant"), Native("/out/Fresh"), Native("/data/Plant"),
+         Native("/out/Fresh")},
+        {"source given (Open With)", Native("/data/Plant"), QString(), Native("/data/Plant"),
+         rememberedPackage},
+        {"none given", QString(), QString(), rememberedSource, rememberedPackage},
+    };
+    for (const Case& test : cases) {
+        ASSERT_TRUE(WriteRegistryValue(kSourceSettingsKey, kSettingsValueName, rememberedSource));
+        ASSERT_TRUE(WriteRegistryValue(kPackageSettingsKey, kSettingsValueName, rememberedPackage));
+        auto window = MakeWindow();
+        window->PrefillFolders(test.givenSource, test.givenPackage);
+        EXPECT_EQ(window->SourceFieldText(), test.source) << test.name;
+        EXPECT_EQ(window->PackageFieldText(), test.package) << test.name;
+        EXPECT_EQ(window->Dialog().m_strPackageFolder, test.package) << test.name;
+    }
+}
 
+TEST_F(WindowPrefill, AFolderGivenAfterARunOpensInPlaceOfTheRememberedOne)
+{
+    TempTree tree;
+    tree.WriteSite("Plant/Unit1", "11111111-2222-3333-4444-555555555555");
+    const QString other = tree.MakeFolder("Other");
+    {
+        auto window = MakeWindow();
+        window->SetFieldTexts(tree.Path("Plant"), tree.Path("Out"));
+        PressAndWait(*window, "prepareButton");
+        ASSERT_EQ(Stored(kSourceSettingsKey).value(0), tree.Path("Plant"));
+    }
     auto window = MakeWindow();
-    window->PrefillFolders(Native("/data/Plant"), Native("/out/Fresh"));
-
-    EXPECT_EQ(window->SourceFieldText(), remembered);
-    EXPECT_EQ(window->PackageFieldText(), Native("/out/Fresh"));
-    EXPECT_EQ(window->Dialog().m_strPackageFolder, Native("/out/Fresh"));
+    window->PrefillFolders(other, QString());
+    EXPECT_EQ(window->SourceFieldText(), other);
+    EXPECT_EQ(window->PackageFieldText(), tree.Path("Out"));
 }
 
 TEST_F(WindowPrefill, SavesAScreenshotOfTheStartingWindow)

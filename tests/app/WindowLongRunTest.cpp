@@ -171,16 +171,20 @@ TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
 // test's answers.
 class StopWhenTheBarShows {
 public:
-    explicit StopWhenTheBarShows(CFerroloWindow& window)
+    // `closeWindow`: the window's own close (the title bar's button) in place of Stop.
+    explicit StopWhenTheBarShows(CFerroloWindow& window, bool closeWindow = false)
     {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, &window] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window, closeWindow] {
             auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
             if (pressed || !window.IsRunning() || !bar->isVisible())
                 return;
             pressed = true;
             auto* close = window.findChild<QPushButton*>(QStringLiteral("closeButton"));
-            close->click();
+            if (closeWindow)
+                window.close();
+            else
+                close->click();
             lineAfterStop = window.findChild<QLabel*>(QStringLiteral("progressText"))->text();
             stopEnabledAfterStop = close->isEnabled();
         });
@@ -217,6 +221,36 @@ TEST_F(WindowLongRun, StopDeletesTheUnfinishedPackageAndLeavesTheSourceAsItWas)
     EXPECT_EQ(TreeDigest(source), before);
     EXPECT_TRUE(Stored(kPackageSettingsKey).isEmpty());
     ExpectReady(*window);
+    // The window says what the stop left, and keeps the window open: only Stop was pressed.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("resultPanel"))->isVisible());
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("resultText"))->text(),
+              QStringLiteral("Stopped: nothing was made; the unfinished package was deleted."));
+    EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("openResultFolderButton"))->isVisible());
+}
+
+TEST_F(WindowLongRun, ClosingTheWindowDuringARunAsksToStopAndYesClosesItOnceStopped)
+{
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        auto window = MakeWindow();
+        window->show();
+        window->SetFieldTexts(source, package);
+        messages.clear();
+        answers = {answer};
+        StopWhenTheBarShows stop(*window, true);
+
+        PressAndWait(*window, "prepareButton");
+
+        ASSERT_TRUE(stop.pressed);
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.at(0).text, CFerroloWindow::StopQuestion());
+        const bool yes = answer == MessageAnswer::Yes;
+        EXPECT_EQ(window->isVisible(), !yes);
+        EXPECT_EQ(window->Dialog().m_runOutcome, yes ? RunOutcome::Cancelled : RunOutcome::Completed);
+        // A No goes on to a whole package; a Yes leaves none.
+        EXPECT_EQ(out.Exists(QStringLiteral("Out")), !yes);
+        QDir(out.Path(QStringLiteral("Out"))).removeRecursively();
+    }
 }
 
 TEST_F(WindowLongRun, StopInAGlobalRunLeavesNoArchiveNoLogAndNoStagingFolder)
@@ -237,6 +271,8 @@ TEST_F(WindowLongRun, StopInAGlobalRunLeavesNoArchiveNoLogAndNoStagingFolder)
     EXPECT_FALSE(out.Exists(QStringLiteral("Out/Archive/Plant.zpk")));
     EXPECT_FALSE(out.Exists(QStringLiteral("Out/PackLog.txt")));
     EXPECT_EQ(TreeDigest(source, true), before);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("resultText"))->text(),
+              QStringLiteral("Stopped: no archive was made; the unfinished package was deleted."));
     EXPECT_FALSE(window->Dialog().m_bGlobal);
     ExpectReady(*window);
 }

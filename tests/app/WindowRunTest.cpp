@@ -211,7 +211,8 @@ TEST_F(WindowRun, EscapeCloseBoxAndStopAskToStopAndNoLetsTheRunGoOn)
     EXPECT_FALSE(closed);
     EXPECT_TRUE(window->isVisible());
     const QString stop = CFerroloWindow::StopQuestion();
-    EXPECT_EQ(stop, QStringLiteral("Stop packing? The unfinished package will be deleted."));
+    EXPECT_EQ(stop, QStringLiteral("Stop packing? The unfinished package will be deleted.\n"
+                                   "The run is paused until you answer."));
     EXPECT_EQ(MessageTexts(), (QStringList{LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package),
                                            stop, stop, stop}));
     for (int i = 1; i < messages.size(); ++i) {
