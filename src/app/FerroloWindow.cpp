@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/CheckCommand.h"
 #include "app/MessageBoxes.h"
+#include "app/MessageHints.h"
 #include "app/RunResult.h"
 #include "app/VerifyCommand.h"
 #include "platform/PathRules.h"
@@ -11,6 +12,7 @@
 #include "support/WorkerThread.h"
 
 #include <QAction>
+#include <QtMath>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -93,11 +96,11 @@ bool IsArchiveFile(const QFileInfo& file)
 
 CFerroloWindow::CFerroloWindow(QWidget* parent) : QDialog(parent), m_dlg(*this)
 {
-    // A fixed dialog frame: caption, system menu and close button; no minimize, maximize or
-    // context help button.
+    // A fixed dialog frame: caption, system menu, minimize and close button (a long run may
+    // go to the taskbar); no maximize or context help button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setWindowTitle(tr("Vantora Ferrolo"));
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(BaseTitle());
     setWindowIcon(ApplicationIcon());
     BuildControls();
     m_refreshTimer.setInterval(kRefreshIntervalMs);
@@ -419,7 +422,7 @@ void CFerroloWindow::AskForAttentionIfLong()
     if (!m_trayIcon)
         m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
     m_trayIcon->show();
-    m_trayIcon->showMessage(windowTitle(), tr("The run has ended."),
+    m_trayIcon->showMessage(BaseTitle(), tr("The run has ended."),
                             QSystemTrayIcon::Information, kNotificationMs);
     QTimer::singleShot(kNotificationMs, m_trayIcon, &QSystemTrayIcon::hide);
 }
@@ -451,11 +454,27 @@ MessageAnswer CFerroloWindow::ShowMessage(const QString& text, const QString& ca
     return answer;
 }
 
-MessageAnswer CFerroloWindow::AskOnWindowThread(const QString& text, const QString& caption,
+MessageAnswer CFerroloWindow::AskOnWindowThread(const QString& message, const QString& caption,
                                                 MessageIcon icon, MessageButtons buttons)
 {
     // The box shows the window as the run has left it.
     RefreshProgress();
+    QString text = message;
+    const bool runMessage = m_bRunning && !m_bVerifying && !m_bChecking;
+    if (runMessage && buttons == MessageButtons::Ok) {
+        // Below a refusal of the run's words: the folder, the figures and what to do; the
+        // field at fault takes the focus after the run.
+        const MessageHint hint = HintFor(message, RefusalFactsOf(m_dlg));
+        if (!hint.lines.isEmpty())
+            text += QStringLiteral("\n\n") + hint.lines;
+        if (hint.field != FieldAtFault::None)
+            m_fieldAtFault = hint.field == FieldAtFault::Source ? m_sourceEdit : m_packageEdit;
+    }
+    // What the message says has ended the run; there is nothing left to stop.
+    const QString closeText = m_closeButton->text();
+    if (runMessage && buttons == MessageButtons::Ok)
+        m_closeButton->setText(tr("&Close"));
+    const auto restoreClose = qScopeGuard([&] { m_closeButton->setText(closeText); });
     if (m_messageResponder)
         return m_messageResponder(text, caption, icon, buttons);
 
@@ -543,6 +562,15 @@ void CFerroloWindow::RefreshProgress()
     m_progressBar->setVisible(look.barVisible);
     m_progressText->setText(look.text);
     m_progressText->setVisible(look.barVisible && m_bRunning);
+    // Read from afar, and from the taskbar while the window is minimized.
+    const bool showShare = m_bRunning && look.barVisible;
+    setWindowTitle(showShare ? tr("%1 % \u2014 %2").arg(qFloor(look.fill * 100)).arg(BaseTitle())
+                             : BaseTitle());
+}
+
+QString CFerroloWindow::BaseTitle()
+{
+    return tr("Vantora Ferrolo");
 }
 
 QString CFerroloWindow::BrowseForFolder(const QString& title, const QString& initialFolder,
@@ -762,6 +790,7 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
     m_bStopRequested = false;
     m_bCloseWhenStopped = false;
     m_pausedMs = 0;
+    m_fieldAtFault = nullptr;
     m_runSourceText = m_sourceEdit->text();
     m_runPackageText = m_packageEdit->text();
     m_progress.Start(global);
@@ -833,7 +862,10 @@ void CFerroloWindow::RestoreFocusAfterRun()
 {
     // Never back on a run button: a stray Enter would start the same run again.
     QWidget* focus = m_focusBeforeRun;
-    if (QWidget* openFolder = m_resultPanel->ShownOpenFolderButton())
+    if (m_fieldAtFault) {
+        focus = m_fieldAtFault;
+        m_fieldAtFault->selectAll();
+    } else if (QWidget* openFolder = m_resultPanel->ShownOpenFolderButton())
         focus = openFolder;
     else if (!focus || !focus->isVisible() || focus == m_prepareButton
              || focus == m_prepareGlobalButton)

@@ -91,6 +91,9 @@ public:
     // The result of the package check that ran last.
     const VerifyReport& LastVerifyReport() const { return m_verifyReport; }
 
+    // The window's title between runs; during a run the share done goes before it.
+    static QString BaseTitle();
+
     // The caption of the Check report.
     static QString CheckCaption();
 
@@ -258,8 +261,10 @@ private:
     // window is destroyed: calls from the worker get their defaults at once.
     CRunBridge m_bridge{*this};
     QPointer<QMessageBox> m_stopQuestion;
-    // Where the focus was when the run started; it goes back there when the run ends.
+    // Where the focus was when the run started; it goes back there when the run ends, unless
+    // a refusal named the field at fault.
     QPointer<QWidget> m_focusBeforeRun;
+    QPointer<QLineEdit> m_fieldAtFault;
     bool m_bAttentionAsked = false;
     // The running command is a package check; its result, written by the worker.
     bool m_bVerifying = false;

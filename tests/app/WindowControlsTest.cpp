@@ -60,10 +60,10 @@ TEST_F(WindowControls, ShowTheDialogsTextsAndCaption)
     ASSERT_NE(Find<QLineEdit>(*window, "packageEdit"), nullptr);
     EXPECT_FALSE(window->windowIcon().isNull());
 
-    // Close is the default button; a fixed dialog frame without minimize or maximize.
+    // Close is the default button; a fixed dialog frame that minimizes but does not maximize.
     EXPECT_TRUE(Find<QPushButton>(*window, "closeButton")->isDefault());
     const Qt::WindowFlags flags = window->windowFlags();
-    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);

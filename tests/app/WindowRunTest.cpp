@@ -233,7 +233,12 @@ TEST_F(WindowRun, RefuseEmptyFieldsWithoutShowingTheBar)
     PressAndWait(*window, "prepareButton");
 
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_SELECT_SOURCE_FIRST));
+    // The run's own words first, then the window's next step; the focus goes to the field.
+    EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_SELECT_SOURCE_FIRST)
+                                       + QStringLiteral("\n\nType the folder that holds the Vantora "
+                                                        "sites into Source Location, or choose it "
+                                                        "with Browse."));
+    EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>(QStringLiteral("sourceEdit")));
     EXPECT_EQ(messages.at(0).caption, kCaptionError);
     EXPECT_EQ(messages.at(0).icon, MessageIcon::Error);
     EXPECT_FALSE(moments.at(0).barVisible);
@@ -252,7 +257,11 @@ TEST_F(WindowRun, HideTheBarAndDeleteThePackageFolderAfterARunThatFoundNoSite)
     PressAndWait(*window, "prepareButton");
 
     // The refusal comes once the unfinished package is gone and the bar hidden.
-    EXPECT_EQ(MessageTexts(), QStringList{LoadResourceString(IDS_NO_VANTORA_DATA)});
+    EXPECT_EQ(MessageTexts(), QStringList{LoadResourceString(IDS_NO_VANTORA_DATA)
+                                          + QStringLiteral("\n\nSource Location: \"%1\"\nChoose the "
+                                                           "folder that holds the site folders (each "
+                                                           "with its Vantora.xml).")
+                                                .arg(empty)});
     EXPECT_FALSE(moments.at(0).barVisible);
     EXPECT_FALSE(Bar(*window)->isVisible());
     EXPECT_FALSE(tree.Exists("Out"));
