@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/CheckCommand.h"
+#include "app/HelpPage.h"
 #include "app/MessageBoxes.h"
 #include "app/MessageHints.h"
 #include "app/RunResult.h"
@@ -108,8 +109,11 @@ CFerroloWindow::CFerroloWindow(QWidget* parent) : QDialog(parent), m_dlg(*this)
     m_dlg.OnInitDialog();
     // The remembered choice; the run reads the box's state from the run context.
     m_checksumsBox->setChecked(m_dlg.m_bWriteChecksums);
-    connect(m_checksumsBox, &QCheckBox::toggled, this,
-            [this](bool checked) { m_dlg.m_bWriteChecksums = checked; });
+    connect(m_checksumsBox, &QCheckBox::toggled, this, [this](bool checked) {
+        // The box shows unchecked during a Global command; the choice stays the user's.
+        if (!m_bRunning)
+            m_dlg.m_bWriteChecksums = checked;
+    });
 }
 
 CFerroloWindow::~CFerroloWindow()
@@ -180,6 +184,8 @@ void CFerroloWindow::BuildControls()
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_checkButton = new QPushButton(tr("C&heck"), this);
     m_checkButton->setObjectName(QStringLiteral("checkButton"));
+    m_verifyButton = new QPushButton(tr("V&erify\u2026"), this);
+    m_verifyButton->setObjectName(QStringLiteral("verifyButton"));
     m_checksumsBox = new QCheckBox(tr("Write chec&ksums (SHA256SUMS)"), this);
     m_checksumsBox->setObjectName(QStringLiteral("checksumsBox"));
     m_closeButton->setDefault(true);
@@ -191,6 +197,8 @@ void CFerroloWindow::BuildControls()
     m_prepareButton->setMinimumWidth(DialogUnitsX(metrics, 86));
     m_prepareGlobalButton->setMinimumWidth(DialogUnitsX(metrics, 93));
     m_sourceEdit->setMinimumWidth(DialogUnitsX(metrics, 120));
+    m_sourceEdit->setPlaceholderText(tr("The folder that holds the site folders"));
+    m_packageEdit->setPlaceholderText(tr("The package folder, or where a Global archive goes"));
     m_packageEdit->setMinimumWidth(DialogUnitsX(metrics, 120));
 
     auto* fields = new QGridLayout;
@@ -211,6 +219,7 @@ void CFerroloWindow::BuildControls()
 
     auto* commands = new QHBoxLayout;
     commands->addWidget(m_checkButton);
+    commands->addWidget(m_verifyButton);
     commands->addStretch(1);
     commands->addWidget(m_prepareGlobalButton);
     commands->addWidget(m_prepareButton);
@@ -227,7 +236,8 @@ void CFerroloWindow::BuildControls()
         QList<QWidget*>{m_sourceEdit, m_browseSourceButton, m_packageEdit, m_browsePackageButton,
                         m_checksumsBox}
         + m_resultPanel->TabOrder()
-        + QList<QWidget*>{m_checkButton, m_prepareGlobalButton, m_prepareButton, m_closeButton};
+        + QList<QWidget*>{m_checkButton, m_verifyButton, m_prepareGlobalButton, m_prepareButton,
+                          m_closeButton};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order.at(i), order.at(i + 1));
     m_sourceEdit->setFocus();
@@ -247,6 +257,7 @@ void CFerroloWindow::BuildControls()
             [this] { StartRun(&CFerroloDlg::OnPrepareGlobal, true); });
     connect(m_closeButton, &QPushButton::clicked, this, &CFerroloWindow::accept);
     connect(m_checkButton, &QPushButton::clicked, this, [this] { CheckCommand(false); });
+    connect(m_verifyButton, &QPushButton::clicked, this, &CFerroloWindow::VerifyPackageCommand);
 
     m_verifyAction = new QAction(tr("Verify a package\u2026"), this);
     m_verifyAction->setObjectName(QStringLiteral("verifyAction"));
@@ -268,15 +279,19 @@ void CFerroloWindow::BuildControls()
     addAction(m_checkGlobalAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
+    m_helpAction = new QAction(tr("Help"), this);
+    m_helpAction->setObjectName(QStringLiteral("helpAction"));
+    m_helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_helpAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_helpAction, &QAction::triggered, this, &CFerroloWindow::ShowHelpPage);
+    addAction(m_helpAction);
 #ifndef Q_OS_WIN
     // Without a system menu to extend, the About box is reached from the window's context
-    // menu and with F1.
+    // menu.
     const QString aboutText = LoadResourceString(IDS_ABOUTBOX);
     if (!aboutText.isEmpty()) {
         m_aboutAction = new QAction(aboutText, this);
         m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
-        m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
-        m_aboutAction->setShortcutContext(Qt::WindowShortcut);
         connect(m_aboutAction, &QAction::triggered, this, &CFerroloWindow::ShowAboutBox);
         addAction(m_aboutAction);
     }
@@ -285,7 +300,10 @@ void CFerroloWindow::BuildControls()
     // Start at about the size of the original template (307 x 77 dialog units), never
     // smaller than the layout needs; only the width may grow, for long paths.
     ensurePolished();
-    const QSize needed = layout->totalMinimumSize();
+    // The command row keeps every button at its full text.
+    const QMargins margins = layout->contentsMargins();
+    const QSize needed = layout->totalMinimumSize().expandedTo(
+        QSize(commands->sizeHint().width() + margins.left() + margins.right(), 0));
     resize(qMax(DialogUnitsX(metrics, 307), needed.width()), layout->totalSizeHint().height());
     setMinimumWidth(needed.width());
     FitHeight();
@@ -312,12 +330,17 @@ void CFerroloWindow::DescribeControls()
         {m_progressText, "Progress details", "What the running command works on now"},
         {m_checkButton, "Check",
          "Looks at what Prepare for Vantora would do with these folders, without writing "
-         "anything, and shows the report"},
+         "anything, and shows the report (Ctrl+K; Ctrl+Shift+K for Prepare for Vantora Global)"},
+        {m_verifyButton, "Verify a package",
+         "Checks a package folder or .zpk archive that was made or received, with its SHA256SUMS "
+         "when it has one (Ctrl+Shift+V)"},
         {m_checksumsBox, "Write checksums",
          "Prepare for Vantora also writes SHA256SUMS, the SHA-256 of every file of the package, "
-         "which sha256sum -c and Verify check on the receiving computer"},
+         "which sha256sum -c and Verify check on the receiving computer; not for Prepare for "
+         "Vantora Global, whose archive carries its own checks"},
         {m_prepareGlobalButton, "Prepare for Vantora Global",
-         "Packs the source into a Vantora Global archive in the package location"},
+         "Packs the source into a Vantora Global archive in the package location, and writes "
+         "SWLocation.xml into the source folder"},
         {m_prepareButton, "Prepare for Vantora",
          "Packs the source into a package folder at the package location"},
         {m_closeButton, "Close or stop",
@@ -326,6 +349,7 @@ void CFerroloWindow::DescribeControls()
     for (const Description& entry : descriptions) {
         entry.control->setAccessibleName(tr(entry.name));
         entry.control->setAccessibleDescription(tr(entry.description));
+        entry.control->setToolTip(tr(entry.description));
     }
 }
 
@@ -591,6 +615,12 @@ QString CFerroloWindow::BrowseForFolder(const QString& title, const QString& ini
     return QDir::toNativeSeparators(folder);
 }
 
+void CFerroloWindow::ShowHelpPage()
+{
+    CHelpPage help(this);
+    help.exec();
+}
+
 void CFerroloWindow::ShowAboutBox()
 {
     if (m_bRunning)
@@ -794,6 +824,9 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
     m_runSourceText = m_sourceEdit->text();
     m_runPackageText = m_packageEdit->text();
     m_progress.Start(global);
+    // A Global archive gets no checksum list: the box says so while a Global command runs.
+    if (global)
+        m_checksumsBox->setChecked(false);
     m_runClock.start();
     m_bAttentionAsked = false;
     m_focusBeforeRun = focusWidget();
@@ -830,6 +863,7 @@ void CFerroloWindow::EndRun()
     RefreshProgress();
     m_closeButton->setText(tr("&Close"));
     SetControlsEnabled(true);
+    m_checksumsBox->setChecked(m_dlg.m_bWriteChecksums);
     AskForAttentionIfLong();
     if (m_bVerifying) {
         m_bVerifying = false;
@@ -925,6 +959,7 @@ void CFerroloWindow::SetControlsEnabled(bool enabled)
                              static_cast<QWidget*>(m_prepareButton),
                              static_cast<QWidget*>(m_closeButton),
                              static_cast<QWidget*>(m_checkButton),
+                             static_cast<QWidget*>(m_verifyButton),
                              static_cast<QWidget*>(m_checksumsBox),
                              static_cast<QWidget*>(m_resultPanel)})
         control->setEnabled(enabled);

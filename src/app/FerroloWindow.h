@@ -139,6 +139,8 @@ public:
                             bool newStyle) override;
 
 public slots:
+    // F1: the short help page, modally.
+    void ShowHelpPage();
     // Shows the About box modally; ignored while a command runs.
     void ShowAboutBox();
     // "Verify a package…": picks a package folder or archive and checks it on a worker thread
@@ -227,6 +229,8 @@ private:
     QPushButton* m_prepareButton = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_checkButton = nullptr;
+    // "Verify…": the same as the context menu's "Verify a package…".
+    QPushButton* m_verifyButton = nullptr;
     QCheckBox* m_checksumsBox = nullptr;
     // The icon that carries the notification of a long run's end, made when first needed.
     QSystemTrayIcon* m_trayIcon = nullptr;
@@ -235,6 +239,7 @@ private:
     // What the last completed run made.
     CResultPanel* m_resultPanel = nullptr;
     QAction* m_aboutAction = nullptr;
+    QAction* m_helpAction = nullptr;
     QAction* m_verifyAction = nullptr;
 
     MessageResponder m_messageResponder;

@@ -131,7 +131,23 @@ TEST_F(WindowOutcome, AGlobalRunSaysItWroteSWLocationIntoTheSourceAndAnOrdinaryO
     const QString written = QStringLiteral("Written into the source: ")
                             + Quoted(QDir(source).filePath("SWLocation.xml"));
 
+    // The checksum box does not apply to a Global run: it shows so while one runs, and the
+    // choice comes back after it.
+    auto* checksums = Find<QCheckBox>("checksumsBox");
+    checksums->setChecked(true);
+    bool checkedDuringRun = true;
+    bool enabledDuringRun = true;
+    duringMessage = [&] {
+        checkedDuringRun = checksums->isChecked();
+        enabledDuringRun = checksums->isEnabled();
+    };
+
     PressAndWait(*window, "prepareGlobalButton");
+    duringMessage = nullptr;
+    EXPECT_FALSE(checkedDuringRun);
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_TRUE(checksums->isChecked());
+    EXPECT_TRUE(window->Dialog().m_bWriteChecksums);
     ASSERT_TRUE(QFile::exists(QDir(source).filePath("SWLocation.xml")));
     QString text = Find<QLabel>("resultText")->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Archive made: ")
@@ -141,6 +157,7 @@ TEST_F(WindowOutcome, AGlobalRunSaysItWroteSWLocationIntoTheSourceAndAnOrdinaryO
     EXPECT_FALSE(text.contains(QStringLiteral("Checksums:")));
 
     // An ordinary run writes nothing into the source.
+    checksums->setChecked(false);
     window->SetFieldTexts(source, tree.Path("Ordinary"));
     PressAndWait(*window, "prepareButton");
     text = Find<QLabel>("resultText")->text();
