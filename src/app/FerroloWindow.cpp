@@ -576,6 +576,8 @@ void CFerroloWindow::SetProgressPosition(int position)
 
 void CFerroloWindow::ReportWork(const WorkProgress& work)
 {
+    if (m_workObserver)
+        m_workObserver(work);
     m_progress.Report(work, RunElapsedMs());
 }
 

@@ -52,6 +52,9 @@ public:
     // Opens a folder or file in the desktop's own program (tests replace it); false when no
     // program opens it.
     using UrlOpener = CResultPanel::UrlOpener;
+    // Sees every work report of a run on the worker's thread, before the window notes it
+    // (the running screenshot holds the copy there).
+    using WorkObserver = std::function<void(const WorkProgress& work)>;
     // Picks the package to check, a folder or a .zpk archive, instead of the pickers (tests);
     // empty means cancelled.
     using PackagePicker = std::function<QString()>;
@@ -87,6 +90,8 @@ public:
     void SetFolderPicker(FolderPicker picker) { m_folderPicker = std::move(picker); }
     void SetUrlOpener(UrlOpener opener) { m_resultPanel->SetUrlOpener(std::move(opener)); }
     void SetPackagePicker(PackagePicker picker) { m_packagePicker = std::move(picker); }
+    // Set only while no command runs.
+    void SetWorkObserver(WorkObserver observer) { m_workObserver = std::move(observer); }
 
     // The result of the package check that ran last.
     const VerifyReport& LastVerifyReport() const { return m_verifyReport; }
@@ -245,6 +250,7 @@ private:
     MessageResponder m_messageResponder;
     FolderPicker m_folderPicker;
     PackagePicker m_packagePicker;
+    WorkObserver m_workObserver;
     bool m_bSystemMenuReady = false;
     // Which field the folder picker that is about to open fills.
     QString m_browsedField;

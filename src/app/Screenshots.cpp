@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTimer>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 
@@ -35,6 +37,8 @@ void PrepareScreenshotRun(CFerroloWindow& window, const RunPicture& run)
             std::fprintf(stderr, "vantora-ferrolo: %s\n", qPrintable(text));
             return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
         });
+    // A picture is no run of the user's: the folders remembered for the next start stay.
+    window.Dialog().m_bRememberFolders = false;
     window.SetFieldTexts(run.sourceFolder, run.packageFolder);
     window.show();
 }
@@ -81,6 +85,17 @@ int SaveCheckScreenshot(CFerroloWindow& window, const RunPicture& run)
 int SaveRunningScreenshot(CFerroloWindow& window, const RunPicture& run)
 {
     PrepareScreenshotRun(window, run);
+    // A copy that would end before the picture is held at its last stretch until the picture
+    // is taken and the stop asked for, so that the run always ends stopped.
+    QSemaphore pictureTaken;
+    std::atomic<bool> held{false};
+    std::atomic<bool> taken{false};
+    window.SetWorkObserver([&](const WorkProgress& work) {
+        if (work.phase != WorkPhase::Copying || work.done * 5 < work.total * 4 || taken)
+            return;
+        held = true;
+        pictureTaken.acquire();
+    });
     window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
 
     // The latest look at the window while its line tells the work, in case the run ends
@@ -92,14 +107,22 @@ int SaveRunningScreenshot(CFerroloWindow& window, const RunPicture& run)
             return true;
         if (line->isVisible())
             picture = window.grab();
-        return line->text().contains(QLatin1String(words));
+        return held || line->text().contains(QLatin1String(words));
     };
     WaitUntil([&] { return look("Copying"); }, kCopyWaitMs);
     WaitUntil([&] { return look(" left"); }, kEstimateWaitMs);
+    if (held) {
+        // The line shows the report the copy is held at.
+        QCoreApplication::processEvents();
+        picture = window.grab();
+    }
     const bool saved = SavePicture(picture, run.file);
 
     window.StopRun();
+    taken = true;
+    pictureTaken.release();
     WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
+    window.SetWorkObserver(nullptr);
     return saved ? 0 : 1;
 }
 

@@ -235,6 +235,31 @@ TEST_F(WindowPrefill, SavesAScreenshotOfTheStartingWindow)
     EXPECT_GE(image.height(), 60);
 }
 
+TEST_F(WindowPrefill, PicturesOfARunKeepTheRememberedFoldersAndTheRunningOneStopsEvenAFastRun)
+{
+    TempTree tree;
+    tree.WriteSite("Plant/Unit1", "11111111-2222-3333-4444-555555555555");
+    for (int file = 0; file < 20; ++file)
+        tree.WriteFile(QStringLiteral("Plant/Unit1/tiles/t%1.jpg").arg(file), QByteArray(4096, 't'));
+    const QString remembered = tree.MakeFolder("Remembered");
+    ASSERT_TRUE(WriteRegistryValue(kSourceSettingsKey, kSettingsValueName, remembered));
+    ASSERT_TRUE(WriteRegistryValue(kPackageSettingsKey, kSettingsValueName, remembered));
+
+    EXPECT_EQ(RunMainWindow({"--screenshot-running", tree.Path("running.png"), tree.Path("Plant"),
+                             tree.Path("Out")}),
+              0);
+    EXPECT_FALSE(QImage(tree.Path("running.png")).isNull());
+    // Stopped: no package is left, however quickly the source packs.
+    EXPECT_FALSE(tree.Exists("Out"));
+
+    EXPECT_EQ(RunMainWindow({"--screenshot-after-run", tree.Path("after.png"), tree.Path("Plant"),
+                             tree.Path("Out")}),
+              0);
+    EXPECT_TRUE(tree.Exists("Out/Unit1"));
+    EXPECT_EQ(Stored(kSourceSettingsKey).value(0), remembered);
+    EXPECT_EQ(Stored(kPackageSettingsKey).value(0), remembered);
+}
+
 TEST_F(WindowPrefill, RefuseAWrongCommandLineWithStatus64)
 {
     EXPECT_EQ(RunMainWindow({"/a", "/b", "/c"}), 64);
