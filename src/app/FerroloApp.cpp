@@ -21,6 +21,8 @@ std::optional<ScreenshotMoment> ScreenshotOptionMoment(const QString& argument)
         {"--screenshot", ScreenshotMoment::Start},
         {"--screenshot-running", ScreenshotMoment::Running},
         {"--screenshot-after-run", ScreenshotMoment::AfterRun},
+        {"--screenshot-stopped", ScreenshotMoment::Stopped},
+        {"--screenshot-refusal", ScreenshotMoment::Refusal},
         {"--screenshot-check", ScreenshotMoment::CheckReport},
     };
     for (const auto& [name, moment] : options) {
@@ -91,7 +93,9 @@ QString WindowUsage()
     return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | "
                           "--screenshot-running FILE |\n"
                           "                        --screenshot-after-run FILE | "
-                          "--screenshot-check FILE]\n"
+                          "--screenshot-check FILE |\n"
+                          "                        --screenshot-stopped FILE | "
+                          "--screenshot-refusal FILE]\n"
                           "                       [SOURCE [PACKAGE_LOCATION]]\n"
                           "       vantora-ferrolo --help | --version");
 }
@@ -111,7 +115,15 @@ QString WindowHelp()
                "                             picture of the window with the run's result\n"
                "  --screenshot-check FILE    check SOURCE and PACKAGE_LOCATION (nothing is\n"
                "                             written) and save a picture of the report\n"
-               "  (the screenshots of a run answer every question No)\n"
+               "  --screenshot-stopped FILE  pack SOURCE into PACKAGE_LOCATION, stop the run\n"
+               "                             during the copy and save a picture of what the\n"
+               "                             window then says\n"
+               "  --screenshot-refusal FILE  pack SOURCE into PACKAGE_LOCATION and save a\n"
+               "                             picture of the window beside the run's first\n"
+               "                             message (a refusal of the input checks)\n"
+               "  (the screenshots of a run answer every question No and leave the\n"
+               "  remembered folders as they were; under a window manager the pictures\n"
+               "  of the window hold its title bar)\n"
                "  -h, --help                 show this help and end\n"
                "  --version                  show the version and end\n\n"
                "Exit status: 0 done, 1 screenshot not saved, 2 no display, 64 wrong command line.\n"

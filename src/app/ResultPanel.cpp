@@ -32,6 +32,8 @@ CResultPanel::CResultPanel(QWidget* parent) : QWidget(parent)
     m_problemList = new QListWidget(this);
     m_problemList->setObjectName(QStringLiteral("problemList"));
     m_problemList->setWordWrap(true);
+    const int iconSide = m_problemList->fontMetrics().height();
+    m_problemList->setIconSize(QSize(iconSide, iconSide));
     m_problemList->setTextElideMode(Qt::ElideNone);
     m_problemList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A few lines show; the rest scroll, and the whole log is one button away.

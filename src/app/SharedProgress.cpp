@@ -5,7 +5,7 @@
 namespace {
 
 // A rate shows once the phase has gone on this long: the first moments of a copy say little.
-constexpr qint64 kRateAfterMs = 2000;
+constexpr qint64 kRateAfterMs = 1000;
 
 } // namespace
 
