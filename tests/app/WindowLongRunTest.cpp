@@ -229,6 +229,28 @@ TEST_F(WindowLongRun, StopDeletesTheUnfinishedPackageAndLeavesTheSourceAsItWas)
     EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("openResultFolderButton"))->isVisible());
 }
 
+TEST_F(WindowLongRun, StopOfARunIntoAnEarlierPackageSaysItIsBackAsItWas)
+{
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    PressAndWait(*window, "prepareButton");
+    ASSERT_EQ(window->Dialog().m_runOutcome, RunOutcome::Completed);
+    const QByteArray earlier = TreeDigest(package);
+
+    // Yes to the two emptying questions, then Yes to Stop.
+    messages.clear();
+    answers = {MessageAnswer::Yes, MessageAnswer::Yes, MessageAnswer::Yes};
+    StopWhenTheBarShows stop(*window);
+    PressAndWait(*window, "prepareButton");
+
+    ASSERT_TRUE(stop.pressed);
+    ASSERT_EQ(window->Dialog().m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_EQ(TreeDigest(package), earlier);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("resultText"))->text(),
+              QStringLiteral("Stopped: nothing was made; the earlier package is back as it was."));
+}
+
 TEST_F(WindowLongRun, ClosingTheWindowDuringARunAsksToStopAndYesClosesItOnceStopped)
 {
     for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
