@@ -132,6 +132,7 @@ TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
 
     QStringList texts;
     QList<int> fills;
+    QStringList titles;
     qint64 longestGap = 0;
     int ticks = 0;
     QElapsedTimer sinceTick;
@@ -144,8 +145,10 @@ TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
         longestGap = qMax(longestGap, sinceTick.restart());
         if (line->isVisible() && !line->text().isEmpty() && !texts.contains(line->text()))
             texts.append(line->text());
-        if (bar->isVisible())
+        if (bar->isVisible()) {
             fills.append(bar->value());
+            titles.append(window->windowTitle());
+        }
     });
     sinceTick.start();
     ticker.start();
@@ -160,6 +163,12 @@ TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
     EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
     EXPECT_TRUE(std::any_of(fills.begin(), fills.end(),
                             [&](int fill) { return fill > 0 && fill < bar->maximum(); }));
+    // The title shows the share done while the bar shows, and goes back after the run.
+    const QRegularExpression share(QStringLiteral("^\\d{1,3} % \u2014 Vantora Ferrolo$"));
+    ASSERT_FALSE(titles.isEmpty());
+    for (const QString& title : titles)
+        EXPECT_TRUE(share.match(title).hasMatch()) << title.toStdString();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantora Ferrolo"));
     EXPECT_EQ(MessageTexts(),
               QStringList{LoadResourceString(IDS_PACKAGE_GENERATED) + QLatin1Char('"') + package
                           + QLatin1Char('"')});

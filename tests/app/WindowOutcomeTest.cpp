@@ -5,6 +5,8 @@
 #include "WindowFixture.h"
 
 #include "app/RunResult.h"
+#include "app/SharedProgress.h"
+#include "support/ByteSize.h"
 #include "support/Messages.h"
 
 #include <QCheckBox>
@@ -176,4 +178,20 @@ TEST(RunResultWords, AGlobalRunWithoutAnArchiveSaysNoneWasMade)
               QStringLiteral("No archive was made: the archive could not be written (see the pack log)."));
     EXPECT_TRUE(ClosingMessageTail(result).startsWith(RunHeadline(result)));
     EXPECT_TRUE(RunResultText(result).contains(QStringLiteral("1 error, 0 warnings")));
+}
+
+TEST(ByteRate, ShowsTheRateOfOnePhaseOnceItHasGoneOnForASecond)
+{
+    CByteRate rate;
+    rate.Report({WorkPhase::Copying, QString(), 0, 100 << 20, true}, 1000);
+    rate.Report({WorkPhase::Copying, QString(), 10 << 20, 100 << 20, true}, 1500);
+    EXPECT_TRUE(rate.Text().isEmpty());
+    rate.Report({WorkPhase::Copying, QString(), 40 << 20, 100 << 20, true}, 3000);
+    EXPECT_EQ(rate.Text(), FormatBytes(20 << 20) + QStringLiteral("/s"));
+    // A new phase starts its own rate; work counted in entries has none.
+    rate.Report({WorkPhase::Archiving, QString(), 0, 100 << 20, true}, 3000);
+    EXPECT_TRUE(rate.Text().isEmpty());
+    rate.Report({WorkPhase::Deleting, QString(), 5, 0, false}, 3000);
+    rate.Report({WorkPhase::Deleting, QString(), 500, 0, false}, 6000);
+    EXPECT_TRUE(rate.Text().isEmpty());
 }
