@@ -27,7 +27,7 @@ apt-get install --simulate --no-install-recommends "$(realpath "$package")" >/de
 root="$scratch/root"
 dpkg -x "$package" "$root"
 for file in usr/bin/ferrolo usr/bin/vantora-ferrolo \
-    usr/share/applications/vantora-ferrolo.desktop \
+    usr/share/applications/vantora-ferrolo.desktop usr/share/mime/packages/vantora-ferrolo-zpk.xml \
     usr/share/metainfo/com.brenlow.VantoraFerrolo.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/vantora-ferrolo.svg \
     usr/share/icons/hicolor/256x256/apps/vantora-ferrolo.png \

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -70,6 +71,13 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
             folders.append(argument);
         }
     }
+    if (folders.size() == 1 && options.screenshotFile.isEmpty()) {
+        const QFileInfo given(folders.first());
+        if (given.isFile() && given.suffix().compare(QLatin1String("zpk"), Qt::CaseInsensitive) == 0) {
+            options.archiveToVerify = AbsoluteFolder(folders.first());
+            return options;
+        }
+    }
     if (folders.size() > 2) {
         options.error =
             QStringLiteral("give at most two folders: the source and the package location");
@@ -106,7 +114,8 @@ QString WindowHelp()
            + QStringLiteral(
                "\n\n"
                "Opens the Vantora Ferrolo window. SOURCE and PACKAGE_LOCATION fill their\n"
-               "fields; the folders remembered from the last run fill the others.\n\n"
+               "fields; the folders remembered from the last run fill the others. A .zpk\n"
+               "archive given alone is verified.\n\n"
                "  --screenshot FILE          save a picture of the starting window and end\n"
                "  --screenshot-running FILE  pack SOURCE into PACKAGE_LOCATION, save a picture\n"
                "                             during the copy, then stop the run (its package\n"
@@ -224,6 +233,8 @@ int RunMainWindow(const QStringList& arguments)
     window.PrefillFolders(options.sourceFolder, options.packageFolder);
     if (!options.screenshotFile.isEmpty())
         return SaveStartScreenshot(window, options.screenshotFile);
+    if (!options.archiveToVerify.isEmpty())
+        QTimer::singleShot(0, &window, [&] { window.VerifyPackage(options.archiveToVerify); });
 
     window.exec();
     return 0;

@@ -19,6 +19,8 @@
 struct WindowOptions {
     QString sourceFolder;    // absolute, clean, native separators; empty when not given
     QString packageFolder;
+    // A .zpk archive given alone (as a file manager opens one): the window verifies it.
+    QString archiveToVerify;
     QString screenshotFile;
     ScreenshotMoment screenshotMoment = ScreenshotMoment::Start;
     bool help = false;       // --help or -h: print the usage and end

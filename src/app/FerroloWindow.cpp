@@ -772,6 +772,8 @@ void CFerroloWindow::VerifyPackageCommand()
 
 void CFerroloWindow::VerifyPackage(const QString& path)
 {
+    if (m_bRunning)
+        return;
     m_bVerifying = true;
     StartWork([this, path] { m_verifyReport = VerifyPackageWithHost(path, *this); }, false);
 }

@@ -152,6 +152,9 @@ public slots:
     // with the progress bar and Stop, then shows the verdict with Open Report. Ignored while
     // a command runs.
     void VerifyPackageCommand();
+    // Checks the package folder or archive at `path` on a worker thread; its verdict follows.
+    // Ignored while a command runs.
+    void VerifyPackage(const QString& path);
     // "Check": the dry run of the ordinary command, or with `global` of the Global command,
     // on the fields, on a worker thread; nothing is written. Its report follows in a
     // scrollable box. Ignored while a command runs.
@@ -193,8 +196,6 @@ private:
     void StartWork(std::function<void()> work, bool global);
     // The package that "Verify a package…" checks, from the picker; empty when cancelled.
     QString PickPackage();
-    // Checks the package folder or archive at `path` on a worker thread; its verdict follows.
-    void VerifyPackage(const QString& path);
     // The verdict of the check that ended, with Open Report showing its lines.
     void ShowVerdict();
     // The report of the dry run that ended, in a scrollable box.

@@ -260,6 +260,20 @@ TEST_F(WindowPrefill, PicturesOfARunKeepTheRememberedFoldersAndTheRunningOneStop
     EXPECT_EQ(Stored(kPackageSettingsKey).value(0), remembered);
 }
 
+TEST(WindowArguments, AZpkGivenAloneIsVerifiedAndAFolderIsNot)
+{
+    TempTree tree;
+    const QString archive = tree.WriteFile("Archive/Plant.zpk", "PK");
+    const QString folder = tree.MakeFolder("Plant.zpk");
+    EXPECT_EQ(ParseWindowArguments({archive}).archiveToVerify, archive);
+    EXPECT_TRUE(ParseWindowArguments({archive}).sourceFolder.isEmpty());
+    // A folder of that name is a source, and an archive beside another folder is no request
+    // to verify.
+    EXPECT_TRUE(ParseWindowArguments({folder}).archiveToVerify.isEmpty());
+    EXPECT_EQ(ParseWindowArguments({folder}).sourceFolder, folder);
+    EXPECT_TRUE(ParseWindowArguments({archive, folder}).archiveToVerify.isEmpty());
+}
+
 TEST_F(WindowPrefill, RefuseAWrongCommandLineWithStatus64)
 {
     EXPECT_EQ(RunMainWindow({"/a", "/b", "/c"}), 64);
