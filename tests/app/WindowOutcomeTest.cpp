@@ -4,6 +4,7 @@
 // into the source.
 #include "WindowFixture.h"
 
+#include "app/CheckCommand.h"
 #include "app/RunResult.h"
 #include "app/SharedProgress.h"
 #include "support/ByteSize.h"
@@ -194,4 +195,31 @@ TEST(ByteRate, ShowsTheRateOfOnePhaseOnceItHasGoneOnForASecond)
     rate.Report({WorkPhase::Deleting, QString(), 5, 0, false}, 3000);
     rate.Report({WorkPhase::Deleting, QString(), 500, 0, false}, 6000);
     EXPECT_TRUE(rate.Text().isEmpty());
+}
+
+TEST(CheckReportOrder, PutsTheVerdictAndTheProblemsBeforeTheDetails)
+{
+    const QString report = QStringLiteral("Dry run of \"Prepare for Vantora\": nothing is written.\n"
+                                          "Source folder:  /p\n"
+                                          "Sites found: 120\n"
+                                          "A run would log these errors:\n"
+                                          "  Error: failed to find the linked file: /x\n"
+                                          "A run would log these warnings:\n"
+                                          "  Warning: w\n"
+                                          "Verdict: a run would succeed and log 1 error(s).\n");
+    EXPECT_EQ(VerdictFirst(report),
+              QStringLiteral("Dry run of \"Prepare for Vantora\": nothing is written.\n"
+                             "Verdict: a run would succeed and log 1 error(s).\n"
+                             "\n"
+                             "A run would log these errors:\n"
+                             "  Error: failed to find the linked file: /x\n"
+                             "A run would log these warnings:\n"
+                             "  Warning: w\n"
+                             "\n"
+                             "Source folder:  /p\n"
+                             "Sites found: 120\n"));
+    // Without problems the details follow the verdict; a text without a verdict stays.
+    EXPECT_EQ(VerdictFirst(QStringLiteral("T\nSites found: 1\nVerdict: a run would succeed.\n")),
+              QStringLiteral("T\nVerdict: a run would succeed.\n\nSites found: 1\n"));
+    EXPECT_EQ(VerdictFirst(QStringLiteral("T\nno verdict\n")), QStringLiteral("T\nno verdict\n"));
 }
