@@ -13,8 +13,13 @@
 PreflightReport CheckFieldFolders(const QString& sourceText, const QString& packageText,
                                   bool global);
 
+// The dry run's report as the window shows it: its title line, the verdict and the problem
+// sections first (the refusals leading), then the details (folders, sites, links) that lead
+// to them.
+QString VerdictFirst(const QString& report);
+
 // The report of a dry run, whose questions the user would answer during the run, in a
-// scrollable read-only box.
+// scrollable read-only box, verdict first, long lines wrapped.
 class CCheckReportBox : public QDialog {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -21,6 +22,8 @@ std::optional<ScreenshotMoment> ScreenshotOptionMoment(const QString& argument)
         {"--screenshot", ScreenshotMoment::Start},
         {"--screenshot-running", ScreenshotMoment::Running},
         {"--screenshot-after-run", ScreenshotMoment::AfterRun},
+        {"--screenshot-stopped", ScreenshotMoment::Stopped},
+        {"--screenshot-refusal", ScreenshotMoment::Refusal},
         {"--screenshot-check", ScreenshotMoment::CheckReport},
     };
     for (const auto& [name, moment] : options) {
@@ -68,6 +71,13 @@ WindowOptions ParseWindowArguments(const QStringList& arguments)
             folders.append(argument);
         }
     }
+    if (folders.size() == 1 && options.screenshotFile.isEmpty()) {
+        const QFileInfo given(folders.first());
+        if (given.isFile() && given.suffix().compare(QLatin1String("zpk"), Qt::CaseInsensitive) == 0) {
+            options.archiveToVerify = AbsoluteFolder(folders.first());
+            return options;
+        }
+    }
     if (folders.size() > 2) {
         options.error =
             QStringLiteral("give at most two folders: the source and the package location");
@@ -91,7 +101,9 @@ QString WindowUsage()
     return QStringLiteral("usage: vantora-ferrolo [--screenshot FILE | "
                           "--screenshot-running FILE |\n"
                           "                        --screenshot-after-run FILE | "
-                          "--screenshot-check FILE]\n"
+                          "--screenshot-check FILE |\n"
+                          "                        --screenshot-stopped FILE | "
+                          "--screenshot-refusal FILE]\n"
                           "                       [SOURCE [PACKAGE_LOCATION]]\n"
                           "       vantora-ferrolo --help | --version");
 }
@@ -101,8 +113,9 @@ QString WindowHelp()
     return WindowUsage()
            + QStringLiteral(
                "\n\n"
-               "Opens the Vantora Ferrolo window. SOURCE and PACKAGE_LOCATION fill the\n"
-               "fields that the folders remembered from the last run leave empty.\n\n"
+               "Opens the Vantora Ferrolo window. SOURCE and PACKAGE_LOCATION fill their\n"
+               "fields; the folders remembered from the last run fill the others. A .zpk\n"
+               "archive given alone is verified.\n\n"
                "  --screenshot FILE          save a picture of the starting window and end\n"
                "  --screenshot-running FILE  pack SOURCE into PACKAGE_LOCATION, save a picture\n"
                "                             during the copy, then stop the run (its package\n"
@@ -111,7 +124,15 @@ QString WindowHelp()
                "                             picture of the window with the run's result\n"
                "  --screenshot-check FILE    check SOURCE and PACKAGE_LOCATION (nothing is\n"
                "                             written) and save a picture of the report\n"
-               "  (the screenshots of a run answer every question No)\n"
+               "  --screenshot-stopped FILE  pack SOURCE into PACKAGE_LOCATION, stop the run\n"
+               "                             during the copy and save a picture of what the\n"
+               "                             window then says\n"
+               "  --screenshot-refusal FILE  pack SOURCE into PACKAGE_LOCATION and save a\n"
+               "                             picture of the window beside the run's first\n"
+               "                             message (a refusal of the input checks)\n"
+               "  (the screenshots of a run answer every question No and leave the\n"
+               "  remembered folders as they were; under a window manager the pictures\n"
+               "  of the window hold its title bar)\n"
                "  -h, --help                 show this help and end\n"
                "  --version                  show the version and end\n\n"
                "Exit status: 0 done, 1 screenshot not saved, 2 no display, 64 wrong command line.\n"
@@ -212,6 +233,8 @@ int RunMainWindow(const QStringList& arguments)
     window.PrefillFolders(options.sourceFolder, options.packageFolder);
     if (!options.screenshotFile.isEmpty())
         return SaveStartScreenshot(window, options.screenshotFile);
+    if (!options.archiveToVerify.isEmpty())
+        QTimer::singleShot(0, &window, [&] { window.VerifyPackage(options.archiveToVerify); });
 
     window.exec();
     return 0;

@@ -11,14 +11,16 @@
 //   vantora-ferrolo [--screenshot FILE | --screenshot-running FILE | --screenshot-after-run FILE
 //                    | --screenshot-check FILE] [SOURCE [PACKAGE_LOCATION]]
 //   vantora-ferrolo --help | --version
-// The folders fill fields that the remembered folders leave empty (one folder is the source,
-// as a desktop entry gives it); --screenshot saves a picture of the window as it starts and
+// The folders fill their fields over the remembered ones (one folder is the source, as a
+// desktop entry gives it); --screenshot saves a picture of the window as it starts and
 // ends the program. The other three need both folders and save the pictures of a run
 // (app/Screenshots). Each then ends the program.
 
 struct WindowOptions {
     QString sourceFolder;    // absolute, clean, native separators; empty when not given
     QString packageFolder;
+    // A .zpk archive given alone (as a file manager opens one): the window verifies it.
+    QString archiveToVerify;
     QString screenshotFile;
     ScreenshotMoment screenshotMoment = ScreenshotMoment::Start;
     bool help = false;       // --help or -h: print the usage and end

@@ -2,13 +2,18 @@
 
 #include "app/AboutDlg.h"
 #include "app/CheckCommand.h"
+#include "app/HelpPage.h"
 #include "app/MessageBoxes.h"
+#include "app/MessageHints.h"
 #include "app/RunResult.h"
 #include "app/VerifyCommand.h"
+#include "platform/PathRules.h"
 #include "support/Messages.h"
+#include "support/PackageNames.h"
 #include "support/WorkerThread.h"
 
 #include <QAction>
+#include <QtMath>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,6 +32,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -91,11 +97,11 @@ bool IsArchiveFile(const QFileInfo& file)
 
 CFerroloWindow::CFerroloWindow(QWidget* parent) : QDialog(parent), m_dlg(*this)
 {
-    // A fixed dialog frame: caption, system menu and close button; no minimize, maximize or
-    // context help button.
+    // A fixed dialog frame: caption, system menu, minimize and close button (a long run may
+    // go to the taskbar); no maximize or context help button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setWindowTitle(tr("Vantora Ferrolo"));
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(BaseTitle());
     setWindowIcon(ApplicationIcon());
     BuildControls();
     m_refreshTimer.setInterval(kRefreshIntervalMs);
@@ -103,8 +109,11 @@ CFerroloWindow::CFerroloWindow(QWidget* parent) : QDialog(parent), m_dlg(*this)
     m_dlg.OnInitDialog();
     // The remembered choice; the run reads the box's state from the run context.
     m_checksumsBox->setChecked(m_dlg.m_bWriteChecksums);
-    connect(m_checksumsBox, &QCheckBox::toggled, this,
-            [this](bool checked) { m_dlg.m_bWriteChecksums = checked; });
+    connect(m_checksumsBox, &QCheckBox::toggled, this, [this](bool checked) {
+        // The box shows unchecked during a Global command; the choice stays the user's.
+        if (!m_bRunning)
+            m_dlg.m_bWriteChecksums = checked;
+    });
 }
 
 CFerroloWindow::~CFerroloWindow()
@@ -175,6 +184,8 @@ void CFerroloWindow::BuildControls()
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_checkButton = new QPushButton(tr("C&heck"), this);
     m_checkButton->setObjectName(QStringLiteral("checkButton"));
+    m_verifyButton = new QPushButton(tr("V&erify\u2026"), this);
+    m_verifyButton->setObjectName(QStringLiteral("verifyButton"));
     m_checksumsBox = new QCheckBox(tr("Write chec&ksums (SHA256SUMS)"), this);
     m_checksumsBox->setObjectName(QStringLiteral("checksumsBox"));
     m_closeButton->setDefault(true);
@@ -186,6 +197,8 @@ void CFerroloWindow::BuildControls()
     m_prepareButton->setMinimumWidth(DialogUnitsX(metrics, 86));
     m_prepareGlobalButton->setMinimumWidth(DialogUnitsX(metrics, 93));
     m_sourceEdit->setMinimumWidth(DialogUnitsX(metrics, 120));
+    m_sourceEdit->setPlaceholderText(tr("The folder that holds the site folders"));
+    m_packageEdit->setPlaceholderText(tr("The package folder, or where a Global archive goes"));
     m_packageEdit->setMinimumWidth(DialogUnitsX(metrics, 120));
 
     auto* fields = new QGridLayout;
@@ -206,6 +219,7 @@ void CFerroloWindow::BuildControls()
 
     auto* commands = new QHBoxLayout;
     commands->addWidget(m_checkButton);
+    commands->addWidget(m_verifyButton);
     commands->addStretch(1);
     commands->addWidget(m_prepareGlobalButton);
     commands->addWidget(m_prepareButton);
@@ -222,7 +236,8 @@ void CFerroloWindow::BuildControls()
         QList<QWidget*>{m_sourceEdit, m_browseSourceButton, m_packageEdit, m_browsePackageButton,
                         m_checksumsBox}
         + m_resultPanel->TabOrder()
-        + QList<QWidget*>{m_checkButton, m_prepareGlobalButton, m_prepareButton, m_closeButton};
+        + QList<QWidget*>{m_checkButton, m_verifyButton, m_prepareGlobalButton, m_prepareButton,
+                          m_closeButton};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order.at(i), order.at(i + 1));
     m_sourceEdit->setFocus();
@@ -242,6 +257,7 @@ void CFerroloWindow::BuildControls()
             [this] { StartRun(&CFerroloDlg::OnPrepareGlobal, true); });
     connect(m_closeButton, &QPushButton::clicked, this, &CFerroloWindow::accept);
     connect(m_checkButton, &QPushButton::clicked, this, [this] { CheckCommand(false); });
+    connect(m_verifyButton, &QPushButton::clicked, this, &CFerroloWindow::VerifyPackageCommand);
 
     m_verifyAction = new QAction(tr("Verify a package\u2026"), this);
     m_verifyAction->setObjectName(QStringLiteral("verifyAction"));
@@ -263,15 +279,19 @@ void CFerroloWindow::BuildControls()
     addAction(m_checkGlobalAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
+    m_helpAction = new QAction(tr("Help"), this);
+    m_helpAction->setObjectName(QStringLiteral("helpAction"));
+    m_helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_helpAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_helpAction, &QAction::triggered, this, &CFerroloWindow::ShowHelpPage);
+    addAction(m_helpAction);
 #ifndef Q_OS_WIN
     // Without a system menu to extend, the About box is reached from the window's context
-    // menu and with F1.
+    // menu.
     const QString aboutText = LoadResourceString(IDS_ABOUTBOX);
     if (!aboutText.isEmpty()) {
         m_aboutAction = new QAction(aboutText, this);
         m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
-        m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
-        m_aboutAction->setShortcutContext(Qt::WindowShortcut);
         connect(m_aboutAction, &QAction::triggered, this, &CFerroloWindow::ShowAboutBox);
         addAction(m_aboutAction);
     }
@@ -280,7 +300,10 @@ void CFerroloWindow::BuildControls()
     // Start at about the size of the original template (307 x 77 dialog units), never
     // smaller than the layout needs; only the width may grow, for long paths.
     ensurePolished();
-    const QSize needed = layout->totalMinimumSize();
+    // The command row keeps every button at its full text.
+    const QMargins margins = layout->contentsMargins();
+    const QSize needed = layout->totalMinimumSize().expandedTo(
+        QSize(commands->sizeHint().width() + margins.left() + margins.right(), 0));
     resize(qMax(DialogUnitsX(metrics, 307), needed.width()), layout->totalSizeHint().height());
     setMinimumWidth(needed.width());
     FitHeight();
@@ -307,12 +330,17 @@ void CFerroloWindow::DescribeControls()
         {m_progressText, "Progress details", "What the running command works on now"},
         {m_checkButton, "Check",
          "Looks at what Prepare for Vantora would do with these folders, without writing "
-         "anything, and shows the report"},
+         "anything, and shows the report (Ctrl+K; Ctrl+Shift+K for Prepare for Vantora Global)"},
+        {m_verifyButton, "Verify a package",
+         "Checks a package folder or .zpk archive that was made or received, with its SHA256SUMS "
+         "when it has one (Ctrl+Shift+V)"},
         {m_checksumsBox, "Write checksums",
          "Prepare for Vantora also writes SHA256SUMS, the SHA-256 of every file of the package, "
-         "which sha256sum -c and Verify check on the receiving computer"},
+         "which sha256sum -c and Verify check on the receiving computer; not for Prepare for "
+         "Vantora Global, whose archive carries its own checks"},
         {m_prepareGlobalButton, "Prepare for Vantora Global",
-         "Packs the source into a Vantora Global archive in the package location"},
+         "Packs the source into a Vantora Global archive in the package location, and writes "
+         "SWLocation.xml into the source folder"},
         {m_prepareButton, "Prepare for Vantora",
          "Packs the source into a package folder at the package location"},
         {m_closeButton, "Close or stop",
@@ -321,6 +349,7 @@ void CFerroloWindow::DescribeControls()
     for (const Description& entry : descriptions) {
         entry.control->setAccessibleName(tr(entry.name));
         entry.control->setAccessibleDescription(tr(entry.description));
+        entry.control->setToolTip(tr(entry.description));
     }
 }
 
@@ -340,9 +369,11 @@ void CFerroloWindow::PrefillFolders(const QString& sourceFolder, const QString& 
 {
     if (m_bRunning)
         return;
-    if (m_dlg.m_strSourceFolder.isEmpty())
+    // A folder the user gave to the program is the one they mean now; the remembered folders
+    // fill only what was not given.
+    if (!sourceFolder.isEmpty())
         m_dlg.m_strSourceFolder = sourceFolder;
-    if (m_dlg.m_strPackageFolder.isEmpty())
+    if (!packageFolder.isEmpty())
         m_dlg.m_strPackageFolder = packageFolder;
     m_dlg.UpdateData(false);
 }
@@ -358,18 +389,24 @@ std::unique_ptr<QMessageBox> CFerroloWindow::CreateMessageBox(const QString& tex
 
 QString CFerroloWindow::StopQuestion()
 {
-    return tr("Stop packing? The unfinished package will be deleted.");
+    return tr("Stop packing? The unfinished package will be deleted.") + PausedLine();
 }
 
 QString CFerroloWindow::StopDiscardQuestion()
 {
     return tr("Stop deleting the earlier package? The new package is complete; the next run "
-              "into this folder deletes what is left of the earlier one.");
+              "into this folder deletes what is left of the earlier one.")
+           + PausedLine();
 }
 
 QString CFerroloWindow::StopVerifyQuestion()
 {
-    return tr("Stop checking the package?");
+    return tr("Stop checking the package?") + PausedLine();
+}
+
+QString CFerroloWindow::PausedLine()
+{
+    return QLatin1Char('\n') + tr("The run is paused until you answer.");
 }
 
 bool CFerroloWindow::IsRunPaused() const
@@ -381,6 +418,11 @@ bool CFerroloWindow::StopRequested() const
 {
     m_bridge.WaitWhileHeld();
     return m_bStopRequested.load();
+}
+
+qint64 CFerroloWindow::RunElapsedMs() const
+{
+    return m_runClock.isValid() ? m_runClock.elapsed() - m_pausedMs.load() : 0;
 }
 
 bool CFerroloWindow::AsksForAttention(qint64 runMs, bool active)
@@ -404,7 +446,7 @@ void CFerroloWindow::AskForAttentionIfLong()
     if (!m_trayIcon)
         m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
     m_trayIcon->show();
-    m_trayIcon->showMessage(windowTitle(), tr("The run has ended."),
+    m_trayIcon->showMessage(BaseTitle(), tr("The run has ended."),
                             QSystemTrayIcon::Information, kNotificationMs);
     QTimer::singleShot(kNotificationMs, m_trayIcon, &QSystemTrayIcon::hide);
 }
@@ -436,11 +478,27 @@ MessageAnswer CFerroloWindow::ShowMessage(const QString& text, const QString& ca
     return answer;
 }
 
-MessageAnswer CFerroloWindow::AskOnWindowThread(const QString& text, const QString& caption,
+MessageAnswer CFerroloWindow::AskOnWindowThread(const QString& message, const QString& caption,
                                                 MessageIcon icon, MessageButtons buttons)
 {
     // The box shows the window as the run has left it.
     RefreshProgress();
+    QString text = message;
+    const bool runMessage = m_bRunning && !m_bVerifying && !m_bChecking;
+    if (runMessage && buttons == MessageButtons::Ok) {
+        // Below a refusal of the run's words: the folder, the figures and what to do; the
+        // field at fault takes the focus after the run.
+        const MessageHint hint = HintFor(message, RefusalFactsOf(m_dlg));
+        if (!hint.lines.isEmpty())
+            text += QStringLiteral("\n\n") + hint.lines;
+        if (hint.field != FieldAtFault::None)
+            m_fieldAtFault = hint.field == FieldAtFault::Source ? m_sourceEdit : m_packageEdit;
+    }
+    // What the message says has ended the run; there is nothing left to stop.
+    const QString closeText = m_closeButton->text();
+    if (runMessage && buttons == MessageButtons::Ok)
+        m_closeButton->setText(tr("&Close"));
+    const auto restoreClose = qScopeGuard([&] { m_closeButton->setText(closeText); });
     if (m_messageResponder)
         return m_messageResponder(text, caption, icon, buttons);
 
@@ -452,13 +510,19 @@ MessageAnswer CFerroloWindow::AskOnWindowThread(const QString& text, const QStri
                                                                           : MessageAnswer::No;
 }
 
-void CFerroloWindow::ShowClosingMessage(const QString& text, const QString& caption,
+void CFerroloWindow::ShowClosingMessage(const QString& message, const QString& caption,
                                         MessageIcon icon, const QString& folderToOpen,
                                         const QString& logToOpen)
 {
     m_bridge.RunOnWindowThread([&] {
         RefreshProgress();
         AskForAttentionIfLong();
+        // The run's own words say only that there were errors: below them, whether a package
+        // was made and where the problems are.
+        QString text = message;
+        const std::optional<RunResult> result = LastResult();
+        if (result && (result->errors > 0 || result->made.isEmpty()))
+            text += QStringLiteral("\n\n") + ClosingMessageTail(*result);
         if (m_messageResponder) {
             m_messageResponder(text, caption, icon, MessageButtons::Ok);
             return;
@@ -512,16 +576,27 @@ void CFerroloWindow::SetProgressPosition(int position)
 
 void CFerroloWindow::ReportWork(const WorkProgress& work)
 {
-    m_progress.Report(work, m_runClock.isValid() ? m_runClock.elapsed() : 0);
+    if (m_workObserver)
+        m_workObserver(work);
+    m_progress.Report(work, RunElapsedMs());
 }
 
 void CFerroloWindow::RefreshProgress()
 {
-    const ProgressLook look = m_progress.Look(m_bRunning, m_bRunning ? m_runClock.elapsed() : 0);
+    const ProgressLook look = m_progress.Look(m_bRunning, m_bRunning ? RunElapsedMs() : 0);
     m_progressBar->setValue(qRound(look.fill * kBarScale));
     m_progressBar->setVisible(look.barVisible);
     m_progressText->setText(look.text);
     m_progressText->setVisible(look.barVisible && m_bRunning);
+    // Read from afar, and from the taskbar while the window is minimized.
+    const bool showShare = m_bRunning && look.barVisible;
+    setWindowTitle(showShare ? tr("%1 % \u2014 %2").arg(qFloor(look.fill * 100)).arg(BaseTitle())
+                             : BaseTitle());
+}
+
+QString CFerroloWindow::BaseTitle()
+{
+    return tr("Vantora Ferrolo");
 }
 
 QString CFerroloWindow::BrowseForFolder(const QString& title, const QString& initialFolder,
@@ -540,6 +615,12 @@ QString CFerroloWindow::BrowseForFolder(const QString& title, const QString& ini
     const QString folder =
         QFileDialog::getExistingDirectory(this, caption, initialFolder, options);
     return QDir::toNativeSeparators(folder);
+}
+
+void CFerroloWindow::ShowHelpPage()
+{
+    CHelpPage help(this);
+    help.exec();
 }
 
 void CFerroloWindow::ShowAboutBox()
@@ -570,7 +651,9 @@ void CFerroloWindow::closeEvent(QCloseEvent* event)
 {
     if (m_bRunning) {
         event->ignore();
-        AskToStop();
+        // Yes to the Stop question closes the window too, once the run has stopped.
+        if (!m_bStopRequested && !m_bridge.Holding() && !m_bChecking)
+            m_bCloseWhenStopped = AskToStop();
         return;
     }
     QDialog::closeEvent(event);
@@ -672,6 +755,9 @@ void CFerroloWindow::StartRun(void (CFerroloDlg::*command)(), bool global)
     // The result shown is that of the last run: a new run takes it away.
     m_bRunGlobal = global;
     m_resultPanel->Clear();
+    // Whether a Global run writes the source's SWLocation.xml shows from the file's stamp.
+    m_scanWorldStamp = ChangeStampOf(JoinPath(QDir::cleanPath(m_sourceEdit->text()),
+                                          QString::fromLatin1(kScanWorldLocationsName)));
     StartWork([this, command] { (m_dlg.*command)(); }, global);
 }
 
@@ -686,6 +772,8 @@ void CFerroloWindow::VerifyPackageCommand()
 
 void CFerroloWindow::VerifyPackage(const QString& path)
 {
+    if (m_bRunning)
+        return;
     m_bVerifying = true;
     StartWork([this, path] { m_verifyReport = VerifyPackageWithHost(path, *this); }, false);
 }
@@ -734,9 +822,15 @@ void CFerroloWindow::StartWork(std::function<void()> work, bool global)
 {
     m_bRunning = true;
     m_bStopRequested = false;
+    m_bCloseWhenStopped = false;
+    m_pausedMs = 0;
+    m_fieldAtFault = nullptr;
     m_runSourceText = m_sourceEdit->text();
     m_runPackageText = m_packageEdit->text();
     m_progress.Start(global);
+    // A Global archive gets no checksum list: the box says so while a Global command runs.
+    if (global)
+        m_checksumsBox->setChecked(false);
     m_runClock.start();
     m_bAttentionAsked = false;
     m_focusBeforeRun = focusWidget();
@@ -773,6 +867,7 @@ void CFerroloWindow::EndRun()
     RefreshProgress();
     m_closeButton->setText(tr("&Close"));
     SetControlsEnabled(true);
+    m_checksumsBox->setChecked(m_dlg.m_bWriteChecksums);
     AskForAttentionIfLong();
     if (m_bVerifying) {
         m_bVerifying = false;
@@ -786,15 +881,29 @@ void CFerroloWindow::EndRun()
         ShowCheckReport();
         return;
     }
-    m_resultPanel->ShowResult(CompletedRunResult(m_dlg, m_bRunGlobal));
+    m_resultPanel->ShowResult(LastResult());
     RestoreFocusAfterRun();
+    if (m_bCloseWhenStopped)
+        reject();
+}
+
+std::optional<RunResult> CFerroloWindow::LastResult() const
+{
+    const QString scanWorld =
+        JoinPath(m_dlg.m_strSourceFolder, QString::fromLatin1(kScanWorldLocationsName));
+    const bool scanWorldWritten = m_bRunGlobal && ChangeStampOf(scanWorld) != m_scanWorldStamp
+                                  && QFileInfo(scanWorld).isFile();
+    return LastRunResult(m_dlg, m_bRunGlobal, scanWorldWritten);
 }
 
 void CFerroloWindow::RestoreFocusAfterRun()
 {
     // Never back on a run button: a stray Enter would start the same run again.
     QWidget* focus = m_focusBeforeRun;
-    if (QWidget* openFolder = m_resultPanel->ShownOpenFolderButton())
+    if (m_fieldAtFault) {
+        focus = m_fieldAtFault;
+        m_fieldAtFault->selectAll();
+    } else if (QWidget* openFolder = m_resultPanel->ShownOpenFolderButton())
         focus = openFolder;
     else if (!focus || !focus->isVisible() || focus == m_prepareButton
              || focus == m_prepareGlobalButton)
@@ -802,11 +911,14 @@ void CFerroloWindow::RestoreFocusAfterRun()
     focus->setFocus();
 }
 
-void CFerroloWindow::AskToStop()
+bool CFerroloWindow::AskToStop()
 {
     if (!m_bRunning || m_bStopRequested || m_bridge.Holding() || m_bChecking)
-        return;
+        return false;
     m_bridge.Hold();
+    // The time the question is open is no time of the run's: its estimate leaves it out.
+    QElapsedTimer paused;
+    paused.start();
     const QString caption = kCaptionWarning;
     const QString question = m_bVerifying                             ? StopVerifyQuestion()
                              : m_progress.DiscardingEarlierPackage() ? StopDiscardQuestion()
@@ -824,9 +936,11 @@ void CFerroloWindow::AskToStop()
             answer = MessageAnswer::Yes;
     }
     // The run goes on knowing the answer.
+    m_pausedMs += paused.elapsed();
     if (answer == MessageAnswer::Yes)
         StopRun();
     m_bridge.Release();
+    return answer == MessageAnswer::Yes;
 }
 
 void CFerroloWindow::StopRun()
@@ -849,6 +963,7 @@ void CFerroloWindow::SetControlsEnabled(bool enabled)
                              static_cast<QWidget*>(m_prepareButton),
                              static_cast<QWidget*>(m_closeButton),
                              static_cast<QWidget*>(m_checkButton),
+                             static_cast<QWidget*>(m_verifyButton),
                              static_cast<QWidget*>(m_checksumsBox),
                              static_cast<QWidget*>(m_resultPanel)})
         control->setEnabled(enabled);

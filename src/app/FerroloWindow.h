@@ -52,6 +52,9 @@ public:
     // Opens a folder or file in the desktop's own program (tests replace it); false when no
     // program opens it.
     using UrlOpener = CResultPanel::UrlOpener;
+    // Sees every work report of a run on the worker's thread, before the window notes it
+    // (the running screenshot holds the copy there).
+    using WorkObserver = std::function<void(const WorkProgress& work)>;
     // Picks the package to check, a folder or a .zpk archive, instead of the pickers (tests);
     // empty means cancelled.
     using PackagePicker = std::function<QString()>;
@@ -63,7 +66,8 @@ public:
 
     CFerroloDlg& Dialog() { return m_dlg; }
 
-    // Fills a folder field that the remembered folders left empty; an empty text is ignored.
+    // Puts the folders given to the program into their fields, over the remembered ones; an
+    // empty text leaves its field as it was.
     void PrefillFolders(const QString& sourceFolder, const QString& packageFolder);
 
     // True while a prepare command or a package check runs.
@@ -86,9 +90,14 @@ public:
     void SetFolderPicker(FolderPicker picker) { m_folderPicker = std::move(picker); }
     void SetUrlOpener(UrlOpener opener) { m_resultPanel->SetUrlOpener(std::move(opener)); }
     void SetPackagePicker(PackagePicker picker) { m_packagePicker = std::move(picker); }
+    // Set only while no command runs.
+    void SetWorkObserver(WorkObserver observer) { m_workObserver = std::move(observer); }
 
     // The result of the package check that ran last.
     const VerifyReport& LastVerifyReport() const { return m_verifyReport; }
+
+    // The window's title between runs; during a run the share done goes before it.
+    static QString BaseTitle();
 
     // The caption of the Check report.
     static QString CheckCaption();
@@ -135,12 +144,17 @@ public:
                             bool newStyle) override;
 
 public slots:
+    // F1: the short help page, modally.
+    void ShowHelpPage();
     // Shows the About box modally; ignored while a command runs.
     void ShowAboutBox();
     // "Verify a package…": picks a package folder or archive and checks it on a worker thread
     // with the progress bar and Stop, then shows the verdict with Open Report. Ignored while
     // a command runs.
     void VerifyPackageCommand();
+    // Checks the package folder or archive at `path` on a worker thread; its verdict follows.
+    // Ignored while a command runs.
+    void VerifyPackage(const QString& path);
     // "Check": the dry run of the ordinary command, or with `global` of the Global command,
     // on the fields, on a worker thread; nothing is written. Its report follows in a
     // scrollable box. Ignored while a command runs.
@@ -182,8 +196,6 @@ private:
     void StartWork(std::function<void()> work, bool global);
     // The package that "Verify a package…" checks, from the picker; empty when cancelled.
     QString PickPackage();
-    // Checks the package folder or archive at `path` on a worker thread; its verdict follows.
-    void VerifyPackage(const QString& path);
     // The verdict of the check that ended, with Open Report showing its lines.
     void ShowVerdict();
     // The report of the dry run that ended, in a scrollable box.
@@ -193,8 +205,13 @@ private:
     // After a run the focus goes to the result, or back where it was unless that was a run
     // button; else to the source field.
     void RestoreFocusAfterRun();
-    // Asks whether to stop the running command, with the run paused, and stops it on Yes.
-    void AskToStop();
+    // Asks whether to stop the running command, with the run paused, and stops it on Yes;
+    // true on Yes.
+    bool AskToStop();
+    // What the last prepare command left (see LastRunResult).
+    std::optional<RunResult> LastResult() const;
+    // The line below each Stop question: the run waits for the answer.
+    static QString PausedLine();
     // Asks for the user's attention when a long run ends while the window is in the
     // background; once per run.
     void AskForAttentionIfLong();
@@ -218,6 +235,8 @@ private:
     QPushButton* m_prepareButton = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_checkButton = nullptr;
+    // "Verify…": the same as the context menu's "Verify a package…".
+    QPushButton* m_verifyButton = nullptr;
     QCheckBox* m_checksumsBox = nullptr;
     // The icon that carries the notification of a long run's end, made when first needed.
     QSystemTrayIcon* m_trayIcon = nullptr;
@@ -226,11 +245,13 @@ private:
     // What the last completed run made.
     CResultPanel* m_resultPanel = nullptr;
     QAction* m_aboutAction = nullptr;
+    QAction* m_helpAction = nullptr;
     QAction* m_verifyAction = nullptr;
 
     MessageResponder m_messageResponder;
     FolderPicker m_folderPicker;
     PackagePicker m_packagePicker;
+    WorkObserver m_workObserver;
     bool m_bSystemMenuReady = false;
     // Which field the folder picker that is about to open fills.
     QString m_browsedField;
@@ -239,6 +260,11 @@ private:
     bool m_bRunning = false;
     // The running command is a Global prepare command.
     bool m_bRunGlobal = false;
+    // The window was closed during the run and the user agreed to stop it: it closes once
+    // the run has stopped.
+    bool m_bCloseWhenStopped = false;
+    // The stamp of the source's SWLocation.xml before the run (see ChangeStampOf).
+    QString m_scanWorldStamp;
     QThread* m_worker = nullptr;
     QString m_runSourceText;
     QString m_runPackageText;
@@ -247,8 +273,10 @@ private:
     // window is destroyed: calls from the worker get their defaults at once.
     CRunBridge m_bridge{*this};
     QPointer<QMessageBox> m_stopQuestion;
-    // Where the focus was when the run started; it goes back there when the run ends.
+    // Where the focus was when the run started; it goes back there when the run ends, unless
+    // a refusal named the field at fault.
     QPointer<QWidget> m_focusBeforeRun;
+    QPointer<QLineEdit> m_fieldAtFault;
     bool m_bAttentionAsked = false;
     // The running command is a package check; its result, written by the worker.
     bool m_bVerifying = false;
@@ -258,6 +286,10 @@ private:
     PreflightReport m_preflightReport;
     QTimer m_refreshTimer;
     QElapsedTimer m_runClock;
+    // How long the running command waited for the Stop question; read by the worker too.
+    std::atomic<qint64> m_pausedMs{0};
+    // The time the running command has worked: since its start, less the Stop questions.
+    qint64 RunElapsedMs() const;
 
     // The bar as the run sets it and the work it reports, shared with the worker.
     CSharedProgress m_progress;

@@ -1,6 +1,7 @@
-// The rows under the bar that show what the last completed run made: what and how much of it
-// and its pack log, with buttons that open them; when no program here opens one, its path to
-// copy.
+// The rows under the bar that show what the last run left: what a completed run made, how
+// much of it, its problems' counts and the problems themselves (errors first, warnings on
+// request) beside the buttons that open the folder and the pack log; or what a stop left. When
+// no program here opens the folder or the log, its path to copy.
 #pragma once
 
 #include "app/RunResult.h"
@@ -12,8 +13,10 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QUrl;
 
@@ -30,7 +33,7 @@ public:
     // Opens through `opener` instead of the desktop's own programs (tests).
     void SetUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
 
-    // Shows what a completed run made; hides the panel when `result` is empty.
+    // Shows what the last run left; hides the panel when `result` is empty.
     void ShowResult(const std::optional<RunResult>& result);
     // Hides the result and the path to copy: a new run takes them away.
     void Clear();
@@ -50,10 +53,15 @@ signals:
 private:
     // Gives every control its accessible name and description.
     void DescribeControls();
+    // Fills the problem list from `m_problems`: the errors, and the warnings when asked for.
+    void ListProblems();
 
     QLabel* m_resultText = nullptr;
     QPushButton* m_openFolderButton = nullptr;
     QPushButton* m_openLogButton = nullptr;
+    QCheckBox* m_warningsBox = nullptr;
+    QListWidget* m_problemList = nullptr;
+    QList<RunProblem> m_problems;
     QWidget* m_unopenedRow = nullptr;
     QLineEdit* m_unopenedPath = nullptr;
     QPushButton* m_copyPathButton = nullptr;

@@ -4,13 +4,21 @@
 #include "app/FerroloWindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QLabel>
 #include <QPixmap>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSemaphore>
 #include <QTimer>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -18,6 +26,9 @@ namespace {
 // estimate that follows a few seconds of steady work.
 constexpr int kCopyWaitMs = 60000;
 constexpr int kEstimateWaitMs = 6000;
+// How long a picture waits for the window to be shown, and then for its frame to be drawn.
+constexpr int kFrameWaitMs = 2000;
+constexpr int kFrameSettleMs = 150;
 
 // What a screenshot of a run takes: the picture's file and the two folders.
 struct RunPicture {
@@ -35,8 +46,38 @@ void PrepareScreenshotRun(CFerroloWindow& window, const RunPicture& run)
             std::fprintf(stderr, "vantora-ferrolo: %s\n", qPrintable(text));
             return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
         });
+    // A picture is no run of the user's: the folders remembered for the next start stay.
+    window.Dialog().m_bRememberFolders = false;
     window.SetFieldTexts(run.sourceFolder, run.packageFolder);
     window.show();
+}
+
+// The window as the screen shows it, with its title bar where a window manager draws one.
+QPixmap FramedPicture(QWidget& window)
+{
+    // A window manager frames a new window a moment after it is shown.
+    WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+              kFrameWaitMs);
+    QElapsedTimer settle;
+    settle.start();
+    WaitUntil([&] { return settle.elapsed() >= kFrameSettleMs; }, kFrameWaitMs);
+    const QRect frame = window.frameGeometry();
+    QScreen* screen = window.screen();
+    if (frame == window.geometry() || !screen)
+        return window.grab();
+    return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
+// `left` and `right` side by side, their tops level, on the window's background.
+QPixmap SideBySide(const QPixmap& left, const QPixmap& right, const QColor& background)
+{
+    constexpr int kGap = 12;
+    QPixmap both(left.width() + kGap + right.width(), qMax(left.height(), right.height()));
+    both.fill(background);
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, left);
+    painter.drawPixmap(left.width() + kGap, 0, right);
+    return both;
 }
 
 bool SavePicture(const QPixmap& picture, const QString& file)
@@ -52,8 +93,37 @@ int SaveAfterRunScreenshot(CFerroloWindow& window, const RunPicture& run)
     PrepareScreenshotRun(window, run);
     window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
     WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
-    QCoreApplication::processEvents();
-    return SavePicture(window.grab(), run.file) ? 0 : 1;
+    return SavePicture(FramedPicture(window), run.file) ? 0 : 1;
+}
+
+int SaveRefusalScreenshot(CFerroloWindow& window, const RunPicture& run)
+{
+    PrepareScreenshotRun(window, run);
+    // The first message is shown as the user sees it; its picture goes beside the window's
+    // once the run has ended and the focus is where it goes.
+    QPixmap message;
+    window.SetMessageResponder([&](const QString& text, const QString& caption, MessageIcon icon,
+                                   MessageButtons buttons) {
+        std::fprintf(stderr, "vantora-ferrolo: %s\n", qPrintable(text));
+        if (message.isNull()) {
+            const std::unique_ptr<QMessageBox> box =
+                CFerroloWindow::CreateMessageBox(text, caption, icon, buttons, &window);
+            box->show();
+            QCoreApplication::processEvents();
+            // Its own drawing: a window manager may not have placed it yet.
+            message = box->grab();
+        }
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    });
+    window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
+    WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
+    if (message.isNull()) {
+        std::fprintf(stderr, "vantora-ferrolo: the run showed no message\n");
+        return 1;
+    }
+    const QPixmap picture =
+        SideBySide(FramedPicture(window), message, window.palette().color(QPalette::Window));
+    return SavePicture(picture, run.file) ? 0 : 1;
 }
 
 int SaveCheckScreenshot(CFerroloWindow& window, const RunPicture& run)
@@ -78,9 +148,21 @@ int SaveCheckScreenshot(CFerroloWindow& window, const RunPicture& run)
     return saved ? 0 : 1;
 }
 
-int SaveRunningScreenshot(CFerroloWindow& window, const RunPicture& run)
+// `afterStop`: the picture of what the window says once the stopped run has ended.
+int SaveRunningScreenshot(CFerroloWindow& window, const RunPicture& run, bool afterStop)
 {
     PrepareScreenshotRun(window, run);
+    // A copy that would end before the picture is held at its last stretch until the picture
+    // is taken and the stop asked for, so that the run always ends stopped.
+    QSemaphore pictureTaken;
+    std::atomic<bool> held{false};
+    std::atomic<bool> taken{false};
+    window.SetWorkObserver([&](const WorkProgress& work) {
+        if (work.phase != WorkPhase::Copying || work.done * 10 < work.total * 9 || taken)
+            return;
+        held = true;
+        pictureTaken.acquire();
+    });
     window.findChild<QPushButton*>(QStringLiteral("prepareButton"))->click();
 
     // The latest look at the window while its line tells the work, in case the run ends
@@ -92,15 +174,23 @@ int SaveRunningScreenshot(CFerroloWindow& window, const RunPicture& run)
             return true;
         if (line->isVisible())
             picture = window.grab();
-        return line->text().contains(QLatin1String(words));
+        return held || line->text().contains(QLatin1String(words));
     };
     WaitUntil([&] { return look("Copying"); }, kCopyWaitMs);
     WaitUntil([&] { return look(" left"); }, kEstimateWaitMs);
-    const bool saved = SavePicture(picture, run.file);
+    // The title bar, where there is one, shows the share done.
+    if (window.IsRunning())
+        picture = FramedPicture(window);
+    const bool copying = !picture.isNull();
 
     window.StopRun();
+    taken = true;
+    pictureTaken.release();
     WaitUntil([&] { return !window.IsRunning(); }, INT_MAX);
-    return saved ? 0 : 1;
+    window.SetWorkObserver(nullptr);
+    if (afterStop)
+        return copying && SavePicture(FramedPicture(window), run.file) ? 0 : 1;
+    return SavePicture(picture, run.file) ? 0 : 1;
 }
 
 } // namespace
@@ -108,8 +198,7 @@ int SaveRunningScreenshot(CFerroloWindow& window, const RunPicture& run)
 int SaveStartScreenshot(CFerroloWindow& window, const QString& file)
 {
     window.show();
-    QCoreApplication::processEvents();
-    return SavePicture(window.grab(), file) ? 0 : 1;
+    return SavePicture(FramedPicture(window), file) ? 0 : 1;
 }
 
 int SaveRunScreenshot(CFerroloWindow& window, ScreenshotMoment moment, const QString& file,
@@ -120,7 +209,11 @@ int SaveRunScreenshot(CFerroloWindow& window, ScreenshotMoment moment, const QSt
     case ScreenshotMoment::Start:
         break;
     case ScreenshotMoment::Running:
-        return SaveRunningScreenshot(window, run);
+        return SaveRunningScreenshot(window, run, false);
+    case ScreenshotMoment::Stopped:
+        return SaveRunningScreenshot(window, run, true);
+    case ScreenshotMoment::Refusal:
+        return SaveRefusalScreenshot(window, run);
     case ScreenshotMoment::AfterRun:
         return SaveAfterRunScreenshot(window, run);
     case ScreenshotMoment::CheckReport:

@@ -8,8 +8,10 @@ class CFerroloWindow;
 
 // Which picture: the window as it starts; during the copy of a run (once the time estimate
 // shows, or after a few seconds), after which the run is stopped and its package deleted; the
-// window with the result of a run; the report of its Check.
-enum class ScreenshotMoment { Start, Running, AfterRun, CheckReport };
+// window with the result of a run; the report of its Check; the window after a run stopped
+// during its copy; the window beside the first message of a run (a refusal), with the field
+// at fault focused.
+enum class ScreenshotMoment { Start, Running, AfterRun, CheckReport, Stopped, Refusal };
 
 // Saves `window` as it is now as a PNG to `file`, showing it first. Returns 0 when saved, 1
 // when not (said on standard error).

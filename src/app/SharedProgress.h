@@ -16,6 +16,23 @@ struct ProgressLook {
     QString text;       // the line under the bar; empty when no command runs
 };
 
+// The rate of a phase that reports bytes, from its first report to its latest.
+class CByteRate {
+public:
+    // Forgets the phase: a new command starts.
+    void Reset() { m_bStarted = false; }
+    void Report(const WorkProgress& work, qint64 nowMs);
+    // "85 MiB/s" once the phase has gone on for a while; empty before, and for other work.
+    QString Text() const;
+
+private:
+    bool m_bStarted = false;
+    WorkProgress m_first;
+    WorkProgress m_latest;
+    qint64 m_firstMs = 0;
+    qint64 m_latestMs = 0;
+};
+
 class CSharedProgress {
 public:
     // A new command starts (`global`: the bar of a Global run).
@@ -43,4 +60,6 @@ private:
     bool m_bBarShownByRun = false;
     bool m_bBarEverShown = false;
     CRunProgress m_runProgress;
+    CByteRate m_rate;
+    bool m_bStopping = false;
 };

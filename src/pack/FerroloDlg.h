@@ -226,6 +226,10 @@ public:
     quint64 m_nKeptByteCount = 0;
     // Ordinary mode: whether the copy takes every file anew, none from the earlier package.
     bool m_bFullCopy = false;
+    // The figures of a space check that refused the run: the data set, and the bytes free for
+    // it on the package folder's file system (the earlier package kept aside counted in).
+    quint64 m_nSpaceNeeded = 0;
+    quint64 m_nSpaceFree = 0;
     // Whether a run that reached the pack log stores the two folders for the next start. The
     // window remembers them; the command-line program only when asked to.
     bool m_bRememberFolders = true;

@@ -42,11 +42,15 @@ bool CFerroloDlg::AnalyzeVantoras()
 {
     MarkupRun run = MarkupState();
     for (const QString& siteFolder : m_arrSiteFolders) {
-        if (StopRequested())
+        if (StopRequested()) {
+            m_log.SetSite(QString());
             return false;
+        }
         m_progress.SetPos(m_progress.GetPos() + kProgressPerSite);
+        m_log.SetSite(LastPathComponent(siteFolder));
         PrepareSite(run, siteFolder);
     }
+    m_log.SetSite(QString());
     return true;
 }
 

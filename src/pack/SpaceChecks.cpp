@@ -102,6 +102,8 @@ bool CFerroloDlg::CheckDiskSpace()
         // No room for both. The earlier package goes first, as it did before it was kept,
         // unless the data set would not fit even then: it is kept and the run refused.
         if (!FitsInFreeSpace(dataSetSize, availableBytes + *m_earlierKeptBytes)) {
+            m_nSpaceNeeded = dataSetSize;
+            m_nSpaceFree = availableBytes + *m_earlierKeptBytes;
             ShowError(LoadResourceString(IDS_NOT_ENOUGH_SPACE));
             return false;
         }
@@ -113,6 +115,8 @@ bool CFerroloDlg::CheckDiskSpace()
         m_nCopiedByteCount = dataSetSize;
         return true;
     }
+    m_nSpaceNeeded = dataSetSize;
+    m_nSpaceFree = availableBytes;
     ShowError(LoadResourceString(IDS_NOT_ENOUGH_SPACE));
     return false;
 }

@@ -26,17 +26,21 @@ void CPackLog::Reset()
     m_nErrorCount = 0;
     m_nWarningCount = 0;
     m_arrLog.clear();
+    m_lineFacts.clear();
+    m_site.clear();
 }
 
 void CPackLog::AddErrorLine(const QString& line)
 {
     m_arrLog.append(line);
+    m_lineFacts.append({true, m_site});
     ++m_nErrorCount;
 }
 
 void CPackLog::AddWarningLine(const QString& line)
 {
     m_arrLog.append(line);
+    m_lineFacts.append({false, m_site});
     ++m_nWarningCount;
 }
 

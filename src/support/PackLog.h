@@ -30,12 +30,25 @@ public:
     void AddWarningLine(const QString& line, const ErrorRecord& failure);
 
     const QStringList& Lines() const { return m_arrLog; }
+    // Whether the line at `index` of Lines() was counted as an error (else as a warning).
+    bool IsErrorLine(int index) const { return m_lineFacts.at(index).error; }
+    // The site (its folder's name) the line at `index` was logged for; empty when none.
+    const QString& SiteOf(int index) const { return m_lineFacts.at(index).site; }
+    // The lines that follow are about the site of folder name `site` (empty: about none), for
+    // those who list them by site; the log file does not show it.
+    void SetSite(const QString& site) { m_site = site; }
     int ErrorCount() const { return m_nErrorCount; }
     int WarningCount() const { return m_nWarningCount; }
     bool IsEmpty() const { return m_nErrorCount == 0 && m_nWarningCount == 0; }
 
 private:
     QStringList m_arrLog;
+    struct LineFacts {
+        bool error;
+        QString site;
+    };
+    QList<LineFacts> m_lineFacts;
+    QString m_site;
     int m_nErrorCount = 0;
     int m_nWarningCount = 0;
 };

@@ -177,18 +177,51 @@ TEST(WindowProgramHelp, NamesEveryOptionThatTheParserTakes)
 
 using WindowPrefill = WindowTest;
 
-TEST_F(WindowPrefill, FillsOnlyTheFieldsThatNothingRememberedFilled)
+TEST_F(WindowPrefill, GivenFoldersWinOverTheRememberedOnesWhichFillTheRest)
 {
     TempTree tree;
-    const QString remembered = tree.MakeFolder("Remembered");
-    ASSERT_TRUE(WriteRegistryValue(kSourceSettingsKey, kSettingsValueName, remembered));
+    const QString rememberedSource = tree.MakeFolder("RememberedSource");
+    const QString rememberedPackage = tree.MakeFolder("RememberedPackage");
+    struct Case {
+        const char* name;
+        QString givenSource;
+        QString givenPackage;
+        QString source;
+        QString package;
+    };
+    const Case cases[] = {
+        {"both given", Native("/data/Plant"), Native("/out/Fresh"), Native("/data/Plant"),
+         Native("/out/Fresh")},
+        {"source given (Open With)", Native("/data/Plant"), QString(), Native("/data/Plant"),
+         rememberedPackage},
+        {"none given", QString(), QString(), rememberedSource, rememberedPackage},
+    };
+    for (const Case& test : cases) {
+        ASSERT_TRUE(WriteRegistryValue(kSourceSettingsKey, kSettingsValueName, rememberedSource));
+        ASSERT_TRUE(WriteRegistryValue(kPackageSettingsKey, kSettingsValueName, rememberedPackage));
+        auto window = MakeWindow();
+        window->PrefillFolders(test.givenSource, test.givenPackage);
+        EXPECT_EQ(window->SourceFieldText(), test.source) << test.name;
+        EXPECT_EQ(window->PackageFieldText(), test.package) << test.name;
+        EXPECT_EQ(window->Dialog().m_strPackageFolder, test.package) << test.name;
+    }
+}
 
+TEST_F(WindowPrefill, AFolderGivenAfterARunOpensInPlaceOfTheRememberedOne)
+{
+    TempTree tree;
+    tree.WriteSite("Plant/Unit1", "11111111-2222-3333-4444-555555555555");
+    const QString other = tree.MakeFolder("Other");
+    {
+        auto window = MakeWindow();
+        window->SetFieldTexts(tree.Path("Plant"), tree.Path("Out"));
+        PressAndWait(*window, "prepareButton");
+        ASSERT_EQ(Stored(kSourceSettingsKey).value(0), tree.Path("Plant"));
+    }
     auto window = MakeWindow();
-    window->PrefillFolders(Native("/data/Plant"), Native("/out/Fresh"));
-
-    EXPECT_EQ(window->SourceFieldText(), remembered);
-    EXPECT_EQ(window->PackageFieldText(), Native("/out/Fresh"));
-    EXPECT_EQ(window->Dialog().m_strPackageFolder, Native("/out/Fresh"));
+    window->PrefillFolders(other, QString());
+    EXPECT_EQ(window->SourceFieldText(), other);
+    EXPECT_EQ(window->PackageFieldText(), tree.Path("Out"));
 }
 
 TEST_F(WindowPrefill, SavesAScreenshotOfTheStartingWindow)
@@ -200,6 +233,45 @@ TEST_F(WindowPrefill, SavesAScreenshotOfTheStartingWindow)
     ASSERT_FALSE(image.isNull());
     EXPECT_GE(image.width(), 300);
     EXPECT_GE(image.height(), 60);
+}
+
+TEST_F(WindowPrefill, PicturesOfARunKeepTheRememberedFoldersAndTheRunningOneStopsEvenAFastRun)
+{
+    TempTree tree;
+    tree.WriteSite("Plant/Unit1", "11111111-2222-3333-4444-555555555555");
+    for (int file = 0; file < 20; ++file)
+        tree.WriteFile(QStringLiteral("Plant/Unit1/tiles/t%1.jpg").arg(file), QByteArray(4096, 't'));
+    const QString remembered = tree.MakeFolder("Remembered");
+    ASSERT_TRUE(WriteRegistryValue(kSourceSettingsKey, kSettingsValueName, remembered));
+    ASSERT_TRUE(WriteRegistryValue(kPackageSettingsKey, kSettingsValueName, remembered));
+
+    EXPECT_EQ(RunMainWindow({"--screenshot-running", tree.Path("running.png"), tree.Path("Plant"),
+                             tree.Path("Out")}),
+              0);
+    EXPECT_FALSE(QImage(tree.Path("running.png")).isNull());
+    // Stopped: no package is left, however quickly the source packs.
+    EXPECT_FALSE(tree.Exists("Out"));
+
+    EXPECT_EQ(RunMainWindow({"--screenshot-after-run", tree.Path("after.png"), tree.Path("Plant"),
+                             tree.Path("Out")}),
+              0);
+    EXPECT_TRUE(tree.Exists("Out/Unit1"));
+    EXPECT_EQ(Stored(kSourceSettingsKey).value(0), remembered);
+    EXPECT_EQ(Stored(kPackageSettingsKey).value(0), remembered);
+}
+
+TEST(WindowArguments, AZpkGivenAloneIsVerifiedAndAFolderIsNot)
+{
+    TempTree tree;
+    const QString archive = tree.WriteFile("Archive/Plant.zpk", "PK");
+    const QString folder = tree.MakeFolder("Plant.zpk");
+    EXPECT_EQ(ParseWindowArguments({archive}).archiveToVerify, archive);
+    EXPECT_TRUE(ParseWindowArguments({archive}).sourceFolder.isEmpty());
+    // A folder of that name is a source, and an archive beside another folder is no request
+    // to verify.
+    EXPECT_TRUE(ParseWindowArguments({folder}).archiveToVerify.isEmpty());
+    EXPECT_EQ(ParseWindowArguments({folder}).sourceFolder, folder);
+    EXPECT_TRUE(ParseWindowArguments({archive, folder}).archiveToVerify.isEmpty());
 }
 
 TEST_F(WindowPrefill, RefuseAWrongCommandLineWithStatus64)

@@ -73,7 +73,8 @@ TEST_P(WindowCheckQuestions, SaysWhatTheRunWouldAskAndRefusesNothingForIt)
     EXPECT_FALSE(report.contains(QStringLiteral("A run would ask"))) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("--yes"))) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("A run would be refused"))) << report.toStdString();
-    EXPECT_TRUE(report.endsWith(QStringLiteral("\nVerdict: a run would succeed.\n")))
+    // The verdict comes right after the title line.
+    EXPECT_EQ(report.section(QLatin1Char('\n'), 1, 1), QStringLiteral("Verdict: a run would succeed."))
         << report.toStdString();
 
     // The run then asks just these, each with the folder and what is at stake below it.
@@ -109,10 +110,12 @@ TEST_F(WindowCheckReport, RefusalsOtherThanQuestionsStay)
                                       .arg(tree.Path("Out/Archive/Plant.zpk"))))
         << report.toStdString();
     // The missing image alone, not the question.
-    EXPECT_TRUE(report.endsWith(QStringLiteral("\nA run would be refused:\n  ")
-                                + LoadResourceString(IDS_SITEMAP_PNG_MISSING)
-                                + QStringLiteral("\nVerdict: a run would be refused.\n")))
+    // The verdict first, then the refusal, before the details.
+    EXPECT_EQ(report.section(QLatin1Char('\n'), 1, 4),
+              QStringLiteral("Verdict: a run would be refused.\n\nA run would be refused:\n  ")
+                  + LoadResourceString(IDS_SITEMAP_PNG_MISSING))
         << report.toStdString();
+    EXPECT_EQ(report.count(QStringLiteral("A run would be refused:")), 1);
     EXPECT_TRUE(messages.isEmpty());
 }
 

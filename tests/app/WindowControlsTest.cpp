@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -60,10 +61,10 @@ TEST_F(WindowControls, ShowTheDialogsTextsAndCaption)
     ASSERT_NE(Find<QLineEdit>(*window, "packageEdit"), nullptr);
     EXPECT_FALSE(window->windowIcon().isNull());
 
-    // Close is the default button; a fixed dialog frame without minimize or maximize.
+    // Close is the default button; a fixed dialog frame that minimizes but does not maximize.
     EXPECT_TRUE(Find<QPushButton>(*window, "closeButton")->isDefault());
     const Qt::WindowFlags flags = window->windowFlags();
-    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
@@ -145,7 +146,7 @@ TEST_F(WindowControls, FollowTheLayoutInTheTabOrder)
 
     EXPECT_EQ(order, (QStringList{"sourceEdit", "browseSourceButton", "packageEdit",
                                   "browsePackageButton", "checksumsBox", "checkButton",
-                                  "prepareGlobalButton",
+                                  "verifyButton", "prepareGlobalButton",
                                   "prepareButton", "closeButton"}));
     EXPECT_EQ(window->focusWidget(), start);
 }
@@ -530,7 +531,7 @@ TEST_F(WindowControls, ShowTheAboutBoxWithIconNameVersionNoticeAndOk)
 }
 
 #ifndef Q_OS_WIN
-TEST_F(WindowControls, OfferTheAboutBoxInTheContextMenuAndOnF1)
+TEST_F(WindowControls, OfferTheAboutBoxInTheContextMenu)
 {
     auto window = MakeWindow();
     EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -540,7 +541,6 @@ TEST_F(WindowControls, OfferTheAboutBoxInTheContextMenuAndOnF1)
             about = action;
     }
     ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->shortcut(), QKeySequence(Qt::Key_F1));
 
     window->show();
     ModalHandler handler([](QWidget* modal) {
@@ -550,6 +550,31 @@ TEST_F(WindowControls, OfferTheAboutBoxInTheContextMenuAndOnF1)
     EXPECT_TRUE(handler.Seen());
 }
 #endif
+
+TEST_F(WindowControls, F1OpensTheHelpPageAndEveryControlHasATooltip)
+{
+    auto window = MakeWindow();
+    window->show();
+    QString title;
+    QString text;
+    ModalHandler handler([&](QWidget* modal) {
+        title = modal->windowTitle();
+        text = modal->findChild<QPlainTextEdit*>(QStringLiteral("helpText"))->toPlainText();
+    });
+    window->findChild<QAction*>(QStringLiteral("helpAction"))->trigger();
+    EXPECT_TRUE(handler.Seen());
+    EXPECT_EQ(title, QStringLiteral("Vantora Ferrolo Help"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Verify")));
+    EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("helpAction"))->shortcut(),
+              QKeySequence(Qt::Key_F1));
+
+    for (const char* name : {"sourceEdit", "packageEdit", "browseSourceButton", "browsePackageButton",
+                             "checksumsBox", "checkButton", "verifyButton", "prepareGlobalButton",
+                             "prepareButton", "closeButton"})
+        EXPECT_FALSE(Find<QWidget>(*window, name)->toolTip().isEmpty()) << name;
+    EXPECT_FALSE(Find<QLineEdit>(*window, "sourceEdit")->placeholderText().isEmpty());
+    EXPECT_FALSE(Find<QLineEdit>(*window, "packageEdit")->placeholderText().isEmpty());
+}
 
 TEST_F(WindowControls, HoldTheProgressPositionInsideTheRangeLikeTheNativeBar)
 {

@@ -132,6 +132,7 @@ TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
 
     QStringList texts;
     QList<int> fills;
+    QStringList titles;
     qint64 longestGap = 0;
     int ticks = 0;
     QElapsedTimer sinceTick;
@@ -144,8 +145,10 @@ TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
         longestGap = qMax(longestGap, sinceTick.restart());
         if (line->isVisible() && !line->text().isEmpty() && !texts.contains(line->text()))
             texts.append(line->text());
-        if (bar->isVisible())
+        if (bar->isVisible()) {
             fills.append(bar->value());
+            titles.append(window->windowTitle());
+        }
     });
     sinceTick.start();
     ticker.start();
@@ -160,6 +163,12 @@ TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
     EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
     EXPECT_TRUE(std::any_of(fills.begin(), fills.end(),
                             [&](int fill) { return fill > 0 && fill < bar->maximum(); }));
+    // The title shows the share done while the bar shows, and goes back after the run.
+    const QRegularExpression share(QStringLiteral("^\\d{1,3} % \u2014 Vantora Ferrolo$"));
+    ASSERT_FALSE(titles.isEmpty());
+    for (const QString& title : titles)
+        EXPECT_TRUE(share.match(title).hasMatch()) << title.toStdString();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantora Ferrolo"));
     EXPECT_EQ(MessageTexts(),
               QStringList{LoadResourceString(IDS_PACKAGE_GENERATED) + QLatin1Char('"') + package
                           + QLatin1Char('"')});
@@ -171,16 +180,20 @@ TEST_F(WindowLongRun, KeepsTheWindowAnsweringAndTellsTheWorkUnderTheBar)
 // test's answers.
 class StopWhenTheBarShows {
 public:
-    explicit StopWhenTheBarShows(CFerroloWindow& window)
+    // `closeWindow`: the window's own close (the title bar's button) in place of Stop.
+    explicit StopWhenTheBarShows(CFerroloWindow& window, bool closeWindow = false)
     {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, &window] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window, closeWindow] {
             auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
             if (pressed || !window.IsRunning() || !bar->isVisible())
                 return;
             pressed = true;
             auto* close = window.findChild<QPushButton*>(QStringLiteral("closeButton"));
-            close->click();
+            if (closeWindow)
+                window.close();
+            else
+                close->click();
             lineAfterStop = window.findChild<QLabel*>(QStringLiteral("progressText"))->text();
             stopEnabledAfterStop = close->isEnabled();
         });
@@ -217,6 +230,58 @@ TEST_F(WindowLongRun, StopDeletesTheUnfinishedPackageAndLeavesTheSourceAsItWas)
     EXPECT_EQ(TreeDigest(source), before);
     EXPECT_TRUE(Stored(kPackageSettingsKey).isEmpty());
     ExpectReady(*window);
+    // The window says what the stop left, and keeps the window open: only Stop was pressed.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("resultPanel"))->isVisible());
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("resultText"))->text(),
+              QStringLiteral("Stopped: nothing was made; the unfinished package was deleted."));
+    EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("openResultFolderButton"))->isVisible());
+}
+
+TEST_F(WindowLongRun, StopOfARunIntoAnEarlierPackageSaysItIsBackAsItWas)
+{
+    auto window = MakeWindow();
+    window->show();
+    window->SetFieldTexts(source, package);
+    PressAndWait(*window, "prepareButton");
+    ASSERT_EQ(window->Dialog().m_runOutcome, RunOutcome::Completed);
+    const QByteArray earlier = TreeDigest(package);
+
+    // Yes to the two emptying questions, then Yes to Stop.
+    messages.clear();
+    answers = {MessageAnswer::Yes, MessageAnswer::Yes, MessageAnswer::Yes};
+    StopWhenTheBarShows stop(*window);
+    PressAndWait(*window, "prepareButton");
+
+    ASSERT_TRUE(stop.pressed);
+    ASSERT_EQ(window->Dialog().m_runOutcome, RunOutcome::Cancelled);
+    EXPECT_EQ(TreeDigest(package), earlier);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("resultText"))->text(),
+              QStringLiteral("Stopped: nothing was made; the earlier package is back as it was."));
+}
+
+TEST_F(WindowLongRun, ClosingTheWindowDuringARunAsksToStopAndYesClosesItOnceStopped)
+{
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        auto window = MakeWindow();
+        window->show();
+        window->SetFieldTexts(source, package);
+        messages.clear();
+        answers = {answer};
+        StopWhenTheBarShows stop(*window, true);
+
+        PressAndWait(*window, "prepareButton");
+
+        ASSERT_TRUE(stop.pressed);
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.at(0).text, CFerroloWindow::StopQuestion());
+        const bool yes = answer == MessageAnswer::Yes;
+        EXPECT_EQ(window->isVisible(), !yes);
+        EXPECT_EQ(window->Dialog().m_runOutcome, yes ? RunOutcome::Cancelled : RunOutcome::Completed);
+        // A No goes on to a whole package; a Yes leaves none.
+        EXPECT_EQ(out.Exists(QStringLiteral("Out")), !yes);
+        QDir(out.Path(QStringLiteral("Out"))).removeRecursively();
+    }
 }
 
 TEST_F(WindowLongRun, StopInAGlobalRunLeavesNoArchiveNoLogAndNoStagingFolder)
@@ -237,6 +302,8 @@ TEST_F(WindowLongRun, StopInAGlobalRunLeavesNoArchiveNoLogAndNoStagingFolder)
     EXPECT_FALSE(out.Exists(QStringLiteral("Out/Archive/Plant.zpk")));
     EXPECT_FALSE(out.Exists(QStringLiteral("Out/PackLog.txt")));
     EXPECT_EQ(TreeDigest(source, true), before);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("resultText"))->text(),
+              QStringLiteral("Stopped: no archive was made; the unfinished package was deleted."));
     EXPECT_FALSE(window->Dialog().m_bGlobal);
     ExpectReady(*window);
 }

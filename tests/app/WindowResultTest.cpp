@@ -48,11 +48,13 @@ TEST_F(WindowResult, StaysUnderTheBarWithButtonsThatOpenThePackageAgainAndAgain)
     // The paths are as they are, to be selected and copied.
     const QString text = Find<QLabel>("resultText")->text();
     const QStringList lines = text.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3) << text.toStdString();
-    EXPECT_EQ(lines.at(0), QStringLiteral("Package folder: \"%1\"").arg(package));
+    ASSERT_EQ(lines.size(), 4) << text.toStdString();
+    EXPECT_EQ(lines.at(0), QStringLiteral("Package made: \"%1\"").arg(package));
     EXPECT_TRUE(lines.at(1).startsWith(QLatin1String("2 sites, "))) << lines.at(1).toStdString();
     EXPECT_TRUE(lines.at(1).endsWith(FormatBytes(window->Dialog().m_nCopiedByteCount)));
-    EXPECT_EQ(lines.at(2), QStringLiteral("No pack log: the run met no problem."));
+    EXPECT_EQ(lines.at(2), QStringLiteral("0 errors, 0 warnings"));
+    EXPECT_EQ(lines.at(3), QStringLiteral("No pack log: the run met no problem."));
+    EXPECT_FALSE(Shows("problemList"));
     EXPECT_TRUE(Shows("openResultFolderButton"));
     // A clean run wrote no log to open.
     EXPECT_FALSE(Shows("openResultLogButton"));
@@ -61,7 +63,7 @@ TEST_F(WindowResult, StaysUnderTheBarWithButtonsThatOpenThePackageAgainAndAgain)
     const QWidget* panel = Find<QWidget>("resultPanel");
     EXPECT_LE(panel->geometry().bottom(), window->height());
     EXPECT_GE(Find<QLabel>("resultText")->height(),
-              3 * Find<QLabel>("resultText")->fontMetrics().lineSpacing());
+              4 * Find<QLabel>("resultText")->fontMetrics().lineSpacing());
 
     for (int click = 0; click < 2; ++click)
         Find<QPushButton>("openResultFolderButton")->click();

@@ -211,7 +211,8 @@ TEST_F(WindowRun, EscapeCloseBoxAndStopAskToStopAndNoLetsTheRunGoOn)
     EXPECT_FALSE(closed);
     EXPECT_TRUE(window->isVisible());
     const QString stop = CFerroloWindow::StopQuestion();
-    EXPECT_EQ(stop, QStringLiteral("Stop packing? The unfinished package will be deleted."));
+    EXPECT_EQ(stop, QStringLiteral("Stop packing? The unfinished package will be deleted.\n"
+                                   "The run is paused until you answer."));
     EXPECT_EQ(MessageTexts(), (QStringList{LoadResourceString(IDS_PACKAGE_GENERATED) + Quoted(package),
                                            stop, stop, stop}));
     for (int i = 1; i < messages.size(); ++i) {
@@ -232,7 +233,12 @@ TEST_F(WindowRun, RefuseEmptyFieldsWithoutShowingTheBar)
     PressAndWait(*window, "prepareButton");
 
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_SELECT_SOURCE_FIRST));
+    // The run's own words first, then the window's next step; the focus goes to the field.
+    EXPECT_EQ(messages.at(0).text, LoadResourceString(IDS_SELECT_SOURCE_FIRST)
+                                       + QStringLiteral("\n\nType the folder that holds the Vantora "
+                                                        "sites into Source Location, or choose it "
+                                                        "with Browse."));
+    EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>(QStringLiteral("sourceEdit")));
     EXPECT_EQ(messages.at(0).caption, kCaptionError);
     EXPECT_EQ(messages.at(0).icon, MessageIcon::Error);
     EXPECT_FALSE(moments.at(0).barVisible);
@@ -251,7 +257,11 @@ TEST_F(WindowRun, HideTheBarAndDeleteThePackageFolderAfterARunThatFoundNoSite)
     PressAndWait(*window, "prepareButton");
 
     // The refusal comes once the unfinished package is gone and the bar hidden.
-    EXPECT_EQ(MessageTexts(), QStringList{LoadResourceString(IDS_NO_VANTORA_DATA)});
+    EXPECT_EQ(MessageTexts(), QStringList{LoadResourceString(IDS_NO_VANTORA_DATA)
+                                          + QStringLiteral("\n\nSource Location: \"%1\"\nChoose the "
+                                                           "folder that holds the site folders (each "
+                                                           "with its Vantora.xml).")
+                                                .arg(empty)});
     EXPECT_FALSE(moments.at(0).barVisible);
     EXPECT_FALSE(Bar(*window)->isVisible());
     EXPECT_FALSE(tree.Exists("Out"));
