@@ -4,6 +4,7 @@
 #include "support/ChangingFiles.h"
 #include "support/ErrorRecord.h"
 #include "support/WalkRecord.h"
+#include "support/WriteBackBatches.h"
 #include "support/WorkerThread.h"
 
 #include <QThread>
@@ -97,7 +98,7 @@ public:
              const QString& destination)
         : m_capacity(size_t(workers) * kBatchesPerWorker), m_digests(digests), m_source(source),
           m_destination(destination), m_stop([&stop] { return stop.Requested(); }),
-          m_copyingInto(size_t(workers))
+          m_copyingInto(size_t(workers)), m_writeBack(destination)
     {
         for (int i = 0; i < workers; ++i) {
             std::thread thread = StartWorkerThread([this, i] { Work(m_copyingInto[size_t(i)]); });
@@ -238,6 +239,7 @@ private:
 
             for (size_t i = 0; i < batch.files.size() && !m_stop.Requested(); ++i)
                 Copy(batch.files[i], batch.to, batch.firstOrder + i);
+            m_writeBack.Written(batch.files.size(), batch.bytes);
             // Its texts are freed and its folders closed before the lock is taken again.
             batch = FileBatch();
 
@@ -260,7 +262,7 @@ private:
                 m_bytes += copied - counted;
                 counted = copied;
             },
-            &error, m_digests, true);
+            &error, m_digests);
         if (Taken(result))
             ++m_files;
         if (result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Stopped)
@@ -303,6 +305,7 @@ private:
     std::atomic<quint64> m_files{0};
     // Per worker, the folder of the batch it copies; guarded by m_mutex.
     std::vector<const FolderHandle*> m_copyingInto;
+    CWriteBackBatches m_writeBack;
     std::vector<std::thread> m_threads;
 };
 #endif

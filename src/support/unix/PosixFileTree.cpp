@@ -1,6 +1,5 @@
 #include "support/PosixFileTree.h"
 
-#include "platform/DiskFlush.h"
 #include "support/ChangingFiles.h"
 #include "support/ContentDigests.h"
 #include "support/Sha256.h"
@@ -477,8 +476,7 @@ int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIden
 
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     const FileIdentity& expected, int destinationFolder, const char* destinationName, const CStopToken& stop,
-                    const ProgressReport& progress, int* error, CContentDigests* digests,
-                    bool startWriteBack)
+                    const ProgressReport& progress, int* error, CContentDigests* digests)
 {
     const auto ended = [error](FileCopy result, int number) {
         if (error)
@@ -526,8 +524,6 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     struct stat written;
     const bool hashedAsWritten = finished && hash && ::fstat(destination.Get(), &written) == 0
                                  && hash->ByteCount() == quint64(written.st_size);
-    if (finished && startWriteBack)
-        StartWriteBack(destination.Get());
     // The last bytes may fail only on closing (a full disk over the network).
     const bool closed = destination.Close();
     if (closed && finished) {
