@@ -9,9 +9,9 @@
 # names50k one markup linking 8,000 or 50,000 files all named photo.jpg (the numbering of names
 # in the shared data folder); bigmarkup one site whose markup.xml is 200 MB (peak memory).
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
-# ROWS (the rows to time, default all: "ordinary checksums dry global cp cp+sync cp-kept
-# cp-kept+sync cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t
-# verify-sums sha256sum-c").
+# ROWS (the rows to time, default all: "ordinary checksums dry global cp cp+sync cp-P4+sync
+# cp-kept cp-kept+sync zip0-kept+sync floor cp+zip-n+rm zip zip-ferrolo zip-libarchive
+# zip-libzip verify-zpk unzip-t verify-sums sha256sum-c").
 #
 # Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
 # reused while preset, seed and generator stay the same), then times in one run, REPS times each:
@@ -21,8 +21,12 @@
 #   global       ferrolo --global --yes SRC LOC
 #   cp           cp -r SRC DST
 #   cp+sync      cp -r SRC DST && sync -f DST  (the runs flush what they made before it counts)
+#   cp-P4+sync   the top entries of SRC copied by cp -r four at a time (xargs -P4), then sync -f DST
 #   cp-kept      cp of exactly the files the Global copy keeps (a file list made once, untimed)
 #   cp-kept+sync cp-kept && sync -f DST  (the Global run flushes its archive before it counts)
+#   zip0-kept+sync  zip -0 of the kept files (zip -@ reads the list), then sync -f ARCH
+#   floor        bench/floor_probe.py: the set's layout written from memory, then sync -f DST
+#                (the disk's floor: no source read, nothing decided; its layout listed once, untimed)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
 #   zip-ferrolo, zip-libarchive, zip-libzip
@@ -112,7 +116,7 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-all_rows="ordinary checksums dry global cp cp+sync cp-kept cp-kept+sync cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t verify-sums sha256sum-c"
+all_rows="ordinary checksums dry global cp cp+sync cp-P4+sync cp-kept cp-kept+sync zip0-kept+sync floor cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t verify-sums sha256sum-c"
 read -r -a rows <<<"${ROWS:-$all_rows}"
 for row in "${rows[@]}"; do
   case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
@@ -146,6 +150,13 @@ for folder, subfolders, files in os.walk(".", followlinks=True):
 PY
 ) >"$kept" || { note "listing the kept files failed"; exit 2; }
 kept_files=$(tr -cd '\0' <"$kept" | wc -c)
+# zip -@ takes one name a line.
+kept_lines="$work/kept.lines"
+tr '\0' '\n' <"$kept" >"$kept_lines"
+layout="$work/layout.txt"
+if wanted floor; then
+  python3 bench/floor_probe.py --layout "$data" "$layout" || { note "listing the layout failed"; drop_row floor; }
+fi
 declare -A times statuses rss_max written_max cpus
 declare -A size
 
@@ -245,10 +256,15 @@ for rep in $(seq 1 "$REPS"); do
   fi
   wanted cp && run_timed cp cp -r "$data" "$dst"
   wanted cp+sync && run_timed cp+sync bash -c 'cp -r "$1" "$2" && sync -f "$2"' _ "$data" "$dst"
+  wanted cp-P4+sync && run_timed cp-P4+sync bash -c 'mkdir "$2" && cd "$1" && find . -mindepth 1 -maxdepth 1 -print0 | xargs -0 -P4 -I{} cp -r {} "$2"/ && sync -f "$2"' \
+    _ "$data" "$dst"
   wanted cp-kept && run_timed cp-kept bash -c 'mkdir "$3" && cd "$1" && xargs -0 -a "$2" cp --parents -t "$3"' \
     _ "$data" "$kept" "$dst"
   wanted cp-kept+sync && run_timed cp-kept+sync bash -c 'mkdir "$3" && cd "$1" && xargs -0 -a "$2" cp --parents -t "$3" && sync -f "$3"' \
     _ "$data" "$kept" "$dst"
+  wanted zip0-kept+sync && run_timed zip0-kept+sync bash -c 'cd "$1" && zip -0 -q "$3" -@ <"$2" && sync -f "$3"' \
+    _ "$data" "$kept_lines" "$arch"
+  wanted floor && run_timed floor bash -c 'python3 "$1" "$2" "$3" && sync -f "$3"' _ "$root/bench/floor_probe.py" "$layout" "$dst"
   if wanted cp+zip-n+rm; then
     run_timed cp+zip-n+rm bash -c 'cd "$1" && cp -r "$2" copy && zip -r -q -n .jpg:.png:.dat copy.zip copy && rm -r copy' \
       _ "$work" "$data"
@@ -316,8 +332,11 @@ report() {
   echo "  global       = ferrolo --global --yes SRC LOC"
   echo "  cp           = cp -r SRC DST"
   echo "  cp+sync      = cp -r SRC DST && sync -f DST"
+  echo "  cp-P4+sync   = the top entries of SRC by cp -r, four at a time (xargs -P4), && sync -f DST"
   echo "  cp-kept      = cp --parents of the $kept_files files the Global copy keeps (xargs -0)"
   echo "  cp-kept+sync = cp-kept && sync -f DST"
+  echo "  zip0-kept+sync = zip -0 -q ARCH -@ of the kept files && sync -f ARCH"
+  echo "  floor        = bench/floor_probe.py: the layout of SRC written from memory && sync -f DST"
   echo "  cp+zip-n+rm  = cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST"
   echo "  zip          = zip -r -q ARCH SRC"
   echo "  zip-WRITER   = bench/zipbench WRITER SRC ARCH (the source folder in one archive by that writer)"
@@ -330,10 +349,14 @@ report() {
   ratio "ordinary / cp" ordinary cp
   ratio "ordinary / (cp + sync -f)" ordinary cp+sync
   ratio "the flush: (cp + sync -f) / cp" cp+sync cp
+  ratio "ordinary / (cp -P4 + sync -f)" ordinary cp-P4+sync
+  ratio "ordinary / floor" ordinary floor
   ratio "checksums / ordinary" checksums ordinary
   ratio "dry run / ordinary" dry ordinary
   ratio "global / cp of the kept files" global cp-kept
   ratio "global / (cp of the kept + sync -f)" global cp-kept+sync
+  ratio "global / (zip -0 of the kept + sync -f)" global zip0-kept+sync
+  ratio "global / floor" global floor
   ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm
   ratio "global / zip" global zip
   ratio "zip-libarchive / zip-ferrolo" zip-libarchive zip-ferrolo
