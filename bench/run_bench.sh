@@ -25,8 +25,9 @@
 #   cp-kept      cp of exactly the files the Global copy keeps (a file list made once, untimed)
 #   cp-kept+sync cp-kept && sync -f DST  (the Global run flushes its archive before it counts)
 #   zip0-kept+sync  zip -0 of the kept files (zip -@ reads the list), then sync -f ARCH
-#   floor        bench/floor_probe.py: the set's layout written from memory, then sync -f DST
-#                (the disk's floor: no source read, nothing decided; its layout listed once, untimed)
+#   floor        bench/floor_probe: the set's layout written from memory on four threads, then
+#                syncfs (the disk's floor: no source read, nothing decided; the layout is listed
+#                once, untimed, by bench/list_layout.py; the probe is built with cc)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
 #   zip-ferrolo, zip-libarchive, zip-libzip
@@ -154,8 +155,10 @@ kept_files=$(tr -cd '\0' <"$kept" | wc -c)
 kept_lines="$work/kept.lines"
 tr '\0' '\n' <"$kept" >"$kept_lines"
 layout="$work/layout.txt"
+floor_probe="$work/floor_probe"
 if wanted floor; then
-  python3 bench/floor_probe.py --layout "$data" "$layout" || { note "listing the layout failed"; drop_row floor; }
+  { cc -O2 -pthread -o "$floor_probe" bench/floor_probe.c && python3 bench/list_layout.py "$data" "$layout"; } ||
+    { note "the floor probe did not build or list the layout: the floor row is left out"; drop_row floor; }
 fi
 declare -A times statuses rss_max written_max cpus
 declare -A size
@@ -264,7 +267,7 @@ for rep in $(seq 1 "$REPS"); do
     _ "$data" "$kept" "$dst"
   wanted zip0-kept+sync && run_timed zip0-kept+sync bash -c 'cd "$1" && zip -0 -q "$3" -@ <"$2" && sync -f "$3"' \
     _ "$data" "$kept_lines" "$arch"
-  wanted floor && run_timed floor bash -c 'python3 "$1" "$2" "$3" && sync -f "$3"' _ "$root/bench/floor_probe.py" "$layout" "$dst"
+  wanted floor && run_timed floor "$floor_probe" "$layout" "$dst"
   if wanted cp+zip-n+rm; then
     run_timed cp+zip-n+rm bash -c 'cd "$1" && cp -r "$2" copy && zip -r -q -n .jpg:.png:.dat copy.zip copy && rm -r copy' \
       _ "$work" "$data"
@@ -336,7 +339,7 @@ report() {
   echo "  cp-kept      = cp --parents of the $kept_files files the Global copy keeps (xargs -0)"
   echo "  cp-kept+sync = cp-kept && sync -f DST"
   echo "  zip0-kept+sync = zip -0 -q ARCH -@ of the kept files && sync -f ARCH"
-  echo "  floor        = bench/floor_probe.py: the layout of SRC written from memory && sync -f DST"
+  echo "  floor        = bench/floor_probe: the layout of SRC written from memory on 4 threads, then syncfs"
   echo "  cp+zip-n+rm  = cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST"
   echo "  zip          = zip -r -q ARCH SRC"
   echo "  zip-WRITER   = bench/zipbench WRITER SRC ARCH (the source folder in one archive by that writer)"

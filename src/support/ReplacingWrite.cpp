@@ -1,5 +1,6 @@
 #include "support/ReplacingWrite.h"
 
+#include "platform/DiskFlush.h"
 #include "platform/NativeFile.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
@@ -80,7 +81,7 @@ bool WriteFileReplacing(const NativePath& path, const std::vector<QByteArray>& p
         fs::remove(ToFsPath(temporary), error);
         return false;
     }
-    if (flush == ReplacingFlush::WithThePackage)
+    if (flush == ReplacingFlush::WithThePackage && FileSystemSyncCoversPackages())
         return GiveTemporaryItsName(temporary, path, failure);
     return ReplaceWithTemporary(temporary, path, failure);
 }

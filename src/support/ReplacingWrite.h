@@ -14,7 +14,8 @@ struct ErrorRecord;
 
 // When a file written in the place of another goes onto the disk: before it takes the name, or,
 // for a file in a package under construction, with the flush of the whole package (which also
-// covers documents that are only read into the package's archive and then deleted).
+// covers documents that are only read into the package's archive and then deleted). Where no
+// such flush exists (FileSystemSyncCoversPackages), before the name all the same.
 enum class ReplacingFlush { BeforeTheName, WithThePackage };
 
 // A path beside `path` in the same folder, of a name that no other file there has, for a file
