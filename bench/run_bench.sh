@@ -10,9 +10,8 @@
 # in the shared data folder); bigmarkup one site whose markup.xml is 200 MB (peak memory).
 # Environment: BUILD_DIR (default build), REPS (repetitions, default 3), SEED (default 1),
 # ROWS (the rows to time, default all: "ordinary checksums dry repack repack-1pc repack-all
-# repack-full global cp cp+sync cp-kept
-# cp-kept+sync cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t
-# verify-sums sha256sum-c").
+# repack-full global cp cp+sync cp-P4+sync cp-kept cp-kept+sync zip0-kept+sync floor cp+zip-n+rm
+# zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t verify-sums sha256sum-c").
 #
 # Builds ferrolo if needed, generates the data set once into bench/data/<preset> (kept there and
 # reused while preset, seed and generator stay the same), then times in one run, REPS times each:
@@ -28,8 +27,13 @@
 #   global       ferrolo --global --yes SRC LOC
 #   cp           cp -r SRC DST
 #   cp+sync      cp -r SRC DST && sync -f DST  (the runs flush what they made before it counts)
+#   cp-P4+sync   the top entries of SRC copied by cp -r four at a time (xargs -P4), then sync -f DST
 #   cp-kept      cp of exactly the files the Global copy keeps (a file list made once, untimed)
 #   cp-kept+sync cp-kept && sync -f DST  (the Global run flushes its archive before it counts)
+#   zip0-kept+sync  zip -0 of the kept files (zip -@ reads the list), then sync -f ARCH
+#   floor        bench/floor_probe: the set's layout written from memory on four threads, then
+#                syncfs (the disk's floor: no source read, nothing decided; the layout is listed
+#                once, untimed, by bench/list_layout.py; the probe is built with cc)
 #   cp+zip-n+rm  cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST
 #   zip          zip -r -q ARCH SRC
 #   zip-ferrolo, zip-libarchive, zip-libzip
@@ -121,7 +125,7 @@ arch="$work/src.zip"     # plain zip of the source
 
 clean() { rm -rf "$pkg" "$loc" "$dst" "$arch_n" "$arch"; }
 
-all_rows="ordinary checksums dry repack repack-1pc repack-all repack-full global cp cp+sync cp-kept cp-kept+sync cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t verify-sums sha256sum-c"
+all_rows="ordinary checksums dry repack repack-1pc repack-all repack-full global cp cp+sync cp-P4+sync cp-kept cp-kept+sync zip0-kept+sync floor cp+zip-n+rm zip zip-ferrolo zip-libarchive zip-libzip verify-zpk unzip-t verify-sums sha256sum-c"
 read -r -a rows <<<"${ROWS:-$all_rows}"
 for row in "${rows[@]}"; do
   case " $all_rows " in *" $row "*) ;; *) echo "ROWS: unknown row $row (rows: $all_rows)" >&2; exit 64 ;; esac
@@ -155,6 +159,15 @@ for folder, subfolders, files in os.walk(".", followlinks=True):
 PY
 ) >"$kept" || { note "listing the kept files failed"; exit 2; }
 kept_files=$(tr -cd '\0' <"$kept" | wc -c)
+# zip -@ takes one name a line.
+kept_lines="$work/kept.lines"
+tr '\0' '\n' <"$kept" >"$kept_lines"
+layout="$work/layout.txt"
+floor_probe="$work/floor_probe"
+if wanted floor; then
+  { cc -O2 -pthread -o "$floor_probe" bench/floor_probe.c && python3 bench/list_layout.py "$data" "$layout"; } ||
+    { note "the floor probe did not build or list the layout: the floor row is left out"; drop_row floor; }
+fi
 declare -A times statuses rss_max written_max cpus
 declare -A size
 
@@ -267,10 +280,15 @@ for rep in $(seq 1 "$REPS"); do
   fi
   wanted cp && run_timed cp cp -r "$data" "$dst"
   wanted cp+sync && run_timed cp+sync bash -c 'cp -r "$1" "$2" && sync -f "$2"' _ "$data" "$dst"
+  wanted cp-P4+sync && run_timed cp-P4+sync bash -c 'mkdir "$2" && cd "$1" && find . -mindepth 1 -maxdepth 1 -print0 | xargs -0 -P4 -I{} cp -r {} "$2"/ && sync -f "$2"' \
+    _ "$data" "$dst"
   wanted cp-kept && run_timed cp-kept bash -c 'mkdir "$3" && cd "$1" && xargs -0 -a "$2" cp --parents -t "$3"' \
     _ "$data" "$kept" "$dst"
   wanted cp-kept+sync && run_timed cp-kept+sync bash -c 'mkdir "$3" && cd "$1" && xargs -0 -a "$2" cp --parents -t "$3" && sync -f "$3"' \
     _ "$data" "$kept" "$dst"
+  wanted zip0-kept+sync && run_timed zip0-kept+sync bash -c 'cd "$1" && zip -0 -q "$3" -@ <"$2" && sync -f "$3"' \
+    _ "$data" "$kept_lines" "$arch"
+  wanted floor && run_timed floor "$floor_probe" "$layout" "$dst"
   if wanted cp+zip-n+rm; then
     run_timed cp+zip-n+rm bash -c 'cd "$1" && cp -r "$2" copy && zip -r -q -n .jpg:.png:.dat copy.zip copy && rm -r copy' \
       _ "$work" "$data"
@@ -342,8 +360,11 @@ report() {
   echo "  global       = ferrolo --global --yes SRC LOC"
   echo "  cp           = cp -r SRC DST"
   echo "  cp+sync      = cp -r SRC DST && sync -f DST"
+  echo "  cp-P4+sync   = the top entries of SRC by cp -r, four at a time (xargs -P4), && sync -f DST"
   echo "  cp-kept      = cp --parents of the $kept_files files the Global copy keeps (xargs -0)"
   echo "  cp-kept+sync = cp-kept && sync -f DST"
+  echo "  zip0-kept+sync = zip -0 -q ARCH -@ of the kept files && sync -f ARCH"
+  echo "  floor        = bench/floor_probe: the layout of SRC written from memory on 4 threads, then syncfs"
   echo "  cp+zip-n+rm  = cp -r SRC DST && zip -r -q -n .jpg:.png:.dat ARCH DST && rm -r DST"
   echo "  zip          = zip -r -q ARCH SRC"
   echo "  zip-WRITER   = bench/zipbench WRITER SRC ARCH (the source folder in one archive by that writer)"
@@ -356,6 +377,8 @@ report() {
   ratio "ordinary / cp" ordinary cp
   ratio "ordinary / (cp + sync -f)" ordinary cp+sync
   ratio "the flush: (cp + sync -f) / cp" cp+sync cp
+  ratio "ordinary / (cp -P4 + sync -f)" ordinary cp-P4+sync
+  ratio "ordinary / floor" ordinary floor
   ratio "checksums / ordinary" checksums ordinary
   ratio "dry run / ordinary" dry ordinary
   ratio "repack / ordinary" repack ordinary
@@ -364,6 +387,8 @@ report() {
   ratio "repack-full / ordinary" repack-full ordinary
   ratio "global / cp of the kept files" global cp-kept
   ratio "global / (cp of the kept + sync -f)" global cp-kept+sync
+  ratio "global / (zip -0 of the kept + sync -f)" global zip0-kept+sync
+  ratio "global / floor" global floor
   ratio "global / (cp + zip -n + rm)" global cp+zip-n+rm
   ratio "global / zip" global zip
   ratio "zip-libarchive / zip-ferrolo" zip-libarchive zip-ferrolo

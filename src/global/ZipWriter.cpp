@@ -423,13 +423,14 @@ bool CZipWriter::CheckName(const EntryPlan& entry)
 }
 
 // Takes the CRC of the first block and decides the method there: content that does not
-// shrink in its first block is stored. A deflated first block waits in m_deflated.
+// shrink in its first block, or that the probe finds hardly shrinks, is stored. A deflated first block waits in m_deflated.
 bool CZipWriter::BeginEntry(EntryPlan& entry, const char* first, qint64 length, bool whole,
                             ZipCompression compression)
 {
     entry.crc = libdeflate_crc32(0, first, static_cast<size_t>(length));
     bool deflated = false;
-    if (compression == ZipCompression::DeflateWhenSmaller && length > 0) {
+    if (compression == ZipCompression::DeflateWhenSmaller && length > 0
+        && m_probe.WorthDeflating(first, length)) {
         deflateReset(m_deflate.get());
         if (!Deflate(first, length, whole ? Z_FINISH : Z_SYNC_FLUSH, false))
             return false;

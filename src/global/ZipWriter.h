@@ -4,6 +4,7 @@
 // and the finished archive's central directory is read back before it counts.
 #pragma once
 
+#include "global/CompressibilityProbe.h"
 #include "platform/NativeFile.h"
 #include "support/ErrorRecord.h"
 
@@ -148,6 +149,7 @@ private:
     ProgressReport m_progress;
     quint64 m_contentDone = 0;
 
+    CCompressibilityProbe m_probe;
     std::unique_ptr<z_stream_s> m_deflate;
     bool m_deflateReady = false;
     std::string m_block;     // content read

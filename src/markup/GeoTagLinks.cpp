@@ -64,7 +64,7 @@ bool RewriteGeoTagLinks(MarkupRun& run, const QString& packageFolder)
     }
 
     ErrorRecord failure;
-    if (!document.SaveFile(geoTagsPath, &failure)) {
+    if (!document.SaveFile(geoTagsPath, &failure, ReplacingFlush::WithThePackage)) {
         run.NoteWriteFailure(failure);
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + geoTagsPath, failure);
         return false;

@@ -415,7 +415,7 @@ bool RewriteMarkupLinks(MarkupRun& run, const QString& markupPath, const QString
     }
 
     ErrorRecord failure;
-    if (!markup.SaveFile(markupPath, &failure)) {
+    if (!markup.SaveFile(markupPath, &failure, ReplacingFlush::WithThePackage)) {
         run.NoteWriteFailure(failure);
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + markupPath, failure);
         return false;

@@ -179,7 +179,7 @@ bool PrepareSiteMarkup(MarkupRun& run, const QString& siteFolder, QString& newSi
             uid.SetText(newSiteGuid);
     }
     ErrorRecord failure;
-    if (!document.SaveFile(metaPath, &failure)) {
+    if (!document.SaveFile(metaPath, &failure, ReplacingFlush::WithThePackage)) {
         run.NoteWriteFailure(failure);
         run.log.AddErrorLine(LoadResourceString(IDS_ERR_SAVE) + metaPath, failure);
         return false;

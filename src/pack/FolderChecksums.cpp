@@ -8,8 +8,15 @@
 #include "support/ChecksumList.h"
 #include "support/ErrorRecord.h"
 #include "support/PackageNames.h"
+#include "support/WorkerThread.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,6 +35,53 @@ struct ListedFile {
     QByteArray realPath;
     bool isFile;
 };
+
+// What the read of one listed file came to.
+struct FileDigest {
+    FileHashEnd end = FileHashEnd::Unreadable;
+    QByteArray hexDigest;
+};
+
+// Reads every listed file that is a file on several threads: a package of small files is
+// read faster side by side, the disk and the hashing of each file overlapping the others'.
+// False when `stop` said stop. The calling thread reads too and is the one that reports.
+bool HashListedFiles(const CReceivedFolder& folder, const std::vector<ListedFile>& files,
+                     quint64 total, std::vector<FileDigest>& digests, const CStopToken& stop,
+                     const VerifyProgress& progress)
+{
+    digests.assign(files.size(), FileDigest());
+    std::atomic<size_t> next{0};
+    std::atomic<quint64> done{0};
+    std::atomic<bool> stopped{false};
+    const auto hashFiles = [&](bool reports) {
+        for (size_t i = next++; i < files.size() && !stopped; i = next++) {
+            if (!files[i].isFile)
+                continue;
+            quint64 counted = 0;
+            digests[i].end = folder.HashFile(files[i].realPath, digests[i].hexDigest, stop,
+                                             [&](quint64 fileDone) {
+                                                 done += fileDone - counted;
+                                                 counted = fileDone;
+                                                 if (reports && progress)
+                                                     progress(done, total);
+                                             });
+            if (digests[i].end == FileHashEnd::Stopped)
+                stopped = true;
+        }
+    };
+    const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 7);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i) {
+        std::thread thread = StartWorkerThread([&hashFiles] { hashFiles(false); });
+        if (!thread.joinable())
+            break;
+        threads.push_back(std::move(thread));
+    }
+    hashFiles(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    return !stopped;
+}
 
 } // namespace
 
@@ -64,9 +118,12 @@ bool CheckFolderChecksums(const CReceivedFolder& folder, VerifyReport& report,
         files.push_back(file);
     }
 
+    std::vector<FileDigest> digests;
+    if (!HashListedFiles(folder, files, total, digests, stop, progress))
+        return false;
     std::set<QByteArray> checked;
-    quint64 done = 0;
-    for (const ListedFile& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const ListedFile& file = files[i];
         const QString path = ReportPath(file.entry->path);
         if (file.end == PathEnd::Outside) {
             report.AddError(path, QStringLiteral("listed in %1, but leads out of the package "
@@ -84,18 +141,9 @@ bool CheckFolderChecksums(const CReceivedFolder& folder, VerifyReport& report,
             continue;
         }
         checked.insert(file.realPath);
-        QByteArray digest;
-        const FileHashEnd end =
-            folder.HashFile(file.realPath, digest, stop, [&](quint64 fileDone) {
-                if (progress)
-                    progress(done + fileDone, total);
-            });
-        if (end == FileHashEnd::Stopped)
-            return false;
-        done += folder.Entries().at(file.realPath).size;
-        if (end == FileHashEnd::Unreadable)
+        if (digests[i].end == FileHashEnd::Unreadable)
             report.AddError(path, QStringLiteral("cannot be read"));
-        else if (digest != file.entry->hexDigest)
+        else if (digests[i].hexDigest != file.entry->hexDigest)
             report.AddError(path, QStringLiteral("changed: its content does not match %1")
                                       .arg(listShown));
     }

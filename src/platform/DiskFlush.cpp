@@ -34,3 +34,8 @@ bool SyncFileSystemOf(const NativePath& folder, QString* reason)
     ReportDiskFlush(DiskFlushKind::FileSystem, folder);
     return disk_flush::FlushFileSystem(folder, reason);
 }
+
+void StartFileSystemWriteBack(const NativePath& folder)
+{
+    disk_flush::FlushFileSystem(folder, nullptr);
+}

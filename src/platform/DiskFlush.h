@@ -20,6 +20,15 @@ bool SyncFolder(const NativePath& folder, QString* reason = nullptr);
 // files that take the place of others (logs, documents, archives) were flushed one by one.
 bool SyncFileSystemOf(const NativePath& folder, QString* reason = nullptr);
 
+// True where SyncFileSystemOf forces a whole package onto the disk; false on Windows, where it
+// makes no call. Only then may a file of a package under construction be left to that sync.
+bool FileSystemSyncCoversPackages();
+
+// Hands everything written to the file system that holds `folder` to the disk ahead of a
+// SyncFileSystemOf that decides, waiting for the disk as that does. Nothing is reported or
+// heard by the flush hook: the deciding flush says what failed.
+void StartFileSystemWriteBack(const NativePath& folder);
+
 #ifndef _WIN32
 // Starts writing the content of the file open as `descriptor` out to the disk, without
 // waiting for it: a flush of the whole file system later finds that much done. Linux only;

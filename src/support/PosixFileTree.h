@@ -145,15 +145,12 @@ WrittenFileState WrittenStateOf(const struct stat& info);
 // every chunk). `progress` hears the bytes of this file copied so far after every chunk. A
 // copy that does not end Copied leaves no destination file behind. With `digests` the bytes
 // pass through the program instead of the kernel's copy, are hashed on their way, and the
-// copy's digest is recorded there with its state once written. With `startWriteBack` the copy
-// is handed to the disk as soon as it is written, without waiting for it: for copies made side
-// by side into a package that is flushed whole later, where the disk then writes while the
-// next files are copied. (A copy made alone waits longer for that than the flush would.)
+// copy's digest is recorded there with its state once written.
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     const FileIdentity& expected, int destinationFolder,
                     const char* destinationName, const CStopToken& stop,
                     const ProgressReport& progress, int* error = nullptr,
-                    CContentDigests* digests = nullptr, bool startWriteBack = false);
+                    CContentDigests* digests = nullptr);
 
 // Puts at `destinationName` of `destinationFolder` a hard link to `earlierPath`, the earlier
 // package's copy of the source file `sourceName` of `sourceFolder` (a link there followed only

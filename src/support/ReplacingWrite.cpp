@@ -1,5 +1,6 @@
 #include "support/ReplacingWrite.h"
 
+#include "platform/DiskFlush.h"
 #include "platform/NativeFile.h"
 #include "support/ErrorRecord.h"
 #include "support/FileSystem.h"
@@ -49,13 +50,14 @@ bool GiveTemporaryItsName(const NativePath& temporary, const NativePath& path, E
     return true;
 }
 
-bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes, ErrorRecord* failure)
+bool WriteFileReplacing(const NativePath& path, const QByteArray& bytes, ErrorRecord* failure,
+                        ReplacingFlush flush)
 {
-    return WriteFileReplacing(path, std::vector<QByteArray>{bytes}, failure);
+    return WriteFileReplacing(path, std::vector<QByteArray>{bytes}, failure, flush);
 }
 
 bool WriteFileReplacing(const NativePath& path, const std::vector<QByteArray>& pieces,
-                        ErrorRecord* failure)
+                        ErrorRecord* failure, ReplacingFlush flush)
 {
     if (path.IsEmpty())
         return false;
@@ -79,5 +81,7 @@ bool WriteFileReplacing(const NativePath& path, const std::vector<QByteArray>& p
         fs::remove(ToFsPath(temporary), error);
         return false;
     }
+    if (flush == ReplacingFlush::WithThePackage && FileSystemSyncCoversPackages())
+        return GiveTemporaryItsName(temporary, path, failure);
     return ReplaceWithTemporary(temporary, path, failure);
 }

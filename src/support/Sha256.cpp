@@ -68,6 +68,9 @@ FileHashEnd HashOpenFile(CNativeFile& file, QByteArray& hexDigest, const CStopTo
         done += quint64(count);
         if (progress)
             progress(done);
+        // Read fills the block but at the end: a small file is read without asking once more.
+        if (count < kBlockSize)
+            break;
     }
     hexDigest = hash.HexDigest();
     return FileHashEnd::Hashed;

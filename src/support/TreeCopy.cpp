@@ -5,6 +5,7 @@
 #include "support/ContentDigests.h"
 #include "support/ErrorRecord.h"
 #include "support/WalkRecord.h"
+#include "support/WriteBackBatches.h"
 #include "support/WorkerThread.h"
 
 #include <QThread>
@@ -135,7 +136,7 @@ public:
              const QString& destination)
         : m_capacity(size_t(rules.workers) * kBatchesPerWorker), m_rules(rules), m_source(source),
           m_destination(destination), m_stop([&stop] { return stop.Requested(); }),
-          m_copyingInto(size_t(rules.workers))
+          m_copyingInto(size_t(rules.workers)), m_writeBack(destination)
     {
         for (int i = 0; i < rules.workers; ++i) {
             std::thread thread = StartWorkerThread([this, i] { Work(m_copyingInto[size_t(i)]); });
@@ -278,6 +279,7 @@ private:
 
             for (size_t i = 0; i < batch.files.size() && !m_stop.Requested(); ++i)
                 Copy(batch.files[i], batch.to, batch.firstOrder + i);
+            m_writeBack.Written(batch.files.size(), batch.bytes);
             // Its texts are freed and its folders closed before the lock is taken again.
             batch = FileBatch();
 
@@ -307,7 +309,7 @@ private:
                 m_bytes += copied - counted;
                 counted = copied;
             },
-            &error, m_rules.digests, true);
+            &error, m_rules.digests);
         if (Taken(result))
             ++m_files;
         if (result == posix_tree::FileCopy::Copied)
@@ -354,6 +356,7 @@ private:
     std::atomic<quint64> m_keptFiles{0};
     // Per worker, the folder of the batch it copies; guarded by m_mutex.
     std::vector<const FolderHandle*> m_copyingInto;
+    CWriteBackBatches m_writeBack;
     std::vector<std::thread> m_threads;
 };
 #endif

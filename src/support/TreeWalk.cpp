@@ -80,13 +80,12 @@ using tree_walk::ListedEntry;
 // The folder's entries in the order in which Windows lists them.
 void SortEntriesAsWindowsLists(std::vector<ListedEntry>& entries)
 {
-    std::vector<std::pair<QString, ListedEntry>> named;
+    std::vector<std::pair<WindowsListedName, ListedEntry>> named;
     named.reserve(entries.size());
     for (ListedEntry& entry : entries)
-        named.emplace_back(PathFromNativeBytes(entry.name), std::move(entry));
-    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-        return ListedBeforeOnWindows(a.first, b.first);
-    });
+        named.emplace_back(WindowsListedName(PathFromNativeBytes(entry.name)), std::move(entry));
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i] = std::move(named[i].second);
 }

@@ -3,6 +3,7 @@
 #include "platform/PathRules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -42,9 +43,10 @@ bool IsWindowsName(const QByteArray& name)
 {
     if (name.isEmpty() || name.endsWith('.') || name.endsWith(' '))
         return false;
+    static const char kForbidden[] = "\\<>:\"|?*";
     for (const char byte : name) {
         const auto value = static_cast<unsigned char>(byte);
-        if (value < 0x20 || QByteArray("\\<>:\"|?*").contains(byte))
+        if (value < 0x20 || std::memchr(kForbidden, byte, sizeof kForbidden - 1))
             return false;
     }
     return !IsDeviceName(name);
@@ -66,24 +68,33 @@ WindowsNameClash CompareAsWindows(const QString& a, const QString& b)
     return WindowsNameClash::CaseAndNormalisation;
 }
 
+WindowsListedName::WindowsListedName(QString listed)
+    : name(std::move(listed)), upper(UpperEachCharacter(name))
+{
+}
+
+bool WindowsListedName::operator<(const WindowsListedName& other) const
+{
+    // A shorter name that upper-cases into the start of the other comes first; names Windows
+    // takes for the same are ordered by their own characters, so the order is total.
+    if (upper != other.upper)
+        return upper < other.upper;
+    return name < other.name;
+}
+
 bool ListedBeforeOnWindows(const QString& a, const QString& b)
 {
-    // Compared in place: a sort of a folder of thousands of names asks this many times.
-    const int common = std::min(a.size(), b.size());
-    for (int i = 0; i < common; ++i) {
-        const QChar upperA = a.at(i).toUpper();
-        const QChar upperB = b.at(i).toUpper();
-        if (upperA != upperB)
-            return upperA < upperB;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
+    return WindowsListedName(a) < WindowsListedName(b);
 }
 
 void SortAsWindowsLists(QStringList& paths)
 {
-    std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
-        return ListedBeforeOnWindows(LastPathComponent(a), LastPathComponent(b));
-    });
+    std::vector<std::pair<WindowsListedName, QString>> named;
+    named.reserve(size_t(paths.size()));
+    for (QString& path : paths)
+        named.emplace_back(WindowsListedName(LastPathComponent(path)), std::move(path));
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 0; i < paths.size(); ++i)
+        paths[i] = std::move(named[size_t(i)].second);
 }

@@ -38,5 +38,15 @@ WindowsNameClash CompareAsWindows(const QString& a, const QString& b);
 // same are ordered by their own characters, so the order is total.
 bool ListedBeforeOnWindows(const QString& a, const QString& b);
 
+// A name with the upper-cased form it is listed by, made once: a sort of a folder of thousands
+// of names compares each name many times. Ordered as ListedBeforeOnWindows orders names.
+struct WindowsListedName {
+    explicit WindowsListedName(QString name);
+    bool operator<(const WindowsListedName& other) const;
+
+    QString name;
+    QString upper;
+};
+
 // Sorts full paths of entries of one folder by their names as Windows lists them.
 void SortAsWindowsLists(QStringList& paths);

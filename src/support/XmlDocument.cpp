@@ -139,7 +139,8 @@ bool CXmlDocumentWrapper::LoadBytes(QByteArray bytes)
     return true;
 }
 
-bool CXmlDocumentWrapper::SaveFile(const NativePath& path, ErrorRecord* failure) const
+bool CXmlDocumentWrapper::SaveFile(const NativePath& path, ErrorRecord* failure,
+                                   ReplacingFlush flush) const
 {
     if (path.IsEmpty())
         return false;
@@ -155,7 +156,7 @@ bool CXmlDocumentWrapper::SaveFile(const NativePath& path, ErrorRecord* failure)
         return false;
     }
 
-    return WriteFileReplacing(path, bytes, failure);
+    return WriteFileReplacing(path, bytes, failure, flush);
 }
 
 pugi::xml_node CXmlDocumentWrapper::RootNode() const

@@ -14,6 +14,7 @@
 
 #include "platform/NativePath.h"
 #include "support/ErrorRecord.h"
+#include "support/ReplacingWrite.h"
 #include "support/StopToken.h"
 #include "support/XmlEncoding.h"
 
@@ -50,8 +51,10 @@ public:
     // A failed save leaves the old file as it was; a link at `path` is replaced by the file,
     // never written through. False also when the text cannot be written in that encoding
     // even with character references.
-    // `failure`, when given, says why the file could not be written.
-    bool SaveFile(const NativePath& path, ErrorRecord* failure = nullptr) const;
+    // `failure`, when given, says why the file could not be written. `flush` as for
+    // WriteFileReplacing.
+    bool SaveFile(const NativePath& path, ErrorRecord* failure = nullptr,
+                  ReplacingFlush flush = ReplacingFlush::BeforeTheName) const;
     // The document element; an empty node when nothing is loaded.
     pugi::xml_node RootNode() const;
 

@@ -195,18 +195,19 @@ std::vector<QByteArray> CXmlElementTexts::EditedPieces() const
     return pieces;
 }
 
-bool CXmlElementTexts::SaveFile(const NativePath& path, ErrorRecord* failure) const
+bool CXmlElementTexts::SaveFile(const NativePath& path, ErrorRecord* failure,
+                                ReplacingFlush flush) const
 {
     if (path.IsEmpty())
         return false;
     std::vector<QByteArray> pieces = EditedPieces();
     if (m_form.encoding == XmlFileEncoding::Utf8) {
         pieces.insert(pieces.begin(), XmlByteOrderMark(m_form));
-        return WriteFileReplacing(path, pieces, failure);
+        return WriteFileReplacing(path, pieces, failure, flush);
     }
     QByteArray utf8;
     for (const QByteArray& piece : pieces)
         utf8 += piece;
     QByteArray bytes;
-    return Utf8ToXmlFile(utf8, m_form, bytes) && WriteFileReplacing(path, bytes, failure);
+    return Utf8ToXmlFile(utf8, m_form, bytes) && WriteFileReplacing(path, bytes, failure, flush);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/NativePath.h"
 #include "support/ErrorRecord.h"
+#include "support/ReplacingWrite.h"
 #include "support/StopToken.h"
 #include "support/XmlEncoding.h"
 
@@ -51,8 +52,10 @@ public:
     // True when the whole document was written to `path`, in the form it was loaded in; as
     // CXmlDocumentWrapper::SaveFile, a failed save leaves the old file as it was and a link
     // at `path` is replaced, never written through.
-    // `failure`, when given, says why the file could not be written.
-    bool SaveFile(const NativePath& path, ErrorRecord* failure = nullptr) const;
+    // `failure`, when given, says why the file could not be written. `flush` as for
+    // WriteFileReplacing.
+    bool SaveFile(const NativePath& path, ErrorRecord* failure = nullptr,
+                  ReplacingFlush flush = ReplacingFlush::BeforeTheName) const;
 
 private:
     struct Element {

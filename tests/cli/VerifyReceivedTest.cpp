@@ -244,6 +244,31 @@ TEST_F(VerifyReceivedTest, LinkInsideThePackageIsAWarningAndIsCheckedThrough)
     EXPECT_FALSE(Find({"Docs/photo.jpg", "changed"}).isEmpty()) << m_output.toStdString();
 }
 
+// The listed files are read side by side: each changed one is still said under its own name,
+// in the order of the list, and the unchanged ones in between are not.
+TEST_F(VerifyReceivedTest, EveryChangedFileIsSaidInTheOrderOfTheList)
+{
+    MakePackage(true);
+    QStringList changed;
+    const QList<QByteArray> lines = m_tree.ReadFile(QStringLiteral("out/SHA256SUMS")).split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString path = QString::fromUtf8(lines[i].mid(66));
+        if (i % 2 == 0 && !path.isEmpty() && path != QStringLiteral("PackLog.txt")) {
+            m_tree.WriteFile(QStringLiteral("out/") + path, "changed " + path.toUtf8());
+            changed.append(path);
+        }
+    }
+    ASSERT_GE(changed.size(), 3) << "the sample has too few files to show an order";
+
+    EXPECT_EQ(Verify(Out()), kExitPackedWithErrors);
+    QStringList said;
+    for (const QJsonObject& problem : Problems(m_report)) {
+        if (problem.value(QStringLiteral("text")).toString().startsWith(QStringLiteral("changed")))
+            said.append(problem.value(QStringLiteral("path")).toString());
+    }
+    EXPECT_EQ(said, changed) << Joined(Problems(m_report)).toStdString();
+}
+
 // Without a checksum list a flipped byte cannot be seen: the verdict says what was not checked.
 TEST_F(VerifyReceivedTest, FolderWithoutAListSaysItsContentsWereNotChecked)
 {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -104,6 +106,29 @@ INSTANTIATE_TEST_SUITE_P(Writes, FlushOrderTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<FlushRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// A document rewritten inside a package under construction takes its name without a flush of
+// its own where the package is synced whole; where it cannot be, it is flushed as before.
+TEST(DiskFlushTest, DocumentOfAPackageIsLeftToTheFlushOfThePackage)
+{
+    TempTree tree;
+    tree.WriteFile(QStringLiteral("out/Unit1/markup.xml"), "<Markup/>");
+    int fileFlushes = 0;
+    SetDiskFlushHook([&](DiskFlushKind kind, const NativePath&) {
+        fileFlushes += kind == DiskFlushKind::File ? 1 : 0;
+    });
+    const bool written = WriteFileReplacing(tree.Path(QStringLiteral("out/Unit1/markup.xml")),
+                                            QByteArray("<Markup>new</Markup>"), nullptr,
+                                            ReplacingFlush::WithThePackage);
+    SetDiskFlushHook({});
+
+    ASSERT_TRUE(written);
+    EXPECT_EQ(tree.ReadFile(QStringLiteral("out/Unit1/markup.xml")), QByteArray("<Markup>new</Markup>"));
+    // Nothing is left beside it under a temporary name.
+    EXPECT_EQ(QDir(tree.Path(QStringLiteral("out/Unit1"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("markup.xml")});
+    EXPECT_EQ(fileFlushes, FileSystemSyncCoversPackages() ? 0 : 1);
+}
 
 TEST(DiskFlushTest, FlushOfAMissingFileFailsWithTheReason)
 {

@@ -113,6 +113,12 @@ TEST_F(ZipWriterTest, ReadersGetEveryEntryBackAsWritten)
         // Content that does not shrink is stored whatever its name.
         {"Plant/noise.bin", RandomBytes(3 * 1024 * 1024 + 17), ZipCompression::DeflateWhenSmaller, 0, 0755, 0100755},
         {"Plant/small-noise.bin", RandomBytes(5000, 7), ZipCompression::DeflateWhenSmaller, 0, 0644, 0100644},
+        // Deflate would save its run of zeros, some 1 %: not worth what reading it back costs.
+        {"Plant/nearly-noise.bin", QByteArray(800, '\0') + RandomBytes(64 * 1024, 9),
+         ZipCompression::DeflateWhenSmaller, 0, 0644, 0100644},
+        // Shrinks well past its first bytes of noise: deflated.
+        {"Plant/noisy-start.xml", RandomBytes(600, 11) + TextBytes(64 * 1024),
+         ZipCompression::DeflateWhenSmaller, 8, 0644, 0100644},
         {"Plant/t0.jpg", TextBytes(10000), ZipCompression::Store, 0, 0600, 0100644},
         {"Plant/empty.txt", QByteArray(), ZipCompression::DeflateWhenSmaller, 0, 0644, 0100644},
         {"Plant/memory.xml", TextBytes(300 * 1024), ZipCompression::DeflateWhenSmaller, 8, 0644, 0100644, true},

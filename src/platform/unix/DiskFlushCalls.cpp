@@ -31,6 +31,11 @@ bool WithFolder(const NativePath& folder, QString* reason, Call call)
 
 } // namespace
 
+bool FileSystemSyncCoversPackages()
+{
+    return true;
+}
+
 void StartWriteBack(int descriptor)
 {
 #ifdef __linux__

@@ -1,5 +1,11 @@
 // Windows has neither call for an ordinary user (see DiskFlush.h): both say true without one.
+#include "platform/DiskFlush.h"
 #include "platform/DiskFlushCalls.h"
+
+bool FileSystemSyncCoversPackages()
+{
+    return false;
+}
 
 namespace disk_flush {
 

@@ -1,6 +1,5 @@
 #include "support/PosixFileTree.h"
 
-#include "platform/DiskFlush.h"
 #include "support/ChangingFiles.h"
 #include "support/ContentDigests.h"
 #include "support/CopiedFiles.h"
@@ -21,8 +20,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
+#include <linux/openat2.h>
 #include <sys/sendfile.h>
+#include <sys/syscall.h>
 #endif
+
+namespace {
+
+// The file at `relativePath` below `folder` in one call, where the kernel can do that (Linux
+// from 5.6): no link followed and nothing outside `folder` reached, as the walk one folder at a
+// time opens it; a checksum list of a hundred thousand files took three opens per file that
+// way. -1 when the call is missing or failed: the walk then opens it, and says why not.
+int OpenBeneathWithoutLinks(int folder, const QByteArray& relativePath, int flags)
+{
+#ifdef Q_OS_LINUX
+    open_how how{};
+    how.flags = quint64(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    return int(::syscall(SYS_openat2, folder, relativePath.constData(), &how, sizeof how));
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(relativePath);
+    Q_UNUSED(flags);
+    return -1;
+#endif
+}
+
+} // namespace
 
 namespace posix_tree {
 
@@ -133,17 +157,20 @@ int OpenFolderAt(int parent, const char* name, bool followLink)
 
 FileDescriptor OpenFileBelow(int folder, const QByteArray& relativePath, bool followLinks)
 {
-    const QList<QByteArray> names = relativePath.split('/');
-    FileDescriptor below;
-    int current = folder;
-    for (int i = 0; i + 1 < names.size(); ++i) {
-        below = FileDescriptor(OpenFolderAt(current, names.at(i).constData(), followLinks));
-        if (!below.IsOpen())
-            return FileDescriptor();
-        current = below.Get();
-    }
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
-    FileDescriptor file(::openat(current, names.last().constData(), flags));
+    FileDescriptor file(followLinks ? -1 : OpenBeneathWithoutLinks(folder, relativePath, flags));
+    if (!file.IsOpen()) {
+        const QList<QByteArray> names = relativePath.split('/');
+        FileDescriptor below;
+        int current = folder;
+        for (int i = 0; i + 1 < names.size(); ++i) {
+            below = FileDescriptor(OpenFolderAt(current, names.at(i).constData(), followLinks));
+            if (!below.IsOpen())
+                return FileDescriptor();
+            current = below.Get();
+        }
+        file = FileDescriptor(::openat(current, names.last().constData(), flags));
+    }
     struct stat info;
     if (file.IsOpen() && (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
         errno = EINVAL;
@@ -478,8 +505,7 @@ int OpenWalkedFile(int folder, const char* name, bool followLink, const FileIden
 
 FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
                     const FileIdentity& expected, int destinationFolder, const char* destinationName, const CStopToken& stop,
-                    const ProgressReport& progress, int* error, CContentDigests* digests,
-                    bool startWriteBack)
+                    const ProgressReport& progress, int* error, CContentDigests* digests)
 {
     const auto ended = [error](FileCopy result, int number) {
         if (error)
@@ -527,8 +553,6 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     struct stat written;
     const bool hashedAsWritten = finished && hash && ::fstat(destination.Get(), &written) == 0
                                  && hash->ByteCount() == quint64(written.st_size);
-    if (finished && startWriteBack)
-        StartWriteBack(destination.Get());
     // The last bytes may fail only on closing (a full disk over the network).
     const bool closed = destination.Close();
     if (closed && finished) {
