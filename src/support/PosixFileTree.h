@@ -32,9 +32,6 @@ using FolderHandle = FileDescriptor;
 
 namespace posix_tree {
 
-// Any other open descriptor of the tree's: the same owner.
-using Descriptor = FileDescriptor;
-
 // The open folders along the path a walk, copy or delete is on, from its first folder down,
 // holding at most kOpenFolderBudget of them open however deep the path goes: below that, the
 // folders nearer the first one are let go, and opened again once the work comes back up to

@@ -75,7 +75,7 @@ bool KeptFromEarlier(const TreeCopyRules& rules, const TreeEntry& file, int to)
     const NativePath earlierPath =
         NativePath::FromNative(rules.earlier->folder.Bytes() + '/' + file.relativePath);
     WrittenFileState linked;
-    if (!posix_tree::LinkUnchangedFile(file.folder->Fd(), file.name.constData(), file.throughLink,
+    if (!posix_tree::LinkUnchangedFile(file.folder->Get(), file.name.constData(), file.throughLink,
                                        *earlier, earlierPath, to, file.name.constData(), linked))
         return false;
     if (rules.digests && !earlier->digest.isEmpty())
@@ -293,7 +293,7 @@ private:
 
     void Copy(const TreeEntry& file, const Folder& to, quint64 order)
     {
-        if (KeptFromEarlier(m_rules, file, to->Fd())) {
+        if (KeptFromEarlier(m_rules, file, to->Get())) {
             m_bytes += file.size;
             ++m_files;
             m_keptBytes += file.size;
@@ -303,7 +303,7 @@ private:
         int error = 0;
         quint64 counted = 0;
         const posix_tree::FileCopy result = posix_tree::CopyFileAt(
-            file.folder->Fd(), file.name.constData(), file.throughLink, file.identity, to->Fd(),
+            file.folder->Get(), file.name.constData(), file.throughLink, file.identity, to->Get(),
             file.name.constData(), m_stop,
             [this, &counted](quint64 copied) {
                 m_bytes += copied - counted;
@@ -313,7 +313,7 @@ private:
         if (Taken(result))
             ++m_files;
         if (result == posix_tree::FileCopy::Copied)
-            RecordCopied(m_rules, file, to->Fd());
+            RecordCopied(m_rules, file, to->Get());
         if (result == posix_tree::FileCopy::Copied || result == posix_tree::FileCopy::Stopped)
             return;
 
@@ -628,7 +628,7 @@ private:
     // Makes the folder in the destination and enters it; an unset record when it was made.
     ErrorRecord MakeFolder(const TreeEntry& folder)
     {
-        const int parent = m_destinations.Last()->Fd();
+        const int parent = m_destinations.Last()->Get();
         const char* name = folder.name.constData();
         const auto failed = [this, &folder] {
             return ErrnoRecord(QStringLiteral("cannot create"), TreeEntryPath(m_destination.Text(), folder), errno);
@@ -658,7 +658,7 @@ private:
             return Reported();
         }
 
-        if (KeptFromEarlier(m_rules, file, m_destinations.Last()->Fd())) {
+        if (KeptFromEarlier(m_rules, file, m_destinations.Last()->Get())) {
             m_bytes += file.size;
             ++m_files;
             m_keptBytes += file.size;
@@ -668,8 +668,8 @@ private:
         const quint64 before = m_bytes;
         int error = 0;
         const posix_tree::FileCopy result = posix_tree::CopyFileAt(
-            file.folder->Fd(), file.name.constData(), file.throughLink, file.identity,
-            m_destinations.Last()->Fd(), file.name.constData(), m_stop,
+            file.folder->Get(), file.name.constData(), file.throughLink, file.identity,
+            m_destinations.Last()->Get(), file.name.constData(), m_stop,
             [this, before](quint64 copied) {
                 m_bytes = before + copied;
                 Report();
@@ -678,7 +678,7 @@ private:
         switch (result) {
         case posix_tree::FileCopy::Copied:
             ++m_files;
-            RecordCopied(m_rules, file, m_destinations.Last()->Fd());
+            RecordCopied(m_rules, file, m_destinations.Last()->Get());
             break;
         case posix_tree::FileCopy::Changed:
             ++m_files;

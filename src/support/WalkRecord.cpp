@@ -275,7 +275,7 @@ WalkEnd CWalkRecord::Replay(const NativePath& root, ITreeVisitor& visitor, const
 #else
         // A link followed only where the walk followed one; what now stands in a folder's
         // place that is no folder (or a link where none was) is not the folder the walk saw.
-        const int parent = entry.folder->Fd();
+        const int parent = entry.folder->Get();
         const int fd = entry.throughLink
                            ? ::openat(parent, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                            : posix_tree::OpenFolderAt(parent, entry.name.constData());

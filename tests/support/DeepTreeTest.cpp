@@ -151,7 +151,7 @@ public:
     WalkStep VisitFile(const TreeEntry& file) override
     {
         if (file.name == "z.txt") {
-            const posix_tree::Descriptor fd(::openat(file.folder->Fd(), "z.txt", O_RDONLY | O_CLOEXEC));
+            const FileDescriptor fd(::openat(file.folder->Get(), "z.txt", O_RDONLY | O_CLOEXEC));
             char buffer[64] = {};
             const ssize_t count = fd.IsOpen() ? ::read(fd.Get(), buffer, sizeof buffer) : -1;
             zContent = QByteArray(buffer, int(qMax<ssize_t>(count, 0)));

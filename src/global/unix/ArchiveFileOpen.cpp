@@ -45,7 +45,7 @@ public:
             m_trail.Pop();
     }
 
-    int Last() const { return m_trail.IsEmpty() || !m_trail.Last() ? -1 : m_trail.Last()->Fd(); }
+    int Last() const { return m_trail.IsEmpty() || !m_trail.Last() ? -1 : m_trail.Last()->Get(); }
 
     // Opens `path` as the top folder; true when it is there.
     bool OpenTop(const QString& path)
@@ -80,7 +80,7 @@ private:
 bool OpenWalkedContent(const TreeEntry& file, CNativeFile& content, ZipEntryInfo& info,
                        int& error, FoundFile& found)
 {
-    return OpenContentAt(file.folder->Fd(), file.name, file.throughLink, file.identity, content,
+    return OpenContentAt(file.folder->Get(), file.name, file.throughLink, file.identity, content,
                          info, error, found);
 }
 

@@ -14,8 +14,6 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int Get() const { return m_fd; }
-    // The same, as the walk's folders are asked for it.
-    int Fd() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
     // Hands the descriptor to the caller, who closes it then.
     int Release();

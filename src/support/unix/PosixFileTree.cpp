@@ -56,7 +56,7 @@ void FolderTrail::Push(std::shared_ptr<const FolderHandle> folder, const std::st
     Folder added;
     struct stat info;
     // A folder that cannot be told again is never let go.
-    added.keepOpen = ::fstat(folder->Fd(), &info) != 0;
+    added.keepOpen = ::fstat(folder->Get(), &info) != 0;
     if (!added.keepOpen) {
         added.device = info.st_dev;
         added.inode = info.st_ino;
@@ -104,7 +104,7 @@ int FolderTrail::OpenByNames(size_t index) const
         errno = ENOENT;
         return -1;
     }
-    FileDescriptor fd(::dup(m_folders[open].handle->Fd()));
+    FileDescriptor fd(::dup(m_folders[open].handle->Get()));
     for (size_t next = open + 1; fd.IsOpen() && next <= index; ++next) {
         const Folder& folder = m_folders[next];
         fd = FileDescriptor(OpenFolderAt(fd.Get(), folder.name.c_str(), folder.throughLink));
@@ -121,7 +121,7 @@ int FolderTrail::Reopen(size_t index, const Folder& below) const
     const Folder& folder = m_folders[index];
     // The usual way back is one step; a sub-folder entered through a link has another "..".
     if (below.handle && !below.throughLink) {
-        FileDescriptor fd(OpenFolderAt(below.handle->Fd(), "..", true));
+        FileDescriptor fd(OpenFolderAt(below.handle->Get(), "..", true));
         if (fd.IsOpen() && IsSame(fd.Get(), folder))
             return fd.Release();
     }
@@ -515,7 +515,7 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     const auto unreadable = [&ended](int number) { return ended(FileCopy::SourceUnreadable, number); };
     struct stat info;
     WalkedFile found = WalkedFile::Same;
-    Descriptor in(OpenWalkedFile(sourceFolder, sourceName, followLink, expected, info, found));
+    FileDescriptor in(OpenWalkedFile(sourceFolder, sourceName, followLink, expected, info, found));
     if (found == WalkedFile::Replaced)
         return FileCopy::Replaced;
     if (!in.IsOpen())
@@ -526,7 +526,7 @@ FileCopy CopyFileAt(int sourceFolder, const char* sourceName, bool followLink,
     int out = ::openat(destinationFolder, destinationName, createFlags, mode);
     if (out < 0 && errno == ELOOP && ::unlinkat(destinationFolder, destinationName, 0) == 0)
         out = ::openat(destinationFolder, destinationName, createFlags, mode);
-    Descriptor destination(out);
+    FileDescriptor destination(out);
     if (!destination.IsOpen())
         return ended(FileCopy::Failed, errno);
 
@@ -647,7 +647,7 @@ bool RemoveFolderContent(int folder, quint64& removed, const CStopToken& stop,
     };
     while (!emptying.empty()) {
         FolderToEmpty& current = emptying.back();
-        const int here = trail.Last() ? trail.Last()->Fd() : -1;
+        const int here = trail.Last() ? trail.Last()->Get() : -1;
         if (current.next == current.entries.size() || here < 0) {
             // Emptied (or out of reach): the folder above removes it next.
             emptying.pop_back();
@@ -655,7 +655,7 @@ bool RemoveFolderContent(int folder, quint64& removed, const CStopToken& stop,
                 break;
             trail.Pop();
             const FolderToEmpty& above = emptying.back();
-            const int parent = trail.Last() ? trail.Last()->Fd() : -1;
+            const int parent = trail.Last() ? trail.Last()->Get() : -1;
             if (parent >= 0
                 && ::unlinkat(parent, above.entries[above.next - 1].name.c_str(), AT_REMOVEDIR) == 0
                 && !removedOne())

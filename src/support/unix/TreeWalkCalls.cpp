@@ -107,11 +107,11 @@ bool CWalkedFolders::OpenRoot(const NativePath& root, std::vector<ListedEntry>& 
     auto folder = std::make_shared<const FolderHandle>(
         ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info;
-    if (!folder->IsOpen() || ::fstat(folder->Fd(), &info) != 0)
+    if (!folder->IsOpen() || ::fstat(folder->Get(), &info) != 0)
         return false;
     // Up through ".." to the file system's root, which is its own "..".
     ancestors.push_back(IdentityOf(info));
-    FileDescriptor current(posix_tree::OpenFolderAt(folder->Fd(), "..", true));
+    FileDescriptor current(posix_tree::OpenFolderAt(folder->Get(), "..", true));
     while (current.IsOpen() && ::fstat(current.Get(), &info) == 0) {
         const FolderIdentity parent = IdentityOf(info);
         if (std::find(ancestors.begin(), ancestors.end(), parent) != ancestors.end())
@@ -119,7 +119,7 @@ bool CWalkedFolders::OpenRoot(const NativePath& root, std::vector<ListedEntry>& 
         ancestors.insert(ancestors.begin(), parent);
         current = FileDescriptor(posix_tree::OpenFolderAt(current.Get(), "..", true));
     }
-    if (!ReadListed(folder->Fd(), entries))
+    if (!ReadListed(folder->Get(), entries))
         return false;
     m_state->trail.Push(std::move(folder));
     return true;
@@ -147,7 +147,7 @@ Found CWalkedFolders::Look(TreeEntry& entry, ListedType listed) const
         break;
     }
     // A file's size and time, or what a link (or an entry of unknown type) is.
-    const int parent = entry.folder->Fd();
+    const int parent = entry.folder->Get();
     const char* name = entry.name.constData();
     struct stat info;
     if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -186,7 +186,7 @@ QString CWalkedFolders::LinkText(const TreeEntry& entry) const
 {
     QByteArray text(4096, '\0');
     const ssize_t length =
-        ::readlinkat(entry.folder->Fd(), entry.name.constData(), text.data(), size_t(text.size()));
+        ::readlinkat(entry.folder->Get(), entry.name.constData(), text.data(), size_t(text.size()));
     return PathFromNativeBytes(text.left(length > 0 ? int(length) : 0));
 }
 
@@ -194,9 +194,9 @@ bool CWalkedFolders::Open(const TreeEntry& entry, OpenedFolder& opened, int& err
 {
     // A folder link is followed here and only here, after the look found a folder.
     m_state->opened = std::make_shared<const FolderHandle>(
-        posix_tree::OpenFolderAt(entry.folder->Fd(), entry.name.constData(), entry.throughLink));
+        posix_tree::OpenFolderAt(entry.folder->Get(), entry.name.constData(), entry.throughLink));
     struct stat info;
-    if (!m_state->opened->IsOpen() || ::fstat(m_state->opened->Fd(), &info) != 0) {
+    if (!m_state->opened->IsOpen() || ::fstat(m_state->opened->Get(), &info) != 0) {
         error = errno;
         m_state->opened.reset();
         return false;
@@ -208,7 +208,7 @@ bool CWalkedFolders::Open(const TreeEntry& entry, OpenedFolder& opened, int& err
 
 bool CWalkedFolders::ListOpened(std::vector<ListedEntry>& entries, int& error) const
 {
-    if (ReadListed(m_state->opened->Fd(), entries))
+    if (ReadListed(m_state->opened->Get(), entries))
         return true;
     error = errno;
     return false;
