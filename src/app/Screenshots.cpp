@@ -65,7 +65,9 @@ QPixmap FramedPicture(QWidget& window)
     QScreen* screen = window.screen();
     if (frame == window.geometry() || !screen)
         return window.grab();
-    return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    // A platform without a picture of its screen (Qt 5's offscreen one) gives the window alone.
+    const QPixmap framed = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    return framed.isNull() ? window.grab() : framed;
 }
 
 // `left` and `right` side by side, their tops level, on the window's background.

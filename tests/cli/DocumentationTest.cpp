@@ -38,13 +38,23 @@ QString Section(const QString& page, const QString& name)
     return page.mid(start + head.size(), end < 0 ? -1 : end - start - head.size());
 }
 
+// Every match of `expression` in `text`, in order (Qt 5 has no range over globalMatch).
+QList<QRegularExpressionMatch> MatchesIn(const QRegularExpression& expression, const QString& text)
+{
+    QList<QRegularExpressionMatch> matches;
+    QRegularExpressionMatchIterator found = expression.globalMatch(text);
+    while (found.hasNext())
+        matches.append(found.next());
+    return matches;
+}
+
 // The option names in `text`: "--dry-run", "-y"; a lone "--" is none.
 QSet<QString> OptionsIn(const QString& text)
 {
     static const QRegularExpression option(
         QStringLiteral("(?<![\\w-])(--[a-z][a-z-]*[a-z]|-[a-z])(?![\\w-])"));
     QSet<QString> names;
-    for (const QRegularExpressionMatch& match : option.globalMatch(text))
+    for (const QRegularExpressionMatch& match : MatchesIn(option, text))
         names.insert(match.captured(1));
     return names;
 }
@@ -118,7 +128,7 @@ OfferedOptions BashOffers()
 {
     static const QRegularExpression words(QStringLiteral("compgen -W '([^']*)'"));
     QStringList lists;
-    for (const QRegularExpressionMatch& match : words.globalMatch(PackagingFile("completion/ferrolo.bash")))
+    for (const QRegularExpressionMatch& match : MatchesIn(words, PackagingFile("completion/ferrolo.bash")))
         lists.append(match.captured(1));
     EXPECT_EQ(lists.size(), 2);
     return {OptionsIn(lists.value(1)), OptionsIn(lists.value(0))};
@@ -134,7 +144,7 @@ OfferedOptions ZshOffers()
     EXPECT_EQ(blocks.size(), 2);
     QSet<QString> offered[2];
     for (int i = 0; i < 2; ++i) {
-        for (const QRegularExpressionMatch& match : spec.globalMatch(blocks.value(i))) {
+        for (const QRegularExpressionMatch& match : MatchesIn(spec, blocks.value(i))) {
             const QSet<QString> names = OptionsIn(match.captured(2));
             offered[i].unite(names);
             for (const CommandLineOptionSpec& option : CommandLineOptionSpecs()) {
@@ -155,7 +165,7 @@ OfferedOptions FishOffers()
                        "((-s [a-z] )?-l [a-z-]+) -d '([^']*)'$"),
         QRegularExpression::MultilineOption);
     OfferedOptions offered;
-    for (const QRegularExpressionMatch& match : line.globalMatch(PackagingFile("completion/ferrolo.fish"))) {
+    for (const QRegularExpressionMatch& match : MatchesIn(line, PackagingFile("completion/ferrolo.fish"))) {
         const QString names = match.captured(3)
                                   .replace(QStringLiteral("-s "), QStringLiteral("-"))
                                   .replace(QStringLiteral("-l "), QStringLiteral("--"));

@@ -10,6 +10,7 @@
 #include "platform/FileIdentity.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
