@@ -2,6 +2,9 @@
 // costs that file's keep.
 #include "support/CopiedFiles.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <gtest/gtest.h>
 
 namespace {
