@@ -16,7 +16,7 @@ packages=(
   libgtest-dev
   fonts-dejavu-core
   g++-mingw-w64-x86-64-posix
-  dpkg-dev file desktop-file-utils appstream lintian
+  dpkg-dev file desktop-file-utils appstream lintian libxml2-utils
   zip unzip time python3 libarchive-tools
 )
 
